@@ -1,0 +1,35 @@
+// A CAN server: one instance per open port, created through the ComponentRegistry.
+//
+// Lifetime: shared ownership. When the last owner lets go, the server closes its bus and ends the
+// subscription: once the destructor returns, no callback runs or will run on the advised sink.
+// Thread rule: every operation may be called from any thread, including from inside a callback.
+// All operations return 0 on success.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "canserver/ICanCallBack.h"
+
+namespace orvane {
+
+class ICanServer {
+public:
+    virtual ~ICanServer() = default;
+
+    // Attaches the callback sink (the connection-point handshake). The server keeps the sink alive
+    // for as long as it can call it. Non-zero: the sink could not be attached.
+    virtual int Advise(std::shared_ptr<ICanCallBack> sink) = 0;
+
+    // interfaceName is "<ProgID>:<port>"; bitRate is decimal text in bit/s.
+    virtual int OpenBus(const char* interfaceName, const char* bitRate) = 0;
+    virtual int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
+                           const std::uint8_t* data) = 0;
+    virtual int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) = 0;
+    // Text of a result or error number; text stays empty when the server knows none.
+    virtual int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) = 0;
+};
+
+}  // namespace orvane

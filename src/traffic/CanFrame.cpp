@@ -1,0 +1,128 @@
+#include "traffic/CanFrame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace orvane {
+
+void CanFrame::SetTimeStamp(const std::uint64_t* stamp)
+{
+    if (stamp != nullptr) timeStamp = *stamp;
+}
+
+void CanFrame::SetData(const std::uint8_t* bytes, int count)
+{
+    if (bytes == nullptr || count <= 0) return;
+    std::copy_n(bytes, std::min(count, 8), data.begin());
+}
+
+LocalTime CanFrame::ToLocalTime() const { return StampToLocalTime(timeStamp); }
+
+std::uint64_t TimeStampFromUnixMs(std::int64_t unixMs)
+{
+    const std::int64_t ticks = unixMs * 10000 + static_cast<std::int64_t>(kEpochDelta1601Seconds * kTicksPerSecond);
+    return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
+}
+
+std::int64_t UnixMsFromTimeStamp(std::uint64_t stamp)
+{
+    return static_cast<std::int64_t>(stamp / 10000) - static_cast<std::int64_t>(kEpochDelta1601Seconds * 1000);
+}
+
+std::uint64_t CurrentTimeStamp()
+{
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return TimeStampFromUnixMs(ms);
+}
+
+namespace {
+
+// Offset of local time from UTC in seconds, as in force now.
+long CurrentUtcOffsetSeconds()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_gmtoff;
+}
+
+// Days since 1970-01-01 to civil date (proleptic Gregorian).
+void CivilFromDays(std::int64_t days, int& year, int& month, int& day)
+{
+    days += 719468;
+    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const std::int64_t doe = days - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+LocalTime StampToLocalTime(std::uint64_t stamp)
+{
+    const std::int64_t localMs = UnixMsFromTimeStamp(stamp) + CurrentUtcOffsetSeconds() * 1000LL;
+    std::int64_t days = localMs / 86400000;
+    std::int64_t msOfDay = localMs % 86400000;
+    if (msOfDay < 0) {
+        msOfDay += 86400000;
+        --days;
+    }
+    LocalTime t;
+    CivilFromDays(days, t.year, t.month, t.day);
+    t.hour = static_cast<int>(msOfDay / 3600000);
+    t.minute = static_cast<int>(msOfDay / 60000 % 60);
+    t.second = static_cast<int>(msOfDay / 1000 % 60);
+    t.millisecond = static_cast<int>(msOfDay % 1000);
+    return t;
+}
+
+std::string FormatTimeStamp(std::uint64_t stamp, bool showDate)
+{
+    const LocalTime t = StampToLocalTime(stamp);
+    char text[64];
+    if (showDate) {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d %02d.%02d.%04d", t.hour, t.minute, t.second,
+                      t.millisecond, t.day, t.month, t.year);
+    } else {
+        std::snprintf(text, sizeof text, "%02d:%02d:%02d.%03d", t.hour, t.minute, t.second, t.millisecond);
+    }
+    return text;
+}
+
+std::string FormatRawLine(const CanFrame& frame, bool showDate)
+{
+    static const char kHex[] = "0123456789abcdef";
+    std::string line = FormatTimeStamp(frame.timeStamp, showDate);
+    char header[32];
+    std::snprintf(header, sizeof header, " %03x %x %x ", frame.cobId, frame.rtr, frame.dlc);
+    line += header;
+    const int count = std::min<int>(frame.dlc, 8);
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) line += ' ';
+        line += kHex[frame.data[i] >> 4];
+        line += kHex[frame.data[i] & 0x0F];
+    }
+    return line;
+}
+
+std::string FormatNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError,
+                         bool showDate)
+{
+    std::string line;
+    if (time) {
+        line = FormatTimeStamp(*time, showDate);
+        line += ' ';
+    }
+    line += isError ? "*ERROR*: " : " ";
+    line += text;
+    return line;
+}
+
+}  // namespace orvane
