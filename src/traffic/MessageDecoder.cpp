@@ -1,0 +1,330 @@
+#include "traffic/MessageDecoder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+
+namespace orvane {
+namespace {
+
+// Lines are built by appending to the caller's strings; no formatting through printf or streams, so
+// nothing is ever truncated and the hot path does not allocate once the strings have grown.
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Lower-case hexadecimal, zero-padded to at least minDigits (at most 8).
+void AppendHex(std::string& line, std::uint32_t value, int minDigits)
+{
+    char digits[8];
+    int count = 0;
+    do {
+        digits[count++] = kHexDigits[value & 0xF];
+        value >>= 4;
+    } while (value != 0);
+    while (count < minDigits) digits[count++] = '0';
+    while (count > 0) line += digits[--count];
+}
+
+void AppendDecimal(std::string& line, std::int64_t value)
+{
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    line.append(digits, result.ptr);
+}
+
+// Number of data bytes held by the record: the DLC, but never more than the 8 bytes there are.
+int HeldBytes(const CanFrame& frame)
+{
+    return std::min<int>(frame.dlc, 8);
+}
+
+std::uint32_t Le16(const CanFrame& frame, int at)
+{
+    return frame.data[at] | static_cast<std::uint32_t>(frame.data[at + 1]) << 8;
+}
+
+std::uint32_t Le32(const CanFrame& frame, int at)
+{
+    return Le16(frame, at) | Le16(frame, at + 2) << 16;
+}
+
+// ", Data (hex) = xx xx ..." for the held bytes from index `from` on; nothing when there are none.
+void AppendDataTail(std::string& line, const CanFrame& frame, int from)
+{
+    const int end = HeldBytes(frame);
+    if (end <= from) return;
+    line += ", Data (hex) =";
+    for (int i = from; i < end; ++i) {
+        line += ' ';
+        AppendHex(line, frame.data[i], 2);
+    }
+}
+
+// "<label>, Node ID = nn, DLC = d" + data tail.
+void AppendNodeLine(std::string& line, const CanFrame& frame, const char* label)
+{
+    line += label;
+    line += ", Node ID = ";
+    AppendHex(line, frame.cobId & 0x7F, 2);
+    line += ", DLC = ";
+    AppendDecimal(line, frame.dlc);
+    AppendDataTail(line, frame, 0);
+}
+
+// Label of the function codes that are shown as a plain node line.
+const char* PlainLabel(unsigned functionCode)
+{
+    switch (functionCode) {
+        case 0x000:
+            return "NMT";
+        case 0x100:
+            return "Timestamp";
+        case 0x180:
+            return "PDO1-Tx";
+        case 0x200:
+            return "PDO1-Rx";
+        case 0x280:
+            return "PDO2-Tx";
+        case 0x300:
+            return "PDO2-Rx";
+        case 0x380:
+            return "PDO3-Tx";
+        case 0x400:
+            return "PDO3-Rx";
+        case 0x480:
+            return "PDO4-Tx";
+        case 0x500:
+            return "PDO4-Rx";
+        default:
+            return nullptr;
+    }
+}
+
+// Function code 0x700. "CANopen" takes only received data frames with byte 0 zero as boot-ups;
+// "TOVA" does not look at the remote flag. Anything else is node guarding, worded by direction.
+const char* GuardLabel(const CanFrame& frame, MessageKind kind, bool tova)
+{
+    const bool bootUp = kind == MessageKind::Incoming && frame.data[0] == 0 && (tova || frame.rtr == 0);
+    if (bootUp) return "Bootup";
+    return kind == MessageKind::Outgoing ? "Nodeguard Request" : "Nodeguard";
+}
+
+// Function code 0x080: SYNC for node 0 (never a tail), else the emergency line with all 8 bytes.
+void AppendSyncOrEmergency(std::string& line, const CanFrame& frame)
+{
+    const unsigned node = frame.cobId & 0x7F;
+    if (node == 0) {
+        line += "SYNC";
+        return;
+    }
+    line += "Emergency, Node ID = ";
+    AppendHex(line, node, 2);
+    line += "; Error Code 0x";
+    AppendHex(line, Le16(frame, 0), 4);
+    line += ", Error register 0x";
+    AppendHex(line, frame.data[2], 2);
+    line += ", Error Field";
+    for (int i = 3; i < 8; ++i) {
+        line += ' ';
+        AppendHex(line, frame.data[i], 2);
+    }
+}
+
+// "- Node nn, channel c received", the start of both TOVA analogue-input lines.
+void AppendChannelReceived(std::string& line, const CanFrame& frame)
+{
+    line += "- Node ";
+    AppendHex(line, frame.cobId & 0x7F, 2);
+    line += ", channel ";
+    AppendDecimal(line, frame.data[0]);
+    line += " received";
+}
+
+// TOVA PDO2-Tx: 16-bit ADC counts in bytes 2 and 3.
+void AppendAnalogueCounts(std::string& line, const CanFrame& frame)
+{
+    AppendChannelReceived(line, frame);
+    if (frame.dlc != 4) {
+        line += "; Data length is invalid!";
+        return;
+    }
+    const std::uint32_t counts = Le16(frame, 2);
+    line += "; ADC counts = 0x";
+    AppendHex(line, counts, 4);
+    line += " (";
+    AppendDecimal(line, counts);
+    line += ')';
+}
+
+// TOVA PDO3-Tx: signed 32-bit voltage in microvolts in bytes 2 to 5.
+void AppendVoltage(std::string& line, const CanFrame& frame)
+{
+    AppendChannelReceived(line, frame);
+    if (frame.dlc != 6) {
+        line += "; Data length is invalid!";
+        return;
+    }
+    const std::uint32_t raw = Le32(frame, 2);
+    line += "; Voltage = 0x";
+    AppendHex(line, raw, 8);
+    line += " (";
+    AppendDecimal(line, static_cast<std::int32_t>(raw));
+    line += "\xC2\xB5V)";  // micro sign in UTF-8
+}
+
+enum class SdoSecond { None, SegmentUpload, SegmentCount, InitiateData, Abort };
+
+// What follows the first SDO line, by command specifier (byte 0 masked with 0xE0).
+SdoSecond SdoSecondLine(unsigned cs, bool server)
+{
+    switch (cs) {
+        case 0x00:
+            return server ? SdoSecond::SegmentUpload : SdoSecond::SegmentCount;
+        case 0x20:
+            return server ? SdoSecond::SegmentCount : SdoSecond::InitiateData;
+        case 0x40:
+            return server ? SdoSecond::InitiateData : SdoSecond::None;
+        case 0x60:
+            return server ? SdoSecond::InitiateData : SdoSecond::SegmentUpload;
+        case 0x80:
+            return SdoSecond::Abort;
+        default:
+            return SdoSecond::None;
+    }
+}
+
+// Frames whose bytes 1 to 3 carry index and sub-index.
+bool SdoHasMultiplexer(unsigned cs, bool server)
+{
+    if (cs == 0x40 || cs == 0x80) return true;
+    return server ? cs == 0x60 : cs == 0x20;
+}
+
+void AppendSdoFirst(std::string& line, const CanFrame& frame, unsigned cs, bool server)
+{
+    line += server ? "SDO server, Node ID = " : "SDO client, Node ID = ";
+    AppendHex(line, frame.cobId & 0x7F, 2);
+    line += ", DLC = ";
+    AppendDecimal(line, frame.dlc);
+    if (SdoHasMultiplexer(cs, server)) {
+        line += ", Index = ";
+        AppendHex(line, Le16(frame, 1), 4);
+        line += ", Sub-index = ";
+        AppendHex(line, frame.data[3], 2);
+    }
+    AppendDataTail(line, frame, 4);
+}
+
+// Initiate answer or request: the data bytes when their size is indicated, else no line.
+bool AppendInitiateData(std::string& line, const CanFrame& frame)
+{
+    const unsigned b0 = frame.data[0];
+    if ((b0 & 0x01) == 0) return false;
+    const std::uint32_t value = Le32(frame, 4);
+    if ((b0 & 0x02) == 0) {
+        line += "    #databytes 4: ";
+        AppendDecimal(line, static_cast<std::int32_t>(value));
+        line += " (";
+        AppendHex(line, value, 8);
+        line += ')';
+        return true;
+    }
+    const int count = 4 - static_cast<int>((b0 >> 2) & 3);
+    line += "    #databytes ";
+    AppendDecimal(line, count);
+    line += ": (0x";
+    AppendHex(line, value, 2 * count);  // the whole value: bytes beyond the count show as extra digits
+    line += ')';
+    return true;
+}
+
+void AppendAbort(std::string& line, const CanFrame& frame)
+{
+    line += "    Abort Transfer, error: class=";
+    AppendHex(line, frame.data[7], 1);
+    line += ", code=";
+    AppendHex(line, frame.data[6], 1);
+    line += ", add=";
+    AppendHex(line, Le16(frame, 4), 1);
+}
+
+// Second SDO line into `line` (empty on entry); false when there is none.
+bool AppendSdoSecond(std::string& line, const CanFrame& frame, unsigned cs, bool server)
+{
+    switch (SdoSecondLine(cs, server)) {
+        case SdoSecond::SegmentUpload:
+            line += "    Segment Upload";
+            return true;
+        case SdoSecond::SegmentCount:
+            line += "    #databytes ";
+            AppendDecimal(line, 7 - ((frame.data[0] >> 1) & 7));
+            return true;
+        case SdoSecond::InitiateData:
+            return AppendInitiateData(line, frame);
+        case SdoSecond::Abort:
+            AppendAbort(line, frame);
+            return true;
+        case SdoSecond::None:
+            break;
+    }
+    return false;
+}
+
+int AppendSdo(std::string& first, std::string& second, const CanFrame& frame, bool server)
+{
+    const unsigned cs = frame.data[0] & 0xE0;
+    AppendSdoFirst(first, frame, cs, server);
+    return AppendSdoSecond(second, frame, cs, server) ? 2 : 1;
+}
+
+// Formats "CANopen" and "TOVA". `first` holds the time text and one blank, `second` is empty.
+int AppendInterpreted(const CanFrame& frame, MessageKind kind, bool tova, std::string& first,
+                      std::string& second)
+{
+    const unsigned functionCode = frame.cobId & 0x780;
+    switch (functionCode) {
+        case 0x080:
+            AppendSyncOrEmergency(first, frame);
+            return 1;
+        case 0x280:
+            if (!tova) break;
+            AppendAnalogueCounts(first, frame);
+            return 1;
+        case 0x380:
+            if (!tova) break;
+            AppendVoltage(first, frame);
+            return 1;
+        case 0x580:
+            return AppendSdo(first, second, frame, true);
+        case 0x600:
+            return AppendSdo(first, second, frame, false);
+        case 0x700:
+            AppendNodeLine(first, frame, GuardLabel(frame, kind, tova));
+            return 1;
+        default:
+            break;
+    }
+    const char* label = PlainLabel(functionCode);
+    if (label == nullptr) return 0;  // 0x680 and 0x780
+    AppendNodeLine(first, frame, label);
+    return 1;
+}
+
+}  // namespace
+
+int DecodeFrame(const CanFrame& frame, MessageKind kind, int format, bool showDate, std::string& first,
+                std::string& second)
+{
+    second.clear();
+    if (format != CanOpen && format != Tova) {
+        first = FormatRawLine(frame, showDate);
+        return 1;
+    }
+    first.assign(FormatTimeStamp(frame.timeStamp, showDate));  // keeps the capacity of `first`
+    first += ' ';
+    const int count = AppendInterpreted(frame, kind, format == Tova, first, second);
+    if (count == 0) first.clear();
+    return count;
+}
+
+}  // namespace orvane

@@ -1,0 +1,40 @@
+// Turns a frame into the readable line(s) of the message list, in one of the display formats.
+//
+// Every line starts with the time text of FormatTimeStamp and one blank. Examples for node 5
+// (time text left out; "-" means no second line):
+//
+//   frame                                  format       first line / second line
+//   705 rtr0 dlc1 00, received             CANopen      Bootup, Node ID = 05, DLC = 1, Data (hex) = 00
+//   705 rtr0 dlc1 00, sent                 CANopen      Nodeguard Request, Node ID = 05, DLC = 1, Data (hex)
+//   = 00 080 dlc0                               CANopen      SYNC 285 dlc4 03 00 f4 01                   TOVA
+//   - Node 05, channel 3 received; ADC counts = 0x01f4 (500) 385 dlc6 03 00 40 e2 01 00             TOVA -
+//   Node 05, channel 3 received; Voltage = 0x0001e240 (123456µV) 585 dlc8 43 00 10 00 91 01 03 00 CANopen SDO
+//   server, Node ID = 05, DLC = 8, Index = 1000,
+//                                                         Sub-index = 00, Data (hex) = 91 01 03 00
+//                                                       "    #databytes 4: (0x00030191)"
+//   585 dlc8 80 00 10 00 00 00 02 06       CANopen      SDO server, ... Data (hex) = 00 00 02 06
+//                                                       "    Abort Transfer, error: class=6, code=2, add=0"
+//   7e5 (function codes 0x680 and 0x780)   CANopen      no line
+//   any frame                              CAN Layer 2  the raw line of FormatRawLine
+//
+// Texts are UTF-8 (the micro sign of "µV)" is C2 B5). A DLC above 8 is printed as given, but at most
+// the 8 data bytes of the record are read.
+//
+// Thread rule: DecodeFrame keeps no state; any thread may call it with its own output strings.
+#pragma once
+
+#include <string>
+
+#include "traffic/CanFrame.h"
+#include "traffic/DisplayFormat.h"
+
+namespace orvane {
+
+// Writes the 0, 1 or 2 lines of one frame into first and second (reusing their capacity; a string
+// without a line is left empty) and returns the count. The second line exists only for some SDO
+// frames. kind selects the node-guard wording (boot-ups are only recognised on Incoming frames).
+// Any format index other than CanOpen and Tova decodes as CanLayer2.
+int DecodeFrame(const CanFrame& frame, MessageKind kind, int format, bool showDate, std::string& first,
+                std::string& second);
+
+}  // namespace orvane
