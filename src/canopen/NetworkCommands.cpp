@@ -1,0 +1,47 @@
+#include "canopen/NetworkCommands.h"
+
+#include "canopen/SdoClient.h"
+
+namespace orvane {
+
+bool SendSync(PortConnection& port) { return port.Send(0x080, 0, 0, nullptr); }
+
+bool SendNmt(PortConnection& port, NmtCommand command, int nodeByte)
+{
+    switch (command) {
+        case NmtCommand::Start:
+        case NmtCommand::Stop:
+        case NmtCommand::Reset:
+        case NmtCommand::PreOperational:
+        case NmtCommand::ResetCommunication:
+            break;
+        default:
+            return false;
+    }
+    const std::uint8_t data[2] = {static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(nodeByte)};
+    return port.Send(0x000, 0, 2, data);
+}
+
+bool SendUserFrame(PortConnection& port, int nodeId, int cobIdBase, int length, const std::uint8_t* data)
+{
+    int dlc = length;
+    if (dlc < 1 || data == nullptr) dlc = 0;
+    if (dlc > 8) dlc = 8;
+    return port.Send(cobIdBase | nodeId, 0, dlc, dlc > 0 ? data : nullptr);
+}
+
+bool SendNodeGuard(PortConnection& port, int nodeId) { return port.Send(0x700 + nodeId, 1, 0, nullptr); }
+
+bool SendPdoRequest(PortConnection& port, int pdo, int nodeId)
+{
+    const int base = pdo == 2 ? 0x280 : 0x380;
+    return port.Send(base + nodeId, 1, 0, nullptr);
+}
+
+void ScanBus(PortConnection& port)
+{
+    SdoClient sdo(port);
+    for (int node = 0; node <= 127; ++node) sdo.ReadSdo(node, 0x1000, 0, nullptr, nullptr);
+}
+
+}  // namespace orvane

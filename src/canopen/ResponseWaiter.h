@@ -1,0 +1,57 @@
+// The single SDO answer waiter of a port.
+//
+// Thread rule: Arm and Wait run on the transacting thread (one transaction at a time per port is
+// kept by SdoClient's transaction lock); Offer runs on the CAN server's callback threads and never
+// blocks beyond the short state lock. mutex_ guards every field below it; the condition variable
+// carries the "answered" signal.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+
+#include "traffic/CanFrame.h"
+
+namespace orvane {
+
+// Which bits of a frame take part in matching, and the values they must have.
+struct FramePattern {
+    std::uint16_t cobId = 0;
+    std::uint8_t rtr = 0;
+    std::uint8_t dlc = 0;
+    std::array<std::uint8_t, 8> data{};
+};
+
+class ResponseWaiter {
+public:
+    static constexpr std::chrono::milliseconds kTimeout{2500};
+
+    // Arms with a whole expected record and its mask.
+    void ExpectFrame(const FramePattern& expected, const FramePattern& mask);
+    // Arms field by field; an empty optional leaves that field out of the comparison.
+    void ExpectFields(std::optional<std::uint16_t> cobId, std::optional<std::uint8_t> rtr,
+                      std::optional<std::uint8_t> dlc, const std::array<std::optional<std::uint8_t>, 8>& bytes);
+    // Waits until settled, at most timeout. True when an answer settled the waiter in time.
+    bool WaitAnswer(std::chrono::milliseconds timeout = kTimeout);
+    // The frame that settled the waiter last.
+    CanFrame Received() const;
+
+    // Receive side: takes the frame when armed and it matches. Never waits.
+    void OfferFrame(const CanFrame& frame);
+
+    static bool Matches(const CanFrame& frame, const FramePattern& expected, const FramePattern& mask);
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable answeredCv_;
+    // Starts armed with an empty expectation: the first frame offered settles it.
+    bool answered_ = false;
+    CanFrame received_;
+    FramePattern expected_;
+    FramePattern mask_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,24 @@
+#include "canserver/ComponentRegistry.h"
+
+namespace orvane {
+
+void ComponentRegistry::Bind(const std::string& progId, ServerFactory factory)
+{
+    bindings_[progId] = std::move(factory);
+}
+
+const ServerFactory* ComponentRegistry::Resolve(const std::string& progId) const
+{
+    const auto it = bindings_.find(progId);
+    if (it == bindings_.end() || !it->second.create) return nullptr;
+    return &it->second;
+}
+
+bool ComponentRegistry::IsInstalled(const std::string& progId) const
+{
+    const ServerFactory* factory = Resolve(progId);
+    if (factory == nullptr) return false;
+    return !factory->canRun || factory->canRun();
+}
+
+}  // namespace orvane

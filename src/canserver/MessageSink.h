@@ -1,0 +1,17 @@
+// Where a port's message lines go (the port window's message log).
+#pragma once
+
+#include <string>
+
+#include "traffic/CanFrame.h"
+
+namespace orvane {
+
+class MessageSink {
+public:
+    virtual ~MessageSink() = default;
+    // Called from any thread; must never wait for the window thread.
+    virtual void AddLine(std::string line, MessageKind kind) = 0;
+};
+
+}  // namespace orvane

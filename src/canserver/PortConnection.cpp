@@ -1,0 +1,143 @@
+#include "canserver/PortConnection.h"
+
+#include <cstdio>
+
+#include "canserver/CallbackSink.h"
+#include "canserver/ComponentRegistry.h"
+#include "canserver/WideText.h"
+
+namespace orvane {
+
+PortConnection::PortConnection(std::shared_ptr<const ComponentRegistry> registry) : registry_(std::move(registry))
+{
+}
+
+PortConnection::~PortConnection() { Close(); }
+
+int PortConnection::Connect(int cardIndex)
+{
+    if (connected_.load() || portOpen_.load()) return PortAlreadyOpen;
+    if (cardIndex == kNoCard) return PortNoInterface;
+    {
+        std::lock_guard lock(stateMutex_);
+        cardIndex_ = cardIndex;
+    }
+    if (registry_ == nullptr || registry_->LayerFailed()) return PortComponentLayerFailed;
+    const std::optional<std::string> progId = CardProgId(cardIndex);
+    const ServerFactory* factory = progId ? registry_->Resolve(*progId) : nullptr;
+    if (factory == nullptr) return PortProgIdNotFound;
+    std::shared_ptr<ICanServer> server = factory->create();
+    if (server == nullptr) return PortCreateFailed;
+
+    auto sink = std::make_shared<CallbackSink>(this);
+    if (server->Advise(sink) != 0) {
+        sink->Detach();
+        return PortAdviseFailed;
+    }
+    {
+        std::lock_guard lock(stateMutex_);
+        server_ = std::move(server);
+    }
+    sink_ = std::move(sink);
+    connected_.store(true);
+    return PortConnected;
+}
+
+int PortConnection::Initialise(const std::optional<std::string>& portName, const std::optional<std::string>& bitRate)
+{
+    if (!connected_.load()) return 1;
+    std::string interfaceName;
+    std::string rate;
+    std::shared_ptr<ICanServer> server;
+    {
+        std::lock_guard lock(stateMutex_);
+        if (portName) interfaceName_ = CardProgId(cardIndex_).value_or("") + ":" + *portName;
+        if (bitRate) bitRate_ = *bitRate;
+        interfaceName = interfaceName_;
+        rate = bitRate_;
+        server = server_;
+    }
+    if (rate.empty() || interfaceName.empty() || server == nullptr) return 1;
+
+    ShowNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s", std::nullopt,
+               false);
+    const int result = server->OpenBus(interfaceName.c_str(), rate.c_str());
+    if (result != 0) {
+        ShowNotice("Cannot open the bus " + interfaceName, std::nullopt, false);
+        return result;
+    }
+    ShowNotice("CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s initialised", std::nullopt,
+               false);
+    portOpen_.store(true);
+    return 0;
+}
+
+void PortConnection::Close()
+{
+    portOpen_.store(false);
+    if (sink_ != nullptr) {
+        sink_->Detach();
+        sink_.reset();
+    }
+    std::shared_ptr<ICanServer> server;
+    {
+        std::lock_guard lock(stateMutex_);
+        server = std::move(server_);
+        server_.reset();
+    }
+    connected_.store(false);
+    // The last reference ends the subscription; drop it outside the lock.
+    server.reset();
+}
+
+void PortConnection::HandleReceived(const CanFrame& frame) { waiter_.OfferFrame(frame); }
+
+void PortConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
+{
+    MessageSink* sink = messageSink_.load();
+    if (sink == nullptr) return;
+    sink->AddLine(FormatRawLine(frame, ShowDate()), kind);
+}
+
+void PortConnection::ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError)
+{
+    MessageSink* sink = messageSink_.load();
+    if (sink == nullptr) return;
+    sink->AddLine(FormatNotice(text, time, isError, ShowDate()), MessageKind::Notice);
+}
+
+int PortConnection::CardIndex() const
+{
+    std::lock_guard lock(stateMutex_);
+    return cardIndex_;
+}
+
+std::string PortConnection::InterfaceName() const
+{
+    std::lock_guard lock(stateMutex_);
+    return interfaceName_;
+}
+
+std::string PortConnection::BitRate() const
+{
+    std::lock_guard lock(stateMutex_);
+    return bitRate_;
+}
+
+std::shared_ptr<ICanServer> PortConnection::Server() const
+{
+    std::lock_guard lock(stateMutex_);
+    return server_;
+}
+
+std::optional<std::string> PortConnection::ErrorText(std::int32_t errorNumber) const
+{
+    const std::shared_ptr<ICanServer> server = Server();
+    if (server == nullptr) return std::nullopt;
+    std::optional<std::wstring> text;
+    server->GetErrorText(errorNumber, text);
+    if (!text) return std::nullopt;
+    return NarrowText(*text);
+}
+
+}  // namespace orvane

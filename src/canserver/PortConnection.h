@@ -1,0 +1,101 @@
+// One CAN port as the program sees it: the link to one CAN server instance, the callback sink
+// through which that instance reports, and the hand-over points for received frames, sent frames
+// and notices.
+//
+// Thread rule:
+// - Connect, Initialise and Close run on the window thread.
+// - Send, SendFrame, ShowNotice and the SDO client run on any thread (window thread, workers,
+//   the timed-SYNC worker).
+// - HandleReceived and ShowFrame(Incoming) run on the CAN server's callback threads, possibly on
+//   several at once. Close waits for callbacks in flight, and no callback starts after it.
+// - stateMutex_ guards server_, interfaceName_, bitRate_ and cardIndex_ (copied out under the lock,
+//   used without it); connected_, portOpen_, showDate_ and messageSink_ are atomics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "canopen/ResponseWaiter.h"
+#include "canserver/CardTable.h"
+#include "canserver/ICanServer.h"
+#include "canserver/MessageSink.h"
+#include "traffic/CanFrame.h"
+
+namespace orvane {
+
+class CallbackSink;
+class ComponentRegistry;
+
+class PortConnection {
+public:
+    explicit PortConnection(std::shared_ptr<const ComponentRegistry> registry);
+    virtual ~PortConnection();
+    PortConnection(const PortConnection&) = delete;
+    PortConnection& operator=(const PortConnection&) = delete;
+
+    // Creates the card family's server and attaches the callback sink. Returns a PortStatus.
+    int Connect(int cardIndex);
+    // Opens the bus. 0 = open; 1 = not connected, or no interface name / bit rate known; else the
+    // server's result. Empty optionals reuse the stored values.
+    int Initialise(const std::optional<std::string>& portName, const std::optional<std::string>& bitRate);
+    // Detaches the sink (waiting for callbacks in flight) and releases the server.
+    void Close();
+
+    // Transmit path. False when the port is not open or the server refused the frame.
+    bool Send(int cobId, int remote, int dlc, const std::uint8_t* data);
+    // As Send; on return the frame carries the send time and the interface name.
+    bool SendFrame(CanFrame* frame);
+
+    // Hand-over points, in this order of overriding.
+    virtual void HandleReceived(const CanFrame& frame);
+    virtual void ShowFrame(const CanFrame& frame, MessageKind kind);
+    void ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError);
+
+    // Where lines go; null drops them. The sink must outlive every line handed to it, i.e. stay set
+    // or be cleared only after Close.
+    void SetMessageSink(MessageSink* sink) { messageSink_.store(sink); }
+    MessageSink* GetMessageSink() const { return messageSink_.load(); }
+
+    void SetShowDate(bool on) { showDate_.store(on); }
+    bool ShowDate() const { return showDate_.load(); }
+    bool IsConnected() const { return connected_.load(); }
+    bool IsPortOpen() const { return portOpen_.load(); }
+    int CardIndex() const;
+    std::string InterfaceName() const;
+    std::string BitRate() const;
+
+    // The server's text for an error number; empty when it has none or the port is closed.
+    std::optional<std::string> ErrorText(std::int32_t errorNumber) const;
+
+    ResponseWaiter& Waiter() { return waiter_; }
+    // Held by an SDO transaction from arming the waiter to the end of its wait, so that two
+    // transactions on one port never take each other's answers.
+    std::mutex& TransactionLock() { return transactionMutex_; }
+
+private:
+    std::shared_ptr<ICanServer> Server() const;
+    // Stamps, hands over, shows and reports one frame.
+    bool Transmit(CanFrame& frame, bool remote);
+
+    const std::shared_ptr<const ComponentRegistry> registry_;
+    ResponseWaiter waiter_;
+    std::mutex transactionMutex_;
+    std::atomic<MessageSink*> messageSink_{nullptr};
+    std::atomic<bool> showDate_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> portOpen_{false};
+
+    mutable std::mutex stateMutex_;
+    std::string bitRate_;
+    std::string interfaceName_;
+    int cardIndex_ = kNoCard;
+    std::shared_ptr<ICanServer> server_;
+    // Owned jointly with the server; only the window thread touches this pointer.
+    std::shared_ptr<CallbackSink> sink_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,224 @@
+#include "canserver/Settings.h"
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <sstream>
+
+namespace orvane {
+
+namespace {
+
+// SHA-256 of the expert-access password in force when the file sets none.
+constexpr const char* kDefaultPasswordSha256 = "42933bc03b5bc57cb9387945bac8332114a9a5eeb9d93c002d7c6626e00811f0";
+
+std::string Trim(const std::string& text)
+{
+    const auto begin = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    const auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
+    if (begin >= end.base()) return {};
+    return std::string(begin, end.base());
+}
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::optional<int> ParseInt(const std::string& text, int low, int high)
+{
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+std::optional<std::vector<SimNodeSpec>> ParseNodes(const std::string& text)
+{
+    std::vector<SimNodeSpec> nodes;
+    std::stringstream list(text);
+    std::string item;
+    while (std::getline(list, item, ',')) {
+        item = Trim(item);
+        if (item.empty()) continue;
+        const auto colon = item.find(':');
+        SimNodeSpec spec;
+        const auto id = ParseInt(Trim(item.substr(0, colon)), 1, 127);
+        if (!id) return std::nullopt;
+        spec.nodeId = *id;
+        if (colon != std::string::npos) {
+            const auto firmware = ParseInt(Trim(item.substr(colon + 1)), 0, 9999);
+            if (!firmware) return std::nullopt;
+            spec.firmware = *firmware;
+        }
+        const bool duplicate = std::any_of(nodes.begin(), nodes.end(), [&](const SimNodeSpec& n) {
+            return n.nodeId == spec.nodeId;
+        });
+        if (duplicate) return std::nullopt;
+        nodes.push_back(spec);
+    }
+    return nodes;
+}
+
+std::optional<bool> ParseFlag(const std::string& text)
+{
+    const std::string v = Lower(text);
+    if (v == "on" || v == "true" || v == "yes" || v == "1") return true;
+    if (v == "off" || v == "false" || v == "no" || v == "0") return false;
+    return std::nullopt;
+}
+
+bool IsHex64(const std::string& text)
+{
+    return text.size() == 64 &&
+           std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+class Parser {
+public:
+    Parser(const std::string& fileName, SettingsLoad& out) : fileName_(fileName), out_(out) {}
+
+    void Line(int number, const std::string& raw)
+    {
+        line_ = number;
+        const std::string text = Trim(raw);
+        if (text.empty() || text[0] == '#' || text[0] == ';') return;
+        if (text.front() == '[') return Section(text);
+        const auto equals = text.find('=');
+        if (equals == std::string::npos) return Error("expected 'key = value' or '[section]'");
+        Key(Lower(Trim(text.substr(0, equals))), Trim(text.substr(equals + 1)));
+    }
+
+    void Finish() { CloseSection(); }
+
+private:
+    void Section(const std::string& text)
+    {
+        CloseSection();
+        if (text.back() != ']') return Error("a section header must end in ']'");
+        section_ = Trim(text.substr(1, text.size() - 2));
+        sectionLine_ = line_;
+        if (section_ == "access") return;
+        if (section_ != "KVPortal+" && section_ != "NIPortal+") {
+            Error("unknown section '" + section_ + "' (expected KVPortal+, NIPortal+ or access)");
+            section_.clear();
+            skipping_ = true;
+            return;
+        }
+        skipping_ = false;
+        binding_ = out_.settings.bindings[section_];
+        bindingTouched_ = false;
+    }
+
+    void Key(const std::string& key, const std::string& value)
+    {
+        if (skipping_) return;
+        if (section_.empty()) return Error("'" + key + "' outside a section");
+        if (section_ == "access") return AccessKey(key, value);
+        bindingTouched_ = true;
+        if (key == "server") {
+            const std::string v = Lower(value);
+            if (v == "simulated") {
+                binding_.kind = ServerBinding::Kind::Simulated;
+            } else if (v == "qtserialbus") {
+                binding_.kind = ServerBinding::Kind::QtSerialBus;
+            } else {
+                Error("server must be 'simulated' or 'qtserialbus', not '" + value + "'");
+            }
+        } else if (key == "nodes") {
+            if (auto nodes = ParseNodes(value)) {
+                binding_.nodes = *nodes;
+            } else {
+                Error("nodes must be a list of distinct node IDs 1..127, each with an optional ':firmware'");
+            }
+        } else if (key == "pacing") {
+            if (auto flag = ParseFlag(value)) {
+                binding_.pacing = *flag;
+            } else {
+                Error("pacing must be on or off");
+            }
+        } else if (key == "plugin") {
+            if (value.empty()) return Error("plugin needs a name");
+            binding_.plugin = value;
+        } else if (key == "device") {
+            if (value.empty()) return Error("device needs a name pattern");
+            binding_.devicePattern = value;
+        } else {
+            Error("unknown key '" + key + "'");
+        }
+    }
+
+    void AccessKey(const std::string& key, const std::string& value)
+    {
+        if (key != "password-sha256") return Error("unknown key '" + key + "'");
+        if (!IsHex64(value)) return Error("password-sha256 must be 64 hexadecimal digits");
+        out_.settings.passwordSha256 = Lower(value);
+    }
+
+    void CloseSection()
+    {
+        if (section_.empty() || section_ == "access" || skipping_ || !bindingTouched_) {
+            section_.clear();
+            return;
+        }
+        if (binding_.kind == ServerBinding::Kind::QtSerialBus && binding_.plugin.empty()) {
+            line_ = sectionLine_;
+            Error("[" + section_ + "] binds qtserialbus without a plugin; the default binding stays");
+        } else {
+            out_.settings.bindings[section_] = binding_;
+        }
+        section_.clear();
+    }
+
+    void Error(const std::string& message)
+    {
+        out_.errors.push_back(fileName_ + ":" + std::to_string(line_) + ": " + message);
+    }
+
+    const std::string& fileName_;
+    SettingsLoad& out_;
+    int line_ = 0;
+    int sectionLine_ = 0;
+    std::string section_;
+    bool skipping_ = false;
+    bool bindingTouched_ = false;
+    ServerBinding binding_;
+};
+
+}  // namespace
+
+Settings DefaultSettings()
+{
+    Settings settings;
+    ServerBinding simulated;
+    simulated.kind = ServerBinding::Kind::Simulated;
+    simulated.nodes = {{5, 42}, {6, 36}};
+    simulated.pacing = true;
+    settings.bindings["KVPortal+"] = simulated;
+
+    ServerBinding socketCan;
+    socketCan.kind = ServerBinding::Kind::QtSerialBus;
+    socketCan.plugin = "socketcan";
+    socketCan.devicePattern = "{port}";
+    settings.bindings["NIPortal+"] = socketCan;
+
+    settings.passwordSha256 = kDefaultPasswordSha256;
+    return settings;
+}
+
+SettingsLoad ParseSettings(const std::string& text, const std::string& fileName)
+{
+    SettingsLoad load;
+    load.settings = DefaultSettings();
+    Parser parser(fileName, load);
+    std::stringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) parser.Line(++number, line);
+    parser.Finish();
+    return load;
+}
+
+}  // namespace orvane

@@ -1,0 +1,319 @@
+#include "sim/SimBus.h"
+
+#include <algorithm>
+#include <map>
+
+#include "sim/SimNodeFactory.h"
+
+namespace orvane::sim {
+
+namespace {
+
+std::uint64_t WallClockStamp()
+{
+    using namespace std::chrono;
+    using Ticks = duration<std::int64_t, std::ratio<1, 10000000>>;
+    const auto ticks = duration_cast<Ticks>(system_clock::now().time_since_epoch()).count();
+    return static_cast<std::uint64_t>(ticks) + 116444736000000000ULL;
+}
+
+thread_local const SimBus* tBusThreadOf = nullptr;
+
+}  // namespace
+
+struct SimBus::Party {
+    std::uint64_t id = 0;
+    int bitRate = 0;
+    std::deque<Pending> queue;
+    std::unique_ptr<SimNode> node;          // set for nodes
+    std::shared_ptr<Endpoint> endpoint;     // set for ports
+    std::optional<bool> reportedPassive;    // ports: last bus status sent
+    std::optional<bool> pendingPassive;     // ports: bus status still to send
+};
+
+// Collects a node's frames into its queue; used only on the bus thread with mutex_ held.
+class SimBus::Output : public NodeOutput {
+public:
+    Output(SimBus& bus, Party& party, SimTime now) : bus_(bus), party_(party), now_(now) {}
+    void Send(const SimFrame& frame, SimTime delay) override
+    {
+        const SimTime ready = now_ + (delay.count() > 0 ? delay : SimTime{0});
+        auto at = std::upper_bound(party_.queue.begin(), party_.queue.end(), ready,
+                                   [](SimTime t, const Pending& p) { return t < p.ready; });
+        party_.queue.insert(at, Pending{frame, ready});
+        ++bus_.sequence_;
+    }
+
+private:
+    SimBus& bus_;
+    Party& party_;
+    SimTime now_;
+};
+
+bool SimBus::Endpoint::Enter()
+{
+    std::lock_guard lock(mutex_);
+    if (!attached_) return false;
+    ++inFlight_;
+    return true;
+}
+
+void SimBus::Endpoint::Leave()
+{
+    std::lock_guard lock(mutex_);
+    if (--inFlight_ == 0) idle_.notify_all();
+}
+
+void SimBus::Endpoint::Close(bool onBusThread)
+{
+    std::unique_lock lock(mutex_);
+    attached_ = false;
+    // On the bus thread, a callback of this endpoint may be the caller itself.
+    const int own = onBusThread ? inFlight_ : 0;
+    idle_.wait(lock, [&] { return inFlight_ <= own; });
+}
+
+std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& config)
+{
+    static std::mutex registryMutex;
+    static std::map<std::string, std::weak_ptr<SimBus>> registry;
+    std::lock_guard lock(registryMutex);
+    if (auto bus = registry[name].lock()) return bus;
+    auto bus = std::make_shared<SimBus>(name, config);
+    registry[name] = bus;
+    return bus;
+}
+
+SimBus::SimBus(std::string name, const Config& config)
+    : name_(std::move(name)), config_(config), start_(std::chrono::steady_clock::now())
+{
+    for (const SimNodeSpec& spec : config_.nodes) {
+        auto party = std::make_unique<Party>();
+        party->id = nextPartyId_++;
+        party->node = MakeSimNode(spec);
+        party->bitRate = party->node->BitRate();
+        nodes_.push_back(std::move(party));
+    }
+    thread_ = std::thread(&SimBus::Run, this);
+}
+
+SimBus::~SimBus()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    if (tBusThreadOf == this) {
+        thread_.detach();  // released from inside one of our own callbacks
+    } else {
+        thread_.join();
+    }
+}
+
+SimTime SimBus::Now() const
+{
+    return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
+}
+
+std::shared_ptr<SimBus::Endpoint> SimBus::Attach(int bitRate, std::shared_ptr<ICanCallBack> sink)
+{
+    std::lock_guard lock(mutex_);
+    auto party = std::make_unique<Party>();
+    party->id = nextPartyId_++;
+    party->bitRate = bitRate;
+    party->endpoint = std::make_shared<Endpoint>(party->id, bitRate, std::move(sink));
+    auto endpoint = party->endpoint;
+    ports_.push_back(std::move(party));
+    if (!poweredOn_) {
+        poweredOn_ = true;
+        powerOnDue_ = true;
+    }
+    UpdateStatusLocked();
+    wake_.notify_all();
+    return endpoint;
+}
+
+void SimBus::Detach(const std::shared_ptr<Endpoint>& endpoint)
+{
+    if (endpoint == nullptr) return;
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(ports_, [&](const auto& p) { return p->id == endpoint->Id(); });
+        UpdateStatusLocked();
+    }
+    wake_.notify_all();
+    endpoint->Close(tBusThreadOf == this);
+}
+
+bool SimBus::Submit(Endpoint& endpoint, const SimFrame& frame)
+{
+    std::lock_guard lock(mutex_);
+    const auto it = std::find_if(ports_.begin(), ports_.end(), [&](const auto& p) { return p->id == endpoint.Id(); });
+    if (it == ports_.end()) return false;
+    Party& party = **it;
+    if (party.queue.size() >= config_.queueCapacity) return false;
+    party.queue.push_back(Pending{frame, Now()});
+    ++sequence_;
+    wake_.notify_all();
+    return true;
+}
+
+void SimBus::PowerOnLocked()
+{
+    powerOnDue_ = false;
+    const SimTime now = Now();
+    for (auto& party : nodes_) {
+        Output out(*this, *party, now);
+        party->node->PowerOn(now, out);
+    }
+}
+
+void SimBus::UpdateStatusLocked()
+{
+    for (auto& port : ports_) {
+        const bool hasPeer =
+            std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n->bitRate == port->bitRate; }) ||
+            std::any_of(ports_.begin(), ports_.end(),
+                        [&](const auto& p) { return p != port && p->bitRate == port->bitRate; });
+        const bool passive = !hasPeer;
+        if (port->reportedPassive != passive) port->pendingPassive = passive;
+    }
+}
+
+void SimBus::Run()
+{
+    tBusThreadOf = this;
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+        if (Step(lock)) continue;
+        const std::optional<SimTime> next = NextEventLocked();
+        const std::uint64_t seen = sequence_;
+        auto changed = [&] { return stopping_ || sequence_ != seen; };
+        if (next) {
+            wake_.wait_until(lock, start_ + *next, changed);
+        } else {
+            wake_.wait(lock, changed);
+        }
+    }
+}
+
+// Does one piece of due work; false when nothing is due now.
+bool SimBus::Step(std::unique_lock<std::mutex>& lock)
+{
+    const SimTime now = Now();
+    if (powerOnDue_) {
+        PowerOnLocked();
+        return true;
+    }
+    if (std::any_of(ports_.begin(), ports_.end(), [](const auto& p) { return p->pendingPassive.has_value(); })) {
+        DeliverStatus(lock);
+        return true;
+    }
+    if (onWire_ && now >= wireFreeAt_) {
+        const SimFrame frame = *onWire_;
+        onWire_.reset();
+        Deliver(lock, frame, wireSender_);
+        return true;
+    }
+    for (auto& party : nodes_) {
+        const auto wake = party->node->NextWake();
+        if (wake && *wake <= now) {
+            Output out(*this, *party, now);
+            party->node->Tick(now, out);
+            return true;
+        }
+    }
+    if (onWire_) return false;
+    // Arbitration among the head frames that are ready: the lowest identifier wins.
+    Party* winner = nullptr;
+    auto consider = [&](Party& p) {
+        if (p.queue.empty() || p.queue.front().ready > now) return;
+        if (winner == nullptr || p.queue.front().frame.cobId < winner->queue.front().frame.cobId) winner = &p;
+    };
+    for (auto& p : nodes_) consider(*p);
+    for (auto& p : ports_) consider(*p);
+    if (winner == nullptr) return false;
+    onWire_ = winner->queue.front().frame;
+    winner->queue.pop_front();
+    wireSender_ = winner->id;
+    const int rate = winner->bitRate > 0 ? winner->bitRate : 125000;
+    const auto wireTime = SimTime{config_.pacing ? static_cast<std::int64_t>(FrameBits(*onWire_)) * 1000000 / rate : 0};
+    wireFreeAt_ = now + wireTime;
+    return true;
+}
+
+std::optional<SimTime> SimBus::NextEventLocked() const
+{
+    std::optional<SimTime> next;
+    auto earliest = [&](SimTime t) {
+        if (!next || t < *next) next = t;
+    };
+    if (onWire_) {
+        earliest(wireFreeAt_);
+    } else {
+        for (const auto& p : nodes_) {
+            if (!p->queue.empty()) earliest(p->queue.front().ready);
+        }
+        for (const auto& p : ports_) {
+            if (!p->queue.empty()) earliest(p->queue.front().ready);
+        }
+    }
+    for (const auto& p : nodes_) {
+        if (auto wake = p->node->NextWake()) earliest(*wake);
+    }
+    return next;
+}
+
+void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, std::uint64_t senderId)
+{
+    int rate = 0;
+    for (const auto& p : nodes_) {
+        if (p->id == senderId) rate = p->bitRate;
+    }
+    for (const auto& p : ports_) {
+        if (p->id == senderId) rate = p->bitRate;
+    }
+    if (rate == 0) return;  // the sender left while its frame was on the wire
+    const SimTime now = Now();
+    for (auto& p : nodes_) {
+        if (p->id == senderId || p->bitRate != rate) continue;
+        Output out(*this, *p, now);
+        p->node->OnFrame(frame, now, out);
+    }
+    std::vector<std::shared_ptr<Endpoint>> receivers;
+    for (const auto& p : ports_) {
+        if (p->id != senderId && p->bitRate == rate) receivers.push_back(p->endpoint);
+    }
+    if (receivers.empty()) return;
+    lock.unlock();
+    const std::uint64_t stamp = WallClockStamp();
+    for (const auto& endpoint : receivers) {
+        if (!endpoint->Enter()) continue;
+        endpoint->sink_->OnFrame(name_.c_str(), frame.cobId, frame.rtr ? 1U : 0U, frame.dlc, frame.data.data(),
+                                 &stamp);
+        endpoint->Leave();
+    }
+    lock.lock();
+}
+
+void SimBus::DeliverStatus(std::unique_lock<std::mutex>& lock)
+{
+    std::vector<std::pair<std::shared_ptr<Endpoint>, bool>> changes;
+    for (auto& p : ports_) {
+        if (!p->pendingPassive) continue;
+        changes.emplace_back(p->endpoint, *p->pendingPassive);
+        p->reportedPassive = p->pendingPassive;
+        p->pendingPassive.reset();
+    }
+    lock.unlock();
+    const std::uint64_t stamp = WallClockStamp();
+    for (const auto& [endpoint, passive] : changes) {
+        if (!endpoint->Enter()) continue;
+        endpoint->sink_->OnBusStatus(name_.c_str(), passive ? 1 : 0, &stamp);
+        endpoint->Leave();
+    }
+    lock.lock();
+}
+
+}  // namespace orvane::sim

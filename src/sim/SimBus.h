@@ -1,0 +1,122 @@
+// A simulated CAN bus shared by every port opened on one interface name in this process.
+//
+// Parties are the attached ports (endpoints) and the simulated nodes. Frames from a party reach
+// every other party running at the same bit rate. With pacing, a frame occupies the wire for the
+// time its bits take at the sender's bit rate, and among the waiting frames the lowest identifier
+// wins arbitration, as on a real bus.
+//
+// Thread rule: one bus thread per bus runs the wire, the nodes (nodes are only ever called on it)
+// and every callback to the ports. mutex_ guards the parties, their queues and the wire state.
+// Callbacks are made without mutex_ held, so a callback may write to the bus. Each endpoint has
+// its own delivery guard: once Detach returns, no callback reaches that endpoint's sink.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canserver/ICanCallBack.h"
+#include "canserver/Settings.h"
+#include "sim/SimNode.h"
+
+namespace orvane::sim {
+
+class SimBus : public std::enable_shared_from_this<SimBus> {
+public:
+    struct Config {
+        std::vector<SimNodeSpec> nodes;
+        bool pacing = true;
+        std::size_t queueCapacity = 1024;
+    };
+
+    // A port's attachment: its sink and the guard that keeps callbacks off a detached port.
+    class Endpoint {
+    public:
+        Endpoint(std::uint64_t id, int bitRate, std::shared_ptr<ICanCallBack> sink)
+            : id_(id), bitRate_(bitRate), sink_(std::move(sink))
+        {
+        }
+        std::uint64_t Id() const { return id_; }
+        int BitRate() const { return bitRate_; }
+
+    private:
+        friend class SimBus;
+        // Marks a callback in flight; false once detached.
+        bool Enter();
+        void Leave();
+        // Stops further callbacks and waits for those in flight (but not for the calling thread's own).
+        void Close(bool onBusThread);
+
+        const std::uint64_t id_;
+        const int bitRate_;
+        const std::shared_ptr<ICanCallBack> sink_;
+        std::mutex mutex_;  // guards attached_ and inFlight_
+        std::condition_variable idle_;
+        bool attached_ = true;
+        int inFlight_ = 0;
+    };
+
+    // The bus of that name, created (with these nodes) when no port holds it.
+    static std::shared_ptr<SimBus> Acquire(const std::string& name, const Config& config);
+
+    SimBus(std::string name, const Config& config);
+    ~SimBus();
+    SimBus(const SimBus&) = delete;
+    SimBus& operator=(const SimBus&) = delete;
+
+    // Attaches a port at a bit rate. The nodes power on when the first port attaches.
+    std::shared_ptr<Endpoint> Attach(int bitRate, std::shared_ptr<ICanCallBack> sink);
+    // After Detach returns no callback reaches the endpoint's sink (unless called from the bus
+    // thread itself, where the running callback is the caller).
+    void Detach(const std::shared_ptr<Endpoint>& endpoint);
+    // Queues a frame for the wire. False when the endpoint's transmit queue is full.
+    bool Submit(Endpoint& endpoint, const SimFrame& frame);
+
+    const std::string& Name() const { return name_; }
+    std::size_t NodeCount() const { return nodes_.size(); }
+
+private:
+    struct Pending {
+        SimFrame frame;
+        SimTime ready;
+    };
+    struct Party;
+    class Output;
+
+    SimTime Now() const;
+    void Run();
+    bool Step(std::unique_lock<std::mutex>& lock);
+    void Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, std::uint64_t senderId);
+    void DeliverStatus(std::unique_lock<std::mutex>& lock);
+    void UpdateStatusLocked();
+    void PowerOnLocked();
+    std::optional<SimTime> NextEventLocked() const;
+
+    const std::string name_;
+    const Config config_;
+    const std::chrono::steady_clock::time_point start_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    bool poweredOn_ = false;   // the first port has attached
+    bool powerOnDue_ = false;  // the bus thread still has to power the nodes on
+    std::vector<std::unique_ptr<Party>> nodes_;
+    std::vector<std::unique_ptr<Party>> ports_;
+    std::optional<SimFrame> onWire_;
+    std::uint64_t wireSender_ = 0;
+    std::uint64_t nextPartyId_ = 1;
+    SimTime wireFreeAt_{0};
+    std::uint64_t sequence_ = 0;
+
+    std::thread thread_;
+};
+
+}  // namespace orvane::sim

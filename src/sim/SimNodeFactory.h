@@ -1,0 +1,13 @@
+// Builds the simulated node a settings entry describes.
+#pragma once
+
+#include <memory>
+
+#include "canserver/Settings.h"
+#include "sim/SimNode.h"
+
+namespace orvane::sim {
+
+std::unique_ptr<SimNode> MakeSimNode(const SimNodeSpec& spec);
+
+}  // namespace orvane::sim

@@ -1,0 +1,47 @@
+// The transmit path of a port: every frame the program puts on the bus leaves here.
+#include <cstdio>
+
+#include "canserver/PortConnection.h"
+
+namespace orvane {
+
+bool PortConnection::Send(int cobId, int remote, int dlc, const std::uint8_t* data)
+{
+    if (!portOpen_.load()) return false;
+    CanFrame frame;
+    frame.cobId = static_cast<std::uint16_t>(cobId);
+    frame.rtr = static_cast<std::uint8_t>(remote);
+    frame.dlc = static_cast<std::uint8_t>(dlc);
+    frame.SetData(data, dlc);
+    return Transmit(frame, remote != 0);
+}
+
+bool PortConnection::SendFrame(CanFrame* frame)
+{
+    if (frame == nullptr || !portOpen_.load()) return false;
+    return Transmit(*frame, frame->rtr != 0);
+}
+
+bool PortConnection::Transmit(CanFrame& frame, bool remote)
+{
+    // The stamp is the moment just before the frame is handed over.
+    const std::uint64_t stamp = CurrentTimeStamp();
+    const std::shared_ptr<ICanServer> server = Server();
+    const std::string name = InterfaceName();
+    int result = 1;
+    if (server != nullptr) {
+        // The server may read all 8 data bytes, so it always gets the record's full buffer.
+        result = remote ? server->WriteRemoteRequest(name.c_str(), frame.cobId)
+                        : server->WriteFrame(name.c_str(), frame.cobId, frame.dlc, frame.data.data());
+    }
+    frame.timeStamp = stamp;
+    frame.portName = name;
+    ShowFrame(frame, MessageKind::Outgoing);
+    if (result == 0) return true;
+    char text[32];
+    std::snprintf(text, sizeof text, "###ncWrite: %x", static_cast<unsigned>(result));
+    ShowNotice(text, std::nullopt, true);
+    return false;
+}
+
+}  // namespace orvane

@@ -1,0 +1,282 @@
+#include "canserver/PortConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "canserver/CardTable.h"
+#include "support/FakeServer.h"
+#include "support/RecordingSink.h"
+
+namespace orvane {
+namespace {
+
+using test::FakeServer;
+using test::RecordingSink;
+using test::RegistryWith;
+
+struct Port {
+    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    PortConnection port{RegistryWith(server)};
+    RecordingSink lines;
+    Port() { port.SetMessageSink(&lines); }
+    void Open(const char* name = "0", const char* rate = "125000")
+    {
+        ASSERT_EQ(port.Connect(0), PortConnected);
+        ASSERT_EQ(port.Initialise(std::string(name), std::string(rate)), 0);
+    }
+};
+
+TEST(CardTable, LookupsAndNames)
+{
+    EXPECT_EQ(CardName(0), "Kvaser+");
+    EXPECT_EQ(CardName(1), "NICAN+");
+    EXPECT_EQ(CardName(2), std::nullopt);
+    EXPECT_EQ(CardName(-1), std::nullopt);
+    EXPECT_EQ(CardProgId(0), "KVPortal+");
+    EXPECT_EQ(CardProgId(1), "NIPortal+");
+    EXPECT_EQ(PortName(0, 3), "3");
+    EXPECT_EQ(PortName(1, 3), "can3");
+    EXPECT_EQ(PortName(2, 3), "");
+    EXPECT_EQ(CardIndexFromName("NICAN+"), 1);
+    EXPECT_EQ(CardIndexFromName("kvaser+"), kNoCard) << "exact, case-sensitive";
+    EXPECT_EQ(PortStatusMessage(6), "Unable to setup conection for ICanCallBack");
+}
+
+TEST(PortConnection, ConnectResults)
+{
+    {
+        Port p;
+        EXPECT_EQ(p.port.Connect(kNoCard), PortNoInterface);
+        EXPECT_EQ(p.port.CardIndex(), kNoCard);
+        EXPECT_EQ(p.port.Connect(0), PortConnected);
+        EXPECT_EQ(p.port.Connect(0), PortAlreadyOpen) << "already connected";
+        EXPECT_EQ(p.port.Connect(kNoCard), PortAlreadyOpen);
+    }
+    {
+        Port p;
+        ASSERT_EQ(p.port.Connect(0), PortConnected);
+        p.port.Close();
+        EXPECT_EQ(p.port.Connect(kNoCard), PortNoInterface);
+        EXPECT_EQ(p.port.CardIndex(), 0) << "a refused card keeps the previous index";
+    }
+    {
+        Port p;
+        EXPECT_EQ(p.port.Connect(1), PortProgIdNotFound) << "NIPortal+ is not bound here";
+        EXPECT_EQ(p.port.CardIndex(), 1);
+        EXPECT_FALSE(p.port.IsConnected());
+    }
+    {
+        auto registry = std::make_shared<ComponentRegistry>();
+        registry->Bind("KVPortal+", ServerFactory{[] { return std::shared_ptr<ICanServer>(); }, {}});
+        PortConnection port(registry);
+        EXPECT_EQ(port.Connect(0), PortCreateFailed);
+    }
+    {
+        Port p;
+        p.server->adviseResult = 1;
+        EXPECT_EQ(p.port.Connect(0), PortAdviseFailed);
+        EXPECT_FALSE(p.port.IsConnected());
+    }
+    {
+        auto registry = std::make_shared<ComponentRegistry>();
+        registry->SetLayerFailed(true);
+        PortConnection port(registry);
+        EXPECT_EQ(port.Connect(0), PortComponentLayerFailed);
+    }
+}
+
+TEST(PortConnection, InitialiseStatesAndNotices)
+{
+    Port p;
+    EXPECT_EQ(p.port.Initialise(std::string("0"), std::string("125000")), 1) << "not connected";
+    ASSERT_EQ(p.port.Connect(0), PortConnected);
+    EXPECT_EQ(p.port.Initialise(std::nullopt, std::nullopt), 1) << "nothing known yet";
+    EXPECT_TRUE(p.server->opens.empty());
+
+    EXPECT_EQ(p.port.Initialise(std::string("0"), std::string("125000")), 0);
+    EXPECT_TRUE(p.port.IsPortOpen());
+    EXPECT_EQ(p.port.InterfaceName(), "KVPortal+:0");
+    EXPECT_EQ(p.lines.Lines(), (std::vector<std::string>{
+                                   " Initializing CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s",
+                                   " CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s initialised",
+                               }));
+    EXPECT_EQ(p.port.Initialise(std::nullopt, std::nullopt), 0) << "re-opens with the stored values";
+    EXPECT_EQ(p.server->opens, (std::vector<std::string>{"KVPortal+:0@125000", "KVPortal+:0@125000"}));
+
+    p.lines.Clear();
+    p.server->openResult = 0x42;
+    EXPECT_EQ(p.port.Initialise(std::nullopt, std::string("250000")), 0x42);
+    EXPECT_EQ(p.lines.Lines().back(), " Cannot open the bus KVPortal+:0");
+
+    p.port.Close();
+    EXPECT_FALSE(p.port.IsPortOpen());
+    EXPECT_FALSE(p.port.IsConnected());
+    EXPECT_EQ(p.port.Initialise(std::nullopt, std::nullopt), 1) << "closed";
+    EXPECT_EQ(p.port.Connect(p.port.CardIndex()), PortConnected) << "the card index survives Close";
+}
+
+TEST(PortConnection, NoticesAreDroppedWithoutSink)
+{
+    auto server = std::make_shared<FakeServer>();
+    PortConnection port(RegistryWith(server));
+    ASSERT_EQ(port.Connect(0), PortConnected);
+    EXPECT_EQ(port.Initialise(std::string("0"), std::string("125000")), 0);
+    EXPECT_TRUE(port.IsPortOpen()) << "opened even though nobody saw the notices";
+}
+
+TEST(TransmitPath, SendsShowsAndReports)
+{
+    Port p;
+    EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr)) << "port not open";
+    EXPECT_TRUE(p.lines.Lines().empty());
+    p.Open();
+    p.lines.Clear();
+
+    EXPECT_TRUE(p.port.Send(0x080, 0, 0, nullptr));
+    EXPECT_TRUE(p.port.Send(0x285, 1, 0, nullptr));
+    const std::uint8_t many[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_TRUE(p.port.Send(0x123, 0, 12, many));
+    const auto writes = p.server->Writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].interfaceName, "KVPortal+:0");
+    EXPECT_FALSE(writes[0].remote);
+    EXPECT_EQ(writes[0].dlc, 0);
+    EXPECT_TRUE(writes[1].remote);
+    EXPECT_EQ(writes[1].cobId, 0x285);
+    EXPECT_EQ(writes[2].dlc, 12) << "the server receives the DLC as passed";
+    EXPECT_EQ(writes[2].data, (std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+
+    const auto entries = p.lines.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].second, MessageKind::Outgoing);
+    EXPECT_TRUE(entries[0].first.ends_with(" 080 0 0 ")) << entries[0].first;
+    EXPECT_TRUE(entries[1].first.ends_with(" 285 1 0 ")) << entries[1].first;
+    EXPECT_TRUE(entries[2].first.ends_with(" 123 0 c 01 02 03 04 05 06 07 08")) << entries[2].first;
+
+    p.lines.Clear();
+    p.server->writeResult = 0x1F;
+    EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+    const auto refused = p.lines.Entries();
+    ASSERT_EQ(refused.size(), 2u) << "the frame is shown whatever the server answered";
+    EXPECT_EQ(refused[0].second, MessageKind::Outgoing);
+    EXPECT_EQ(refused[1], std::make_pair(std::string("*ERROR*: ###ncWrite: 1f"), MessageKind::Notice));
+}
+
+TEST(TransmitPath, SendFrameSetsOnlyStampAndPortName)
+{
+    Port p;
+    CanFrame frame;
+    frame.cobId = 0x605;
+    frame.dlc = 8;
+    frame.data = {0x23, 0x00, 0x21, 0x01, 1, 2, 3, 4};
+    EXPECT_FALSE(p.port.SendFrame(&frame)) << "not open";
+    EXPECT_EQ(frame.timeStamp, 0u);
+    p.Open();
+    EXPECT_FALSE(p.port.SendFrame(nullptr));
+    const CanFrame before = frame;
+    const std::uint64_t t0 = CurrentTimeStamp();
+    EXPECT_TRUE(p.port.SendFrame(&frame));
+    EXPECT_EQ(frame.cobId, before.cobId);
+    EXPECT_EQ(frame.dlc, before.dlc);
+    EXPECT_EQ(frame.data, before.data);
+    EXPECT_EQ(frame.portName, "KVPortal+:0");
+    EXPECT_GE(frame.timeStamp, t0);
+}
+
+TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
+{
+    struct Capture : PortConnection {
+        using PortConnection::PortConnection;
+        void HandleReceived(const CanFrame& f) override
+        {
+            frames.push_back(f);
+            threads.push_back(std::this_thread::get_id());
+        }
+        std::vector<CanFrame> frames;
+        std::vector<std::thread::id> threads;
+    };
+    auto server = std::make_shared<FakeServer>();
+    Capture port(RegistryWith(server));
+    RecordingSink lines;
+    port.SetMessageSink(&lines);
+    ASSERT_EQ(port.Connect(0), PortConnected);
+    auto sink = server->Sink();
+    ASSERT_NE(sink, nullptr);
+
+    const std::uint8_t data[8] = {9, 8, 7, 6, 5, 4, 3, 2};
+    const std::uint64_t stamp = 116444736000000000ULL;
+    std::thread([&] {
+        sink->OnFrame("KVPortal+:0", 0x1705, 3, 2, data, &stamp);
+        sink->OnFrame("KVPortal+:0", 0x181, 0, 1, data, nullptr);
+    }).join();
+    ASSERT_EQ(port.frames.size(), 2u);
+    EXPECT_EQ(port.frames[0].cobId, 0x1705) << "the low 16 bits of the identifier";
+    EXPECT_EQ(port.frames[0].rtr, 1);
+    EXPECT_EQ(port.frames[0].dlc, 2);
+    EXPECT_EQ(port.frames[0].data[7], 2) << "all 8 bytes are copied";
+    EXPECT_EQ(port.frames[0].timeStamp, stamp);
+    EXPECT_EQ(port.frames[0].portName, "KVPortal+:0");
+    EXPECT_EQ(port.frames[1].rtr, 0);
+    EXPECT_EQ(port.frames[1].timeStamp, 0u);
+    EXPECT_NE(port.threads[0], std::this_thread::get_id());
+
+    sink->OnBusStatus("KVPortal+:0", 0, nullptr);
+    sink->OnBusStatus("KVPortal+:0", 1, nullptr);
+    server->errorText.reset();
+    sink->OnBusError("KVPortal+:0", -7, nullptr);
+    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
+                                 " Bus KVPortal+:0 is functioning correctly",
+                                 "*ERROR*: Passive error on bus KVPortal+:0. This is usually seen when no nodes "
+                                 "are connected",
+                                 "*ERROR*: Error on bus KVPortal+:0, errnum = -7. Details follow...",
+                                 "*ERROR*: No details are available for this error",
+                             }));
+}
+
+TEST(CallbackSink, CloseWaitsForCallbacksAndNoneArriveAfter)
+{
+    struct Slow : PortConnection {
+        using PortConnection::PortConnection;
+        void HandleReceived(const CanFrame&) override
+        {
+            inside.store(true);
+            // Work that takes a while; Close must wait for it.
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++handled;
+            inside.store(false);
+        }
+        std::atomic<bool> inside{false};
+        std::atomic<int> handled{0};
+    };
+    for (int round = 0; round < 20; ++round) {
+        auto server = std::make_shared<FakeServer>();
+        auto port = std::make_unique<Slow>(RegistryWith(server));
+        ASSERT_EQ(port->Connect(0), PortConnected);
+        auto sink = server->Sink();
+        std::atomic<bool> stop{false};
+        std::atomic<int> started{0};
+        std::vector<std::thread> senders;
+        for (int t = 0; t < 3; ++t) {
+            senders.emplace_back([&] {
+                const std::uint8_t data[8] = {};
+                while (!stop.load()) {
+                    sink->OnFrame("x", 1, 0, 0, data, nullptr);
+                    ++started;
+                }
+            });
+        }
+        while (started.load() < 10) std::this_thread::yield();
+        port->Close();
+        EXPECT_FALSE(port->inside.load()) << "no callback runs once Close returned";
+        const int after = port->handled.load();
+        port.reset();  // destroyed while callbacks keep coming
+        while (started.load() < after + 50) std::this_thread::yield();
+        stop.store(true);
+        for (auto& t : senders) t.join();
+    }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,89 @@
+// A scripted CAN server for tests: records every call, answers with preset results, and lets the
+// test fire callbacks as the server would (from a thread of the test's choosing).
+#pragma once
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "canserver/ComponentRegistry.h"
+#include "canserver/ICanServer.h"
+
+namespace orvane::test {
+
+struct WrittenFrame {
+    std::string interfaceName;
+    std::uint16_t cobId = 0;
+    bool remote = false;
+    std::uint8_t dlc = 0;
+    std::array<std::uint8_t, 8> data{};
+};
+
+class FakeServer : public ICanServer {
+public:
+    int adviseResult = 0;
+    int openResult = 0;
+    int writeResult = 0;
+    std::optional<std::wstring> errorText = L"details";
+
+    int Advise(std::shared_ptr<ICanCallBack> s) override
+    {
+        if (adviseResult != 0) return adviseResult;
+        std::lock_guard lock(mutex);
+        sink = std::move(s);
+        return 0;
+    }
+    int OpenBus(const char* name, const char* rate) override
+    {
+        std::lock_guard lock(mutex);
+        opens.emplace_back(std::string(name) + "@" + rate);
+        return openResult;
+    }
+    int WriteFrame(const char* name, std::uint16_t cobId, std::uint8_t dlc, const std::uint8_t* data) override
+    {
+        WrittenFrame f{name, cobId, false, dlc, {}};
+        std::memcpy(f.data.data(), data, 8);
+        std::lock_guard lock(mutex);
+        writes.push_back(f);
+        return writeResult;
+    }
+    int WriteRemoteRequest(const char* name, std::uint16_t cobId) override
+    {
+        std::lock_guard lock(mutex);
+        writes.push_back(WrittenFrame{name, cobId, true, 0, {}});
+        return writeResult;
+    }
+    int GetErrorText(std::int32_t, std::optional<std::wstring>& text) override
+    {
+        text = errorText;
+        return 0;
+    }
+
+    std::shared_ptr<ICanCallBack> Sink()
+    {
+        std::lock_guard lock(mutex);
+        return sink;
+    }
+    std::vector<WrittenFrame> Writes()
+    {
+        std::lock_guard lock(mutex);
+        return writes;
+    }
+
+    std::mutex mutex;
+    std::shared_ptr<ICanCallBack> sink;
+    std::vector<std::string> opens;
+    std::vector<WrittenFrame> writes;
+};
+
+// A registry whose "KVPortal+" creates the given fake (null: creation fails).
+inline std::shared_ptr<ComponentRegistry> RegistryWith(std::shared_ptr<FakeServer> server)
+{
+    auto registry = std::make_shared<ComponentRegistry>();
+    registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, [] { return true; }});
+    return registry;
+}
+
+}  // namespace orvane::test
