@@ -22,7 +22,7 @@
 #include "canopen/ResponseWaiter.h"
 #include "canserver/CardTable.h"
 #include "canserver/ICanServer.h"
-#include "canserver/MessageSink.h"
+#include "traffic/MessageSink.h"
 #include "traffic/CanFrame.h"
 
 namespace orvane {

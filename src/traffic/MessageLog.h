@@ -29,15 +29,16 @@
 #include "traffic/CanFrame.h"
 #include "traffic/LogFile.h"
 #include "traffic/MessageList.h"
+#include "traffic/MessageSink.h"
 
 namespace orvane {
 
-class MessageLog {
+class MessageLog : public MessageSink {
 public:
     // Any thread. Drops Incoming lines while show-incoming is off, Outgoing lines while
     // show-outgoing is off, and any kind value other than the three; Notice always passes. A
     // passing line is written to the log file while logging is on, then queued for the list.
-    void AddLine(std::string line, MessageKind kind);
+    void AddLine(std::string line, MessageKind kind) override;
 
     // Window thread. Set before lines arrive; called on the adding thread each time the pending
     // batch goes from empty to non-empty. It must only post to the window thread (never block,

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "canserver/MessageSink.h"
+#include "traffic/MessageSink.h"
 
 namespace orvane::test {
 

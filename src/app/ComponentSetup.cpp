@@ -1,0 +1,59 @@
+#include "app/ComponentSetup.h"
+
+#include <QFile>
+#include <QStandardPaths>
+
+#include "canserver/qtbus/QtBusServer.h"
+#include "sim/SimServer.h"
+
+namespace orvane {
+
+std::string SettingsFilePath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (folder + QStringLiteral("/orvane.conf")).toStdString();
+}
+
+std::shared_ptr<ComponentRegistry> BuildRegistry(const Settings& settings)
+{
+    auto registry = std::make_shared<ComponentRegistry>();
+    for (const auto& [progId, binding] : settings.bindings) {
+        if (binding.kind == ServerBinding::Kind::Simulated) {
+            registry->Bind(progId, ServerFactory{[nodes = binding.nodes, pacing = binding.pacing] {
+                                                     return std::make_shared<sim::SimServer>(nodes, pacing);
+                                                 },
+                                                 [] { return true; }});
+        } else {
+            registry->Bind(progId, ServerFactory{[plugin = binding.plugin, pattern = binding.devicePattern] {
+                                                     return std::make_shared<QtBusServer>(plugin, pattern);
+                                                 },
+                                                 [plugin = binding.plugin] {
+                                                     return QtBusServer::PluginAvailable(plugin);
+                                                 }});
+        }
+    }
+    return registry;
+}
+
+ComponentSetup LoadComponents()
+{
+    ComponentSetup setup;
+    setup.settingsPath = SettingsFilePath();
+    QFile file(QString::fromStdString(setup.settingsPath));
+    if (file.exists()) {
+        if (file.open(QIODevice::ReadOnly)) {
+            const SettingsLoad load = ParseSettings(file.readAll().toStdString(), setup.settingsPath);
+            setup.settings = load.settings;
+            setup.errors = load.errors;
+        } else {
+            setup.settings = DefaultSettings();
+            setup.errors.push_back(setup.settingsPath + ": cannot be read; the defaults are in force");
+        }
+    } else {
+        setup.settings = DefaultSettings();
+    }
+    setup.registry = BuildRegistry(setup.settings);
+    return setup;
+}
+
+}  // namespace orvane
