@@ -1,0 +1,12 @@
+#include "app/logic/ExpertAccessState.h"
+
+namespace orvane {
+
+ExpertAccessState::Action ExpertAccessState::Request()
+{
+    if (locked_) return Action::AskPassword;
+    locked_ = true;
+    return Action::Locked;
+}
+
+}  // namespace orvane

@@ -1,0 +1,17 @@
+#include "app/logic/LogSetupText.h"
+
+namespace orvane {
+
+std::string LogFieldText(const std::string& logFileName)
+{
+    return logFileName.empty() ? std::string(kNoneSelected) : logFileName;
+}
+
+std::string LogNameFromField(std::string_view fieldText)
+{
+    fieldText = fieldText.substr(0, kLogNameChars);
+    if (fieldText == kNoneSelected) return {};
+    return std::string(fieldText);
+}
+
+}  // namespace orvane
