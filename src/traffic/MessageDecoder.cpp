@@ -7,8 +7,9 @@
 namespace orvane {
 namespace {
 
-// Lines are built by appending to the caller's strings; no formatting through printf or streams, so
-// nothing is ever truncated and the hot path does not allocate once the strings have grown.
+// Lines are built by appending to the caller's strings, without printf or streams: nothing is ever
+// truncated, and once the strings have grown the decoder itself allocates nothing (the time text
+// with the date and the raw line come as new strings from the frame's text helpers).
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
@@ -16,13 +17,13 @@ constexpr char kHexDigits[] = "0123456789abcdef";
 void AppendHex(std::string& line, std::uint32_t value, int minDigits)
 {
     char digits[8];
-    int count = 0;
+    int start = 8;
     do {
-        digits[count++] = kHexDigits[value & 0xF];
+        digits[--start] = kHexDigits[value & 0xF];
         value >>= 4;
     } while (value != 0);
-    while (count < minDigits) digits[count++] = '0';
-    while (count > 0) line += digits[--count];
+    while (8 - start < minDigits) digits[--start] = '0';
+    line.append(digits + start, digits + 8);
 }
 
 void AppendDecimal(std::string& line, std::int64_t value)
@@ -71,34 +72,12 @@ void AppendNodeLine(std::string& line, const CanFrame& frame, const char* label)
     AppendDataTail(line, frame, 0);
 }
 
-// Label of the function codes that are shown as a plain node line.
-const char* PlainLabel(unsigned functionCode)
-{
-    switch (functionCode) {
-        case 0x000:
-            return "NMT";
-        case 0x100:
-            return "Timestamp";
-        case 0x180:
-            return "PDO1-Tx";
-        case 0x200:
-            return "PDO1-Rx";
-        case 0x280:
-            return "PDO2-Tx";
-        case 0x300:
-            return "PDO2-Rx";
-        case 0x380:
-            return "PDO3-Tx";
-        case 0x400:
-            return "PDO3-Rx";
-        case 0x480:
-            return "PDO4-Tx";
-        case 0x500:
-            return "PDO4-Rx";
-        default:
-            return nullptr;
-    }
-}
+// Labels of the function codes shown as a plain node line, indexed by function code >> 7; null for
+// the codes with a line of their own (0x080, 0x580, 0x600, 0x700) and for those without a line.
+constexpr const char* kPlainLabels[16] = {
+    "NMT",     nullptr,   "Timestamp", "PDO1-Tx", "PDO1-Rx", "PDO2-Tx", "PDO2-Rx", "PDO3-Tx",
+    "PDO3-Rx", "PDO4-Tx", "PDO4-Rx",   nullptr,   nullptr,   nullptr,   nullptr,   nullptr,
+};
 
 // Function code 0x700. "CANopen" takes only received data frames with byte 0 zero as boot-ups;
 // "TOVA" does not look at the remote flag. Anything else is node guarding, worded by direction.
@@ -304,7 +283,7 @@ int AppendInterpreted(const CanFrame& frame, MessageKind kind, bool tova, std::s
         default:
             break;
     }
-    const char* label = PlainLabel(functionCode);
+    const char* label = kPlainLabels[functionCode >> 7];
     if (label == nullptr) return 0;  // 0x680 and 0x780
     AppendNodeLine(first, frame, label);
     return 1;

@@ -1,21 +1,28 @@
 // Turns a frame into the readable line(s) of the message list, in one of the display formats.
 //
-// Every line starts with the time text of FormatTimeStamp and one blank. Examples for node 5
-// (time text left out; "-" means no second line):
+// Every first line starts with the time text of FormatTimeStamp and one blank; second lines start
+// with four blanks. Examples for node 5, time text left out (frame: COB-ID, DLC, data bytes):
 //
-//   frame                                  format       first line / second line
-//   705 rtr0 dlc1 00, received             CANopen      Bootup, Node ID = 05, DLC = 1, Data (hex) = 00
-//   705 rtr0 dlc1 00, sent                 CANopen      Nodeguard Request, Node ID = 05, DLC = 1, Data (hex)
-//   = 00 080 dlc0                               CANopen      SYNC 285 dlc4 03 00 f4 01                   TOVA
-//   - Node 05, channel 3 received; ADC counts = 0x01f4 (500) 385 dlc6 03 00 40 e2 01 00             TOVA -
-//   Node 05, channel 3 received; Voltage = 0x0001e240 (123456µV) 585 dlc8 43 00 10 00 91 01 03 00 CANopen SDO
-//   server, Node ID = 05, DLC = 8, Index = 1000,
-//                                                         Sub-index = 00, Data (hex) = 91 01 03 00
-//                                                       "    #databytes 4: (0x00030191)"
-//   585 dlc8 80 00 10 00 00 00 02 06       CANopen      SDO server, ... Data (hex) = 00 00 02 06
-//                                                       "    Abort Transfer, error: class=6, code=2, add=0"
-//   7e5 (function codes 0x680 and 0x780)   CANopen      no line
-//   any frame                              CAN Layer 2  the raw line of FormatRawLine
+//   705, 1, 00 received, "CANopen" or "TOVA"
+//       Bootup, Node ID = 05, DLC = 1, Data (hex) = 00
+//   705, 1, 00 sent
+//       Nodeguard Request, Node ID = 05, DLC = 1, Data (hex) = 00
+//   080, 0
+//       SYNC
+//   285, 4, 03 00 f4 01 in "TOVA"
+//       - Node 05, channel 3 received; ADC counts = 0x01f4 (500)
+//   385, 6, 03 00 40 e2 01 00 in "TOVA"
+//       - Node 05, channel 3 received; Voltage = 0x0001e240 (123456µV)
+//   585, 8, 43 00 10 00 91 01 03 00
+//       SDO server, Node ID = 05, DLC = 8, Index = 1000, Sub-index = 00, Data (hex) = 91 01 03 00
+//       "    #databytes 4: (0x00030191)"
+//   585, 8, 80 00 10 00 00 00 02 06
+//       SDO server, Node ID = 05, DLC = 8, Index = 1000, Sub-index = 00, Data (hex) = 00 00 02 06
+//       "    Abort Transfer, error: class=6, code=2, add=0"
+//   7e5 (like any frame of function code 0x680 or 0x780) in "CANopen" or "TOVA"
+//       no line
+//   any frame in "CAN Layer 2"
+//       the raw line of FormatRawLine, e.g. "09:15:02.137 705 0 1 00"
 //
 // Texts are UTF-8 (the micro sign of "µV)" is C2 B5). A DLC above 8 is printed as given, but at most
 // the 8 data bytes of the record are read.
