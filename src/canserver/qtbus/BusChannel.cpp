@@ -1,0 +1,299 @@
+#include "canserver/qtbus/BusChannel.h"
+
+#include <QVariant>
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "canserver/qtbus/ErrorFrameDecoder.h"
+#include "canserver/qtbus/FrameStamp.h"
+#include "canserver/qtbus/QtBusResult.h"
+#include "traffic/CanFrame.h"
+
+namespace orvane {
+
+namespace {
+
+std::string Narrow(const QString& text)
+{
+    return text.toStdString();
+}
+
+std::string CobIdText(const QCanBusFrame& frame)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%03x", static_cast<unsigned>(frame.frameId()));
+    return text;
+}
+
+std::uint64_t StampOf(const QCanBusFrame& frame)
+{
+    const QCanBusFrame::TimeStamp time = frame.timeStamp();
+    return StampFromUnixTime(time.seconds(), time.microSeconds());
+}
+
+}  // namespace
+
+BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, QObject* parent)
+    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts))
+{
+    openTimer_.setSingleShot(true);
+    connect(&openTimer_, &QTimer::timeout, this, [this] {
+        FinishOpen(Fail(kQtBusConnectTimeout, "The CAN device of " + busName_ + " did not connect within " +
+                                                  std::to_string(kOpenTimeoutMs) + " ms"));
+    });
+    retryTimer_.setSingleShot(true);
+    retryTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&retryTimer_, &QTimer::timeout, this, &BusChannel::PumpWrites);
+}
+
+BusChannel::~BusChannel()
+{
+    Shut();
+    CloseDevice();
+    if (openDone_) std::exchange(openDone_, nullptr)(kQtBusClosed);
+}
+
+void BusChannel::Shut()
+{
+    shut_ = true;
+    sink_.reset();
+    if (device_ != nullptr) device_->disconnect(this);
+}
+
+int BusChannel::Fail(int result, const std::string& text)
+{
+    texts_->Set(result, text);
+    return result;
+}
+
+void BusChannel::Open(std::string busName, const QString& deviceName, std::uint32_t bitRate,
+                      IoThread::Done done)
+{
+    if (shut_) {
+        done(kQtBusClosed);
+        return;
+    }
+    if (openDone_) std::exchange(openDone_, nullptr)(Fail(kQtBusClosed, "Superseded by a later OpenBus"));
+    CloseDevice();
+    busName_ = std::move(busName);
+    configurationError_.reset();
+    bitRateNotice_.clear();
+    int result = kQtBusOk;
+    device_ = StartDevice(deviceName, bitRate, result);
+    if (configurationError_) {
+        // The plugin refused a setting, most likely the bit rate (setting it needs privileges):
+        // open at the interface's configured rate and tell the program so.
+        bitRateNotice_ = "Bit rate " + std::to_string(bitRate) + " could not be set on " +
+                         Narrow(deviceName) + "; the interface runs at its configured rate (" +
+                         Narrow(*configurationError_) + ")";
+        if (device_ == nullptr) device_ = StartDevice(deviceName, std::nullopt, result);
+    }
+    if (device_ == nullptr) {
+        done(result);
+        return;
+    }
+    static std::once_flag exitHandlerOnce;
+    std::call_once(exitHandlerOnce, IoThread::RegisterExitHandler);
+    openDone_ = std::move(done);
+    if (device_->state() == QCanBusDevice::ConnectedState) {
+        FinishOpen(kQtBusOk);
+    } else {
+        openTimer_.start(kOpenTimeoutMs);
+    }
+}
+
+QCanBusDevice* BusChannel::StartDevice(const QString& deviceName, std::optional<std::uint32_t> bitRate,
+                                       int& result)
+{
+    QString error;
+    QCanBusDevice* device = factory_(deviceName, &error);
+    if (device == nullptr) {
+        result = Fail(kQtBusCreateFailed,
+                      "Cannot create the CAN device " + Narrow(deviceName) + ": " + Narrow(error));
+        return nullptr;
+    }
+    if (device->error() != QCanBusDevice::NoError) {
+        result = Fail(kQtBusUnknownDevice, "The CAN plugin refuses the device name " + Narrow(deviceName) +
+                                               ": " + Narrow(device->errorString()));
+        delete device;
+        return nullptr;
+    }
+    device->setParent(this);
+    connect(device, &QCanBusDevice::errorOccurred, this, &BusChannel::OnDeviceError);
+    connect(device, &QCanBusDevice::framesReceived, this, &BusChannel::OnFramesReceived);
+    connect(device, &QCanBusDevice::stateChanged, this, &BusChannel::OnStateChanged);
+    device->setConfigurationParameter(QCanBusDevice::ErrorFilterKey,
+                                      QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
+    // Without a value of ours some plugins (socketcan) apply their own default rate.
+    device->setConfigurationParameter(QCanBusDevice::BitRateKey, bitRate ? QVariant(*bitRate) : QVariant());
+    opening_ = true;
+    const bool connected = device->connectDevice();
+    opening_ = false;
+    if (!connected) {
+        result = Fail(kQtBusConnectFailed, "Cannot connect the CAN device " + Narrow(deviceName) + ": " +
+                                               Narrow(device->errorString()));
+        device->disconnect(this);
+        delete device;
+        return nullptr;
+    }
+    return device;
+}
+
+void BusChannel::FinishOpen(int result)
+{
+    openTimer_.stop();
+    if (result != kQtBusOk) CloseDevice();
+    if (result == kQtBusOk && !bitRateNotice_.empty()) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, text = bitRateNotice_] { ReportBusError(kQtBusBitRateNotSet, text, CurrentTimeStamp()); },
+            Qt::QueuedConnection);
+    }
+    if (openDone_) std::exchange(openDone_, nullptr)(result);
+}
+
+void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
+{
+    if (!openDone_ || sender() != device_) return;
+    if (state == QCanBusDevice::ConnectedState) {
+        FinishOpen(kQtBusOk);
+    } else if (state == QCanBusDevice::UnconnectedState) {
+        FinishOpen(Fail(kQtBusConnectFailed, "The CAN device of " + busName_ +
+                                                 " could not connect: " + Narrow(device_->errorString())));
+    }
+}
+
+void BusChannel::OnDeviceError(QCanBusDevice::CanBusError error)
+{
+    auto* device = qobject_cast<QCanBusDevice*>(sender());
+    if (device == nullptr) return;
+    if (opening_) {
+        if (error == QCanBusDevice::ConfigurationError) configurationError_ = device->errorString();
+        return;
+    }
+    // A refused write is retried and, if it stays refused, reported by the write's own result.
+    if (error == QCanBusDevice::WriteError || device != device_) return;
+    ReportBusError(kQtBusDeviceError + static_cast<int>(error), Narrow(device->errorString()),
+                   CurrentTimeStamp());
+}
+
+void BusChannel::OnFramesReceived()
+{
+    if (shut_ || device_ == nullptr) return;
+    const QList<QCanBusFrame> frames = device_->readAllFrames();
+    for (const QCanBusFrame& frame : frames) {
+        if (shut_) return;
+        switch (frame.frameType()) {
+            case QCanBusFrame::DataFrame:
+            case QCanBusFrame::RemoteRequestFrame:
+                DeliverFrame(frame);
+                break;
+            case QCanBusFrame::ErrorFrame:
+                DeliverErrorFrame(frame);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void BusChannel::DeliverFrame(const QCanBusFrame& frame)
+{
+    // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
+    if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho()) return;
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    if (!sink) return;
+    const QByteArray payload = frame.payload();
+    const auto dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
+    const bool remote = frame.frameType() == QCanBusFrame::RemoteRequestFrame;
+    std::array<std::uint8_t, 8> data{};
+    if (!remote) std::copy_n(reinterpret_cast<const std::uint8_t*>(payload.constData()), dlc, data.begin());
+    const std::uint64_t stamp = StampOf(frame);
+    const std::string busName = busName_;
+    sink->OnFrame(busName.c_str(), static_cast<std::uint16_t>(frame.frameId()), remote ? 1u : 0u, dlc,
+                  data.data(), &stamp);
+}
+
+void BusChannel::DeliverErrorFrame(const QCanBusFrame& frame)
+{
+    const QByteArray payload = frame.payload();
+    const ErrorFrameReport report =
+        DecodeErrorFrame(static_cast<std::uint32_t>(frame.error()),
+                         reinterpret_cast<const std::uint8_t*>(payload.constData()), payload.size());
+    const std::uint64_t stamp = StampOf(frame);
+    if (report.passive) {
+        const std::shared_ptr<ICanCallBack> sink = sink_;
+        const std::string busName = busName_;
+        if (sink) sink->OnBusStatus(busName.c_str(), *report.passive, &stamp);
+    }
+    for (const BusErrorReport& error : report.errors) {
+        if (shut_) return;
+        ReportBusError(error.number, error.text, stamp);
+    }
+}
+
+void BusChannel::ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp)
+{
+    texts_->Set(number, std::move(text));
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    if (!sink || shut_) return;
+    const std::string busName = busName_;
+    sink->OnBusError(busName.c_str(), number, &stamp);
+}
+
+void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done)
+{
+    if (shut_ || device_ == nullptr || openDone_ || busName != busName_ ||
+        device_->state() != QCanBusDevice::ConnectedState) {
+        done(Fail(kQtBusNotOpen, "The bus " + busName + " is not open"));
+        return;
+    }
+    pending_.push_back({frame, std::move(done), QDeadlineTimer(kWriteRetryWindowMs, Qt::PreciseTimer)});
+    if (!retryTimer_.isActive()) PumpWrites();
+}
+
+void BusChannel::PumpWrites()
+{
+    while (!pending_.empty() && device_ != nullptr) {
+        PendingWrite& next = pending_.front();
+        if (device_->writeFrame(next.frame)) {
+            IoThread::Done done = std::move(next.done);
+            pending_.pop_front();
+            done(kQtBusOk);
+            continue;
+        }
+        if (!next.deadline.hasExpired() && device_->state() == QCanBusDevice::ConnectedState) {
+            retryTimer_.start(kWriteRetryIntervalMs);
+            return;
+        }
+        const std::string text = "Cannot write frame " + CobIdText(next.frame) + " on " + busName_ + ": " +
+                                 Narrow(device_->errorString());
+        IoThread::Done done = std::move(next.done);
+        pending_.pop_front();
+        done(Fail(kQtBusWriteFailed, text));
+    }
+}
+
+void BusChannel::FailPendingWrites(int result)
+{
+    retryTimer_.stop();
+    std::deque<PendingWrite> failed;
+    failed.swap(pending_);
+    for (PendingWrite& write : failed) write.done(result);
+}
+
+void BusChannel::CloseDevice()
+{
+    FailPendingWrites(kQtBusClosed);
+    if (device_ == nullptr) return;
+    QCanBusDevice* device = std::exchange(device_, nullptr);
+    device->disconnect(this);
+    if (device->state() != QCanBusDevice::UnconnectedState) device->disconnectDevice();
+    // Later, not now: this may run inside one of the device's own signals.
+    device->deleteLater();
+}
+
+}  // namespace orvane

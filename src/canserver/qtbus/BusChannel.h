@@ -1,0 +1,83 @@
+// One server's CAN device on the I/O thread: opens it, writes through it with a short retry when its
+// queue is full, and turns what it receives into ICanCallBack calls.
+//
+// Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
+// the constructor and destructor included, is used on that thread only, so its fields need no lock.
+// Callbacks run on the I/O thread. Shut stops all further callbacks at once; deleting the channel
+// also disconnects and destroys the device and fails writes still waiting.
+#pragma once
+
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QDeadlineTimer>
+#include <QObject>
+#include <QTimer>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "canserver/ICanCallBack.h"
+#include "canserver/qtbus/DeviceFactory.h"
+#include "canserver/qtbus/ErrorTextTable.h"
+#include "canserver/qtbus/IoThread.h"
+
+namespace orvane {
+
+class BusChannel : public QObject {
+public:
+    // How long OpenBus waits for the device to finish connecting.
+    static constexpr int kOpenTimeoutMs = 5000;
+    // How long a frame that the device refuses (full transmit queue) is retried.
+    static constexpr int kWriteRetryWindowMs = 10;
+    static constexpr int kWriteRetryIntervalMs = 1;
+
+    BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, QObject* parent);
+    ~BusChannel() override;
+
+    void SetSink(std::shared_ptr<ICanCallBack> sink) { sink_ = std::move(sink); }
+    // Closes any open device, then opens deviceName at bitRate; reports 0 once it is connected.
+    void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
+    // Writes a frame on the open bus busName; reports 0 once the device took it.
+    void Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done);
+    // No callback runs after this returns; the device stays until the channel is deleted.
+    void Shut();
+
+private:
+    struct PendingWrite {
+        QCanBusFrame frame;
+        IoThread::Done done;
+        QDeadlineTimer deadline;
+    };
+
+    QCanBusDevice* StartDevice(const QString& deviceName, std::optional<std::uint32_t> bitRate, int& result);
+    void FinishOpen(int result);
+    void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
+    void OnDeviceError(QCanBusDevice::CanBusError error);
+    void OnFramesReceived();
+    void DeliverFrame(const QCanBusFrame& frame);
+    void DeliverErrorFrame(const QCanBusFrame& frame);
+    void ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp);
+    void PumpWrites();
+    void FailPendingWrites(int result);
+    void CloseDevice();
+    int Fail(int result, const std::string& text);
+
+    DeviceFactory factory_;
+    std::shared_ptr<ErrorTextTable> texts_;
+    std::shared_ptr<ICanCallBack> sink_;
+    QCanBusDevice* device_ = nullptr;  // child of this
+    std::string busName_;
+    bool shut_ = false;
+    // While opening: the caller's Done, the time-out, and whether the plugin refused a setting.
+    IoThread::Done openDone_;
+    QTimer openTimer_;
+    bool opening_ = false;
+    std::optional<QString> configurationError_;
+    std::string bitRateNotice_;
+    std::deque<PendingWrite> pending_;
+    QTimer retryTimer_;
+};
+
+}  // namespace orvane

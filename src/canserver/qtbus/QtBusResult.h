@@ -1,0 +1,47 @@
+// Result and error numbers of the QtSerialBus adapter, with their default texts.
+//
+// Results of OpenBus and the writes are the 0x10xx numbers; OnBusError numbers are the 0x11xx
+// (device errors, offset by QCanBusDevice::CanBusError) and 0x20xx (decoded error frames) ones, plus
+// kQtBusBitRateNotSet. GetErrorText gives the latest detailed text of a number, else its default.
+//
+// Thread rule: constants and a pure function; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+enum QtBusResult : std::int32_t {
+    kQtBusOk = 0,
+    kQtBusBadArgument = 0x1001,
+    kQtBusBadBitRate = 0x1002,
+    kQtBusCreateFailed = 0x1003,
+    kQtBusUnknownDevice = 0x1004,
+    kQtBusConnectFailed = 0x1005,
+    kQtBusConnectTimeout = 0x1006,
+    kQtBusNotOpen = 0x1007,
+    kQtBusWriteFailed = 0x1008,
+    kQtBusBadFrame = 0x1009,
+    kQtBusClosed = 0x100a,
+    kQtBusNoIoThread = 0x100b,
+    // Notice: the bus was opened, but at the interface's configured bit rate.
+    kQtBusBitRateNotSet = 0x1010,
+    // Device errors: kQtBusDeviceError + QCanBusDevice::CanBusError (1 read ... 7 timeout).
+    kQtBusDeviceError = 0x1100,
+    // Error frames.
+    kQtBusTxTimeout = 0x2001,
+    kQtBusLostArbitration = 0x2002,
+    kQtBusControllerProblem = 0x2003,
+    kQtBusProtocolViolation = 0x2004,
+    kQtBusTransceiverProblem = 0x2005,
+    kQtBusNoAck = 0x2006,
+    kQtBusBusOff = 0x2007,
+    kQtBusBusError = 0x2008,
+};
+
+// Default text of a number; nothing for a number the adapter does not use.
+std::optional<std::string> QtBusDefaultText(std::int32_t number);
+
+}  // namespace orvane

@@ -1,0 +1,168 @@
+#include "canserver/qtbus/QtBusServer.h"
+
+#include <QCanBus>
+#include <QCanBusFrame>
+#include <QString>
+#include <charconv>
+#include <cstring>
+
+#include "canserver/DevicePattern.h"
+#include "canserver/qtbus/BusChannel.h"
+#include "canserver/qtbus/IoThread.h"
+#include "canserver/qtbus/QtBusResult.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr std::uint32_t kMaxBitRate = 1000000;
+constexpr std::uint16_t kMaxCobId = 0x7ff;
+
+DeviceFactory PluginFactory(std::string plugin)
+{
+    return [plugin = QString::fromStdString(plugin)](const QString& deviceName, QString* errorText) {
+        return QCanBus::instance()->createDevice(plugin, deviceName, errorText);
+    };
+}
+
+// The port part of "<ProgID>:<port>" (the whole text when there is no colon).
+std::string PortOf(const std::string& interfaceName)
+{
+    const std::size_t colon = interfaceName.find(':');
+    return colon == std::string::npos ? interfaceName : interfaceName.substr(colon + 1);
+}
+
+std::optional<std::uint32_t> ParseBitRate(const char* text)
+{
+    const char* end = text + std::strlen(text);
+    std::uint32_t value = 0;
+    const auto [stop, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || stop != end || value == 0 || value > kMaxBitRate) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+QtBusServer::QtBusServer(std::string plugin, std::string devicePattern)
+    : QtBusServer(PluginFactory(std::move(plugin)), std::move(devicePattern))
+{
+}
+
+QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern)
+    : devicePattern_(std::move(devicePattern))
+{
+    IoThread* io = IoThread::Instance();
+    if (io == nullptr) return;
+    io->Run(
+        [&] {
+            channel_ = new BusChannel(std::move(factory), texts_, io->Context());
+            return 0;
+        },
+        kQtBusNoIoThread);
+}
+
+QtBusServer::~QtBusServer()
+{
+    IoThread* io = IoThread::Instance();
+    if (io == nullptr || channel_ == nullptr) return;
+    BusChannel* channel = channel_;
+    if (io->IsCurrent()) {
+        channel->Shut();
+        channel->deleteLater();
+        return;
+    }
+    io->Run(
+        [channel] {
+            delete channel;
+            return 0;
+        },
+        kQtBusNoIoThread);
+}
+
+bool QtBusServer::PluginAvailable(const std::string& plugin)
+{
+    return QCanBus::instance()->plugins().contains(QString::fromStdString(plugin));
+}
+
+int QtBusServer::Fail(int result, const std::string& text)
+{
+    texts_->Set(result, text);
+    return result;
+}
+
+int QtBusServer::Advise(std::shared_ptr<ICanCallBack> sink)
+{
+    IoThread* io = IoThread::Instance();
+    if (!sink) return Fail(kQtBusBadArgument, "Advise needs a callback sink");
+    if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
+    BusChannel* channel = channel_;
+    return io->Run(
+        [channel, sink = std::move(sink)]() mutable {
+            channel->SetSink(std::move(sink));
+            return 0;
+        },
+        kQtBusNoIoThread);
+}
+
+int QtBusServer::OpenBus(const char* interfaceName, const char* bitRate)
+{
+    if (interfaceName == nullptr || bitRate == nullptr)
+        return Fail(kQtBusBadArgument, "OpenBus needs a name and a bit rate");
+    const std::string busName = interfaceName;
+    const std::string port = PortOf(busName);
+    if (port.empty()) return Fail(kQtBusBadArgument, "No port in the interface name \"" + busName + "\"");
+    const std::optional<std::uint32_t> rate = ParseBitRate(bitRate);
+    if (!rate)
+        return Fail(kQtBusBadBitRate,
+                    std::string("Bit rate \"") + bitRate + "\" is not a number of bit/s from 1 to 1000000");
+    IoThread* io = IoThread::Instance();
+    if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
+    const QString deviceName = QString::fromStdString(ExpandDevicePattern(devicePattern_, port));
+    BusChannel* channel = channel_;
+    return io->Call([=](IoThread::Done done) { channel->Open(busName, deviceName, *rate, std::move(done)); },
+                    kQtBusClosed);
+}
+
+int QtBusServer::WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
+                            const std::uint8_t* data)
+{
+    if (interfaceName == nullptr || (data == nullptr && dlc > 0)) {
+        return Fail(kQtBusBadArgument, "WriteFrame needs an interface name and the data bytes");
+    }
+    if (cobId > kMaxCobId || dlc > 8) return kQtBusBadFrame;
+    QCanBusFrame frame(cobId, QByteArray(reinterpret_cast<const char*>(data), dlc));
+    IoThread* io = IoThread::Instance();
+    if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
+    BusChannel* channel = channel_;
+    const std::string busName = interfaceName;
+    return io->Call([=](IoThread::Done done) { channel->Write(busName, frame, std::move(done)); },
+                    kQtBusClosed);
+}
+
+int QtBusServer::WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId)
+{
+    if (interfaceName == nullptr)
+        return Fail(kQtBusBadArgument, "WriteRemoteRequest needs an interface name");
+    if (cobId > kMaxCobId) return kQtBusBadFrame;
+    QCanBusFrame frame(QCanBusFrame::RemoteRequestFrame);
+    frame.setFrameId(cobId);
+    IoThread* io = IoThread::Instance();
+    if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
+    BusChannel* channel = channel_;
+    const std::string busName = interfaceName;
+    return io->Call([=](IoThread::Done done) { channel->Write(busName, frame, std::move(done)); },
+                    kQtBusClosed);
+}
+
+int QtBusServer::GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text)
+{
+    const std::optional<std::string> found = texts_->Get(errorNumber);
+    if (!found) {
+        text.reset();
+        return 1;
+    }
+    text = QString::fromStdString(*found).toStdWString();
+    return 0;
+}
+
+}  // namespace orvane

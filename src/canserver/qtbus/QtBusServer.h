@@ -1,0 +1,56 @@
+// A CAN server on top of a QtSerialBus plugin ("socketcan", "virtualcan", ...).
+//
+// The port of the interface name "<ProgID>:<port>" becomes the device name through the device
+// pattern (ExpandDevicePattern). Every device call runs on the process-wide I/O thread (IoThread);
+// OpenBus and the writes carry their work there and wait for its result. Callbacks arrive on the I/O
+// thread: OnFrame for data frames and remote requests (11-bit identifiers only), OnBusStatus and
+// OnBusError for decoded error frames, OnBusError for device errors. When the plugin refuses the
+// requested bit rate (socketcan without privileges), OpenBus still opens the interface at its
+// configured rate and reports OnBusError kQtBusBitRateNotSet, whose text names rate and device.
+//
+// Thread rule: every operation may be called from any thread, including from inside a callback.
+// channel_ is set in the constructor and used only inside jobs on the I/O thread; texts_ has its own
+// lock. The destructor returns once the device is closed and no callback runs or will run; run on
+// the I/O thread itself (the last owner let go inside a callback), it stops the callbacks at once and
+// leaves the device's deletion to the I/O thread's event loop.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "canserver/ICanServer.h"
+#include "canserver/qtbus/DeviceFactory.h"
+#include "canserver/qtbus/ErrorTextTable.h"
+
+namespace orvane {
+
+class BusChannel;
+
+class QtBusServer : public ICanServer {
+public:
+    QtBusServer(std::string plugin, std::string devicePattern);
+    // With a factory of its own (tests, or a plugin that needs setting up before use).
+    QtBusServer(DeviceFactory factory, std::string devicePattern);
+    ~QtBusServer() override;
+    QtBusServer(const QtBusServer&) = delete;
+    QtBusServer& operator=(const QtBusServer&) = delete;
+
+    // True when QCanBus lists the plugin.
+    static bool PluginAvailable(const std::string& plugin);
+
+    int Advise(std::shared_ptr<ICanCallBack> sink) override;
+    int OpenBus(const char* interfaceName, const char* bitRate) override;
+    int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
+                   const std::uint8_t* data) override;
+    int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) override;
+    int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) override;
+
+private:
+    int Fail(int result, const std::string& text);
+
+    std::string devicePattern_;
+    std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
+    BusChannel* channel_ = nullptr;  // lives on the I/O thread; null when it had ended already
+};
+
+}  // namespace orvane

@@ -1,0 +1,235 @@
+// The adapter against a scripted QCanBusDevice: connecting late, refused bit rates, a full transmit
+// queue, error frames and device errors.
+#include <gtest/gtest.h>
+
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QTimer>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "canserver/qtbus/IoThread.h"
+#include "canserver/qtbus/QtBusResult.h"
+#include "canserver/qtbus/QtBusServer.h"
+#include "canserver/qtbus/QtBusTestSupport.h"
+#include "traffic/CanFrame.h"
+
+namespace orvane::test {
+namespace {
+
+constexpr const char* kBus = "KVPortal+:3";
+
+// What the scripted device does.
+struct Script {
+    bool connectLater = false;     // stays Connecting for a moment after connectDevice
+    bool refuseBitRate = false;    // a bit rate of ours makes open() fail with a configuration error
+    bool complainBitRate = false;  // a bit rate of ours raises a configuration error, open() succeeds
+    int refusedWrites = 0;         // writes refused before the device accepts again (-1: all)
+};
+
+// Lives on the I/O thread; the test reaches it only through IoThread::Run.
+class FakeDevice : public QCanBusDevice {
+public:
+    explicit FakeDevice(Script script) : script_(script)
+    {
+        // Like socketcan: a default rate of its own.
+        setConfigurationParameter(QCanBusDevice::BitRateKey, 500000);
+    }
+
+    void Receive(const QCanBusFrame& frame) { enqueueReceivedFrames({frame}); }
+    void RaiseError(const QString& text, CanBusError kind) { setError(text, kind); }
+
+    std::vector<QCanBusFrame> written;
+    QVariant bitRateAtOpen;
+
+protected:
+    bool open() override
+    {
+        bitRateAtOpen = configurationParameter(QCanBusDevice::BitRateKey);
+        const bool ours = bitRateAtOpen.isValid() && bitRateAtOpen.toInt() != 500000;
+        if (ours && (script_.refuseBitRate || script_.complainBitRate)) {
+            setError(QStringLiteral("Operation not permitted"), QCanBusDevice::ConfigurationError);
+            if (script_.refuseBitRate) return false;
+        }
+        if (script_.connectLater) {
+            setState(QCanBusDevice::ConnectingState);
+            QTimer::singleShot(20, this, [this] { setState(QCanBusDevice::ConnectedState); });
+        } else {
+            setState(QCanBusDevice::ConnectedState);
+        }
+        return true;
+    }
+    void close() override { setState(QCanBusDevice::UnconnectedState); }
+    bool writeFrame(const QCanBusFrame& frame) override
+    {
+        if (state() != ConnectedState) return false;
+        if (script_.refusedWrites != 0) {
+            if (script_.refusedWrites > 0) --script_.refusedWrites;
+            setError(QStringLiteral("No buffer space available"), QCanBusDevice::WriteError);
+            return false;
+        }
+        written.push_back(frame);
+        emit framesWritten(1);
+        return true;
+    }
+    QString interpretErrorFrame(const QCanBusFrame&) override { return {}; }
+
+private:
+    Script script_;
+};
+
+struct Rig {
+    std::shared_ptr<QtBusServer> server;
+    std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
+    std::shared_ptr<FakeDevice*> device = std::make_shared<FakeDevice*>(nullptr);  // I/O thread only
+    std::shared_ptr<QString> deviceName = std::make_shared<QString>();             // I/O thread only
+
+    explicit Rig(Script script)
+    {
+        server = std::make_shared<QtBusServer>(
+            [script, device = device, name = deviceName](const QString& deviceName, QString*) {
+                *name = deviceName;
+                *device = new FakeDevice(script);
+                return static_cast<QCanBusDevice*>(*device);
+            },
+            "dev{number}");
+        sink->SetServer(server);
+        EXPECT_EQ(server->Advise(sink), 0);
+    }
+
+    // Runs fn with the current device on the I/O thread.
+    void OnDevice(const std::function<void(FakeDevice&)>& fn)
+    {
+        IoThread::Instance()->Run(
+            [&] {
+                fn(**device);
+                return 0;
+            },
+            -1);
+    }
+};
+
+TEST(QtBusFakeDeviceTest, OpenBusWaitsUntilTheDeviceIsConnected)
+{
+    Rig rig({.connectLater = true});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    const std::uint8_t data[2] = {1, 2};
+    ASSERT_EQ(rig.server->WriteFrame(kBus, 0x201, 2, data), 0) << "a write right after OpenBus is not lost";
+    rig.OnDevice([](FakeDevice& device) {
+        EXPECT_EQ(device.state(), QCanBusDevice::ConnectedState);
+        ASSERT_EQ(device.written.size(), 1u);
+        EXPECT_EQ(device.written[0].frameId(), 0x201u);
+        EXPECT_EQ(device.written[0].payload(), QByteArray("\x01\x02", 2));
+        EXPECT_EQ(device.bitRateAtOpen, QVariant(125000u)) << "our rate, not the plugin's default";
+    });
+    rig.OnDevice([&](FakeDevice&) { EXPECT_EQ(*rig.deviceName, QStringLiteral("dev3")); });
+}
+
+TEST(QtBusFakeDeviceTest, RefusedBitRateOpensAtTheConfiguredRateAndSaysSo)
+{
+    for (const Script script : {Script{.refuseBitRate = true}, Script{.complainBitRate = true}}) {
+        SCOPED_TRACE(script.refuseBitRate ? "open refused" : "open complained");
+        Rig rig(script);
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        ASSERT_TRUE(rig.sink->WaitForErrors(1));
+        const ReceivedError error = rig.sink->Errors()[0];
+        EXPECT_EQ(error.number, kQtBusBitRateNotSet);
+        EXPECT_EQ(error.busName, kBus);
+        const std::string text = Narrow(error.text);
+        EXPECT_NE(text.find("Bit rate 125000 could not be set on dev3"), std::string::npos) << text;
+        EXPECT_NE(text.find("configured rate"), std::string::npos) << text;
+        const std::uint8_t data[1] = {7};
+        EXPECT_EQ(rig.server->WriteFrame(kBus, 0x301, 1, data), 0);
+    }
+}
+
+TEST(QtBusFakeDeviceTest, RefusedWritesAreRetriedBrieflyThenReported)
+{
+    {
+        Rig rig({.refusedWrites = 3});
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        ASSERT_EQ(rig.server->WriteRemoteRequest(kBus, 0x705), 0);
+        rig.OnDevice([](FakeDevice& device) {
+            ASSERT_EQ(device.written.size(), 1u);
+            EXPECT_EQ(device.written[0].frameType(), QCanBusFrame::RemoteRequestFrame);
+            EXPECT_EQ(device.written[0].frameId(), 0x705u);
+        });
+    }
+    {
+        Rig rig({.refusedWrites = -1});
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        const std::uint8_t data[1] = {0};
+        EXPECT_EQ(rig.server->WriteFrame(kBus, 0x1a5, 1, data), kQtBusWriteFailed);
+        std::optional<std::wstring> text;
+        rig.server->GetErrorText(kQtBusWriteFailed, text);
+        EXPECT_NE(Narrow(text).find("Cannot write frame 1a5 on KVPortal+:3: No buffer space"),
+                  std::string::npos)
+            << Narrow(text);
+        EXPECT_TRUE(rig.sink->Errors().empty()) << "refused writes are no bus errors";
+    }
+}
+
+QCanBusFrame ErrorFrame(QCanBusFrame::FrameErrors errors, QByteArray payload)
+{
+    QCanBusFrame frame(QCanBusFrame::ErrorFrame);
+    frame.setError(errors);
+    frame.setPayload(payload);
+    frame.setTimeStamp(QCanBusFrame::TimeStamp(1700000000, 250000));
+    return frame;
+}
+
+TEST(QtBusFakeDeviceTest, ErrorFramesAndDeviceErrorsReachTheSink)
+{
+    Rig rig({});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    rig.OnDevice([](FakeDevice& device) {
+        device.Receive(
+            ErrorFrame(QCanBusFrame::ControllerError, QByteArray("\x00\x20\x00\x00\x00\x00\x80\x00", 8)));
+        device.Receive(ErrorFrame(QCanBusFrame::BusOffError, QByteArray(8, 0)));
+        device.Receive(ErrorFrame(QCanBusFrame::ControllerRestartError, QByteArray(8, 0)));
+        device.RaiseError(QStringLiteral("cable unplugged"), QCanBusDevice::ReadError);
+    });
+    ASSERT_TRUE(rig.sink->WaitForErrors(2));
+    ASSERT_TRUE(rig.sink->WaitForStatuses(3));
+    const std::vector<ReceivedStatus> statuses = rig.sink->Statuses();
+    EXPECT_EQ(statuses[0].passive, 1);
+    EXPECT_EQ(statuses[1].passive, 1);
+    EXPECT_EQ(statuses[2].passive, 0);
+    EXPECT_EQ(statuses[0].busName, kBus);
+
+    // Texts were fetched from inside the callbacks.
+    const std::vector<ReceivedError> errors = rig.sink->Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0].number, kQtBusBusOff);
+    EXPECT_NE(Narrow(errors[0].text).find("Bus off"), std::string::npos);
+    EXPECT_EQ(errors[1].number, kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError));
+    EXPECT_EQ(Narrow(errors[1].text), "cable unplugged");
+}
+
+TEST(QtBusFakeDeviceTest, ReceivedFramesKeepTheirOwnTimeStamp)
+{
+    Rig rig({});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    rig.OnDevice([](FakeDevice& device) {
+        QCanBusFrame stamped(0x181, QByteArray("\x11\x22\x33", 3));
+        stamped.setTimeStamp(QCanBusFrame::TimeStamp(1700000000, 250000));
+        device.Receive(stamped);
+        QCanBusFrame extended(0x18ff0001, QByteArray(1, 0));
+        extended.setExtendedFrameFormat(true);
+        device.Receive(extended);
+        device.Receive(QCanBusFrame(0x182, QByteArray(1, 0)));  // no stamp
+    });
+    ASSERT_TRUE(rig.sink->WaitForFrames(2));
+    const std::vector<ReceivedFrame> frames = rig.sink->Frames();
+    ASSERT_EQ(frames.size(), 2u) << "extended frames are not delivered";
+    EXPECT_EQ(frames[0].stamp, TimeStampFromUnixMs(1700000000250LL));
+    EXPECT_EQ(frames[0].dlc, 3);
+    EXPECT_EQ(frames[0].data, (std::array<std::uint8_t, 8>{0x11, 0x22, 0x33}));
+    EXPECT_EQ(frames[1].cobId, 0x182);
+    ASSERT_TRUE(frames[1].stamp.has_value());
+    EXPECT_GE(*frames[1].stamp + kTicksPerSecond, CurrentTimeStamp()) << "no stamp: the current time";
+}
+
+}  // namespace
+}  // namespace orvane::test

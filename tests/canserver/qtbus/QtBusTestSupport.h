@@ -1,0 +1,173 @@
+// Helpers of the qtbus tests: a sink that records every callback and lets the test wait for them.
+//
+// Thread rule: the sink's callbacks run on the adapter's I/O thread; mutex_ guards every recorded
+// field and changed_ wakes waiting test threads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canserver/ICanCallBack.h"
+#include "canserver/ICanServer.h"
+
+namespace orvane::test {
+
+// "tcp://127.0.0.1:<port of this test run>/{port}" (see QtBusTestMain_test.cpp).
+const std::string& VirtualCanPattern();
+
+inline constexpr auto kGenerousWait = std::chrono::seconds(20);
+
+struct ReceivedFrame {
+    std::string busName;
+    std::uint16_t cobId = 0;
+    std::uint32_t flags = 0;
+    std::uint8_t dlc = 0;
+    std::array<std::uint8_t, 8> data{};
+    std::optional<std::uint64_t> stamp;
+    std::thread::id thread;
+};
+
+struct ReceivedStatus {
+    std::string busName;
+    int passive = 0;
+};
+
+struct ReceivedError {
+    std::string busName;
+    std::int32_t number = 0;
+    std::optional<std::wstring> text;  // fetched from the server inside the callback
+};
+
+class RecordingSink : public ICanCallBack {
+public:
+    // The server asked for error texts from inside OnBusError (not owned; may expire).
+    void SetServer(std::weak_ptr<ICanServer> server)
+    {
+        std::lock_guard lock(mutex_);
+        server_ = std::move(server);
+    }
+    // Runs at the end of every OnFrame, on the callback thread.
+    void SetOnFrame(std::function<void()> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onFrame_ = std::move(hook);
+    }
+
+    int OnFrame(const char* busName, std::uint16_t cobId, std::uint32_t flags, std::uint8_t dlc,
+                const std::uint8_t* data, const std::uint64_t* timeStamp) override
+    {
+        ReceivedFrame frame{busName, cobId, flags, dlc, {}, {}, std::this_thread::get_id()};
+        for (std::size_t i = 0; i < frame.data.size(); ++i) frame.data[i] = data[i];
+        if (timeStamp != nullptr) frame.stamp = *timeStamp;
+        std::function<void()> hook;
+        {
+            std::lock_guard lock(mutex_);
+            frames_.push_back(frame);
+            hook = onFrame_;
+        }
+        changed_.notify_all();
+        if (hook) hook();
+        return 0;
+    }
+
+    int OnBusStatus(const char* busName, int passive, const std::uint64_t*) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            statuses_.push_back({busName, passive});
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    int OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t*) override
+    {
+        std::shared_ptr<ICanServer> server;
+        {
+            std::lock_guard lock(mutex_);
+            server = server_.lock();
+        }
+        std::optional<std::wstring> text;
+        if (server) server->GetErrorText(errorNumber, text);
+        {
+            std::lock_guard lock(mutex_);
+            errors_.push_back({busName, errorNumber, text});
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    bool WaitForStatuses(std::size_t count)
+    {
+        return WaitUntil([count](const RecordingSink& s) { return s.statuses_.size() >= count; });
+    }
+
+    // Waits until the predicate over this sink's fields holds (it runs under the sink's lock, so it
+    // must read the fields, not call the locking accessors); false after kGenerousWait.
+    bool WaitUntil(const std::function<bool(const RecordingSink&)>& done)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kGenerousWait, [&] { return done(*this); });
+    }
+    bool WaitForFrames(std::size_t count)
+    {
+        return WaitUntil([count](const RecordingSink& s) { return s.frames_.size() >= count; });
+    }
+    bool WaitForErrors(std::size_t count)
+    {
+        return WaitUntil([count](const RecordingSink& s) { return s.errors_.size() >= count; });
+    }
+
+    std::vector<ReceivedFrame> Frames() const
+    {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    std::vector<ReceivedStatus> Statuses() const
+    {
+        std::lock_guard lock(mutex_);
+        return statuses_;
+    }
+    std::vector<ReceivedError> Errors() const
+    {
+        std::lock_guard lock(mutex_);
+        return errors_;
+    }
+    std::size_t FrameCount() const
+    {
+        std::lock_guard lock(mutex_);
+        return frames_.size();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::weak_ptr<ICanServer> server_;      // guarded by mutex_
+    std::function<void()> onFrame_;         // guarded by mutex_
+    std::vector<ReceivedFrame> frames_;     // guarded by mutex_
+    std::vector<ReceivedStatus> statuses_;  // guarded by mutex_
+    std::vector<ReceivedError> errors_;     // guarded by mutex_
+};
+
+// The text as narrow UTF-8-free ASCII, for matching.
+inline std::string Narrow(const std::optional<std::wstring>& text)
+{
+    std::string narrow;
+    if (text) {
+        for (wchar_t c : *text) narrow += static_cast<char>(c < 128 ? c : '?');
+    }
+    return narrow;
+}
+
+}  // namespace orvane::test
