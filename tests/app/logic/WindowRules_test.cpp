@@ -133,3 +133,26 @@ TEST(ExpertAccessState, RequestLocksOrAsks)
 
 }  // namespace
 }  // namespace orvane
+
+#include "app/logic/DisplayFallback.h"
+
+namespace orvane {
+namespace {
+
+TEST(DisplayFallback, VncOnlyWithoutAnyDisplayOrChosenPlatform)
+{
+    const struct {
+        const char* qpa;
+        const char* display;
+        const char* wayland;
+        bool vnc;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, true},      {"", "", "", true},
+        {nullptr, ":0", nullptr, false},        {nullptr, nullptr, "wayland-0", false},
+        {"offscreen", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NeedsVncFallback(c.qpa, c.display, c.wayland), c.vnc);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,61 @@
+// The start window, "Interface selection": picks a card family and a port, opens port windows,
+// keeps the table of open ports, closes ports on request and ends the program.
+//
+// Thread rule: window thread only. Port windows ask to be closed by a queued call to ClosePort,
+// so that no port window is destroyed inside one of its own handlers.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "app/AppServices.h"
+#include "app/PortWindow.h"
+#include "app/logic/OpenPortTable.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+
+namespace orvane {
+
+class InterfaceSelection : public QWidget {
+    Q_OBJECT
+public:
+    explicit InterfaceSelection(AppServices services, QWidget* parent = nullptr);
+    ~InterfaceSelection() override;
+
+    // Opens the port and shows its window; false (and nothing left behind) when it failed or the
+    // port is already open.
+    bool OpenPort(int card, const std::string& portName);
+    // False when the port is not open; true otherwise, also when the user declines to close it.
+    bool ClosePort(const std::string& portName, bool confirm);
+    // Refills the port combo with the free ports of the selected card family.
+    void RefreshPorts();
+    // Tears every open port down without asking.
+    void CloseAllPorts();
+    PortWindow* FindPort(const std::string& portName) const { return ports_.Find(portName); }
+    std::size_t OpenPortCount() const { return ports_.Size(); }
+    // The key table's Ctrl+Shift+Alt+P: posted to the active window when that is a port window.
+    void PostExpertAccessRequest();
+
+signals:
+    // The user confirmed the exit; the ports are already closed.
+    void exitConfirmed();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FillCards();
+    void OpenSelectedPort();
+    void UpdateOpenButton();
+
+    const AppServices services_;
+    OpenPortTable<PortWindow> ports_;
+    QComboBox* cards_;
+    QLabel* portLabel_;
+    QComboBox* portNames_;
+    QPushButton* openPort_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,54 @@
+#include "app/KeyTable.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace orvane {
+
+namespace {
+
+constexpr Qt::KeyboardModifiers kAllThree = Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier;
+
+// The modifiers that count: the keypad flag does not make Enter a different key.
+Qt::KeyboardModifiers Modifiers(const QKeyEvent& key)
+{
+    return key.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+}  // namespace
+
+KeyTable::KeyTable(std::function<void()> expertAccessRequest, QObject* parent)
+    : QObject(parent), expertAccessRequest_(std::move(expertAccessRequest))
+{
+}
+
+bool KeyTable::Translate(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = Modifiers(key);
+    if (modifiers == Qt::NoModifier) {
+        return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Tab;
+    }
+    if (modifiers != kAllThree) return false;
+    switch (key.key()) {
+        case Qt::Key_P:
+            if (expertAccessRequest_) expertAccessRequest_();
+            return true;
+        case Qt::Key_D:
+        case Qt::Key_T:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool KeyTable::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the press carries the command; the widget-to-parent propagation of an unhandled press
+    // passes through here again, but a translated press never gets that far.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+        return Translate(*static_cast<QKeyEvent*>(event));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+}  // namespace orvane

@@ -1,0 +1,78 @@
+#include "app/LogSetupDialog.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/FileDialogs.h"
+#include "app/logic/LogSetupText.h"
+#include "traffic/MessageLog.h"
+
+namespace orvane {
+
+LogSetupDialog::LogSetupDialog(QWidget* owner, MessageLog& log, FileDialogs& fileDialogs)
+    : ChildDialog(owner),
+      log_(log),
+      fileDialogs_(fileDialogs),
+      fileName_(new QLineEdit),
+      saveData_(new QCheckBox(QStringLiteral("Save data to file")))
+{
+    setWindowTitle(QStringLiteral("Save data to file setup"));
+    fileName_->setReadOnly(true);
+    fileName_->setMinimumWidth(320);
+
+    auto* browse = new QPushButton(QStringLiteral("Browse..."));
+    auto* apply = new QPushButton(QStringLiteral("Apply"));
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    connect(browse, &QPushButton::clicked, this, &LogSetupDialog::Browse);
+    connect(apply, &QPushButton::clicked, this, &LogSetupDialog::Apply);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        Apply();
+        accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* file = new QGridLayout;
+    file->addWidget(new QLabel(QStringLiteral("Filename:")), 0, 0);
+    file->addWidget(fileName_, 0, 1);
+    file->addWidget(browse, 0, 2);
+    file->addWidget(saveData_, 1, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(apply);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(file);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    LoadState();
+}
+
+void LogSetupDialog::LoadState()
+{
+    fileName_->setText(QString::fromStdString(LogFieldText(log_.LogFileName())));
+    saveData_->setChecked(log_.LogToFile());
+}
+
+void LogSetupDialog::Browse()
+{
+    const QString chosen = fileDialogs_.ChooseLogFile(this);
+    if (!chosen.isEmpty()) fileName_->setText(chosen);
+}
+
+void LogSetupDialog::Apply()
+{
+    // The result is not shown: a file that cannot be opened leaves logging off, which the box
+    // shows the next time the window opens.
+    log_.SetLogFile(saveData_->isChecked(), LogNameFromField(fileName_->text().toStdString()));
+}
+
+}  // namespace orvane

@@ -1,0 +1,31 @@
+#include "app/MessageBoxPrompter.h"
+
+#include <QMessageBox>
+
+namespace orvane {
+
+namespace {
+
+QMessageBox::Icon IconFor(const QString& caption, PromptButtons buttons)
+{
+    if (buttons == PromptButtons::YesNo) return QMessageBox::Question;
+    if (caption == QLatin1String("Success")) return QMessageBox::Information;
+    if (caption == QLatin1String("Warning") || caption == QLatin1String("Cancelled"))
+        return QMessageBox::Warning;
+    return QMessageBox::Critical;
+}
+
+}  // namespace
+
+PromptAnswer MessageBoxPrompter::Ask(const QString& caption, const QString& text, PromptButtons buttons,
+                                     QWidget* owner)
+{
+    const bool yesNo = buttons == PromptButtons::YesNo;
+    QMessageBox box(IconFor(caption, buttons), caption, text,
+                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
+    const int result = box.exec();
+    if (!yesNo) return PromptAnswer::Ok;
+    return result == QMessageBox::Yes ? PromptAnswer::Yes : PromptAnswer::No;
+}
+
+}  // namespace orvane

@@ -1,0 +1,428 @@
+#include "app/PortWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/AboutDialog.h"
+#include "app/AppIcon.h"
+#include "app/InterfaceSelection.h"
+#include "app/LogSetupDialog.h"
+#include "app/logic/BitRateMenu.h"
+#include "app/logic/NodeIdText.h"
+#include "canopen/TimedSync.h"
+#include "canopen/widgets/PasswordDialog.h"
+#include "canopen/widgets/SyncIntervalDialog.h"
+#include "traffic/DisplayFormat.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kRefreshMilliseconds = 40;
+
+// Creates the child in its slot on first use and shows it.
+template <class Child, class Make>
+void OpenChild(std::unique_ptr<Child>& slot, Make make)
+{
+    if (slot == nullptr) slot = make();
+    slot->Open();
+}
+
+}  // namespace
+
+PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::string portName)
+    : services_(std::move(services)),
+      owner_(owner),
+      portName_(std::move(portName)),
+      connection_(std::make_unique<CanopenConnection>(services_.registry))
+{
+    timedSync_ = std::make_unique<TimedSync>(*connection_);
+    setWindowTitle(QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(portName_)));
+    setWindowIcon(AppIcon());
+    menu_ = BuildPortMenu(*menuBar());
+    setCentralWidget(BuildControls());
+    ConnectMenu();
+    InitialiseMenuState();
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(kRefreshMilliseconds);
+    connect(&refreshTimer_, &QTimer::timeout, this, &PortWindow::RefreshList);
+    WatchConnection();
+    RefreshNodeCombo();
+    resize(760, 560);
+}
+
+PortWindow::~PortWindow()
+{
+    log_.SetLinesReadyCallback({});
+    connection_->Nodes().SetChangedCallback({});
+    timedSync_->Stop();
+    about_.reset();
+    password_.reset();
+    logSetup_.reset();
+    syncInterval_.reset();
+    log_.SetLogFile(false, log_.LogFileName());
+    timedSync_.reset();
+    connection_.reset();
+}
+
+QWidget* PortWindow::BuildControls()
+{
+    displayFormat_ = new QComboBox;
+    for (int format = CanLayer2; format <= Tova; ++format) {
+        displayFormat_->addItem(QString::fromStdString(*DisplayFormatName(format)));
+    }
+    nodeIds_ = new QComboBox;
+    nodeIds_->setEditable(true);
+    nodeIds_->setInsertPolicy(QComboBox::NoInsert);
+    nodeIds_->setMinimumWidth(110);
+    messages_ = new QListWidget;
+    messages_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    messages_->setUniformItemSizes(true);
+    messages_->setSelectionMode(QAbstractItemView::SingleSelection);
+    nodeCount_ = new QLineEdit;
+    nodeCount_->setReadOnly(true);
+    nodeCount_->setMaximumWidth(60);
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    connect(close, &QPushButton::clicked, this, &PortWindow::RequestClose);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Display format:")));
+    top->addWidget(displayFormat_);
+    top->addSpacing(24);
+    top->addWidget(new QLabel(QStringLiteral("Node IDs:")));
+    top->addWidget(nodeIds_);
+    top->addStretch();
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(new QLabel(QStringLiteral("Count of nodes on bus:")));
+    bottom->addWidget(nodeCount_);
+    bottom->addStretch();
+    bottom->addWidget(close);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addLayout(top);
+    layout->addWidget(messages_, 1);
+    layout->addLayout(bottom);
+    return central;
+}
+
+void PortWindow::ConnectMenu()
+{
+    connect(menu_.initialise, &QAction::triggered, this, &PortWindow::Reinitialise);
+    for (int i = 0; i < static_cast<int>(menu_.bitRates.size()); ++i) {
+        connect(menu_.bitRates[i], &QAction::triggered, this, [this, i] { ChangeBitRate(i); });
+    }
+    connect(menu_.close, &QAction::triggered, this, &PortWindow::RequestClose);
+    connect(menu_.showIncoming, &QAction::triggered, this, &PortWindow::ToggleShowIncoming);
+    connect(menu_.showOutgoing, &QAction::triggered, this, &PortWindow::ToggleShowOutgoing);
+    connect(menu_.showDate, &QAction::triggered, this, &PortWindow::ToggleShowDate);
+    connect(menu_.saveToFile, &QAction::triggered, this, &PortWindow::OpenLogSetup);
+    connect(menu_.clearMessages, &QAction::triggered, this, &PortWindow::ClearMessages);
+    connect(menu_.scan, &QAction::triggered, this, [this] { ScanBus(*connection_); });
+    connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(*connection_); });
+    connect(menu_.timedSyncActive, &QAction::triggered, this, &PortWindow::ToggleTimedSync);
+    connect(menu_.setTimeInterval, &QAction::triggered, this, &PortWindow::OpenSyncInterval);
+    connect(menu_.busStart, &QAction::triggered, this,
+            [this] { SendNmt(*connection_, NmtCommand::Start, 0); });
+    connect(menu_.busStop, &QAction::triggered, this, [this] { SendNmt(*connection_, NmtCommand::Stop, 0); });
+    connect(menu_.busReset, &QAction::triggered, this,
+            [this] { SendNmt(*connection_, NmtCommand::Reset, 0); });
+    ConnectNodeMenu();
+    connect(menu_.configure, &QAction::triggered, this, &PortWindow::OpenTovaConfiguration);
+    connect(menu_.deltaValues, &QAction::triggered, this, &PortWindow::OpenDeltaValues);
+    connect(menu_.windowValues, &QAction::triggered, this, &PortWindow::OpenWindowLimits);
+    connect(menu_.eepromValues, &QAction::triggered, this, &PortWindow::OpenEepromValues);
+    connect(menu_.calibrationConstants, &QAction::triggered, this, &PortWindow::OpenCalibrationConstants);
+    connect(menu_.about, &QAction::triggered, this, &PortWindow::OpenAbout);
+    connect(displayFormat_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0) connection_->SetDisplayFormat(index);
+    });
+}
+
+void PortWindow::ConnectNodeMenu()
+{
+    const std::pair<QAction*, NmtCommand> nmt[] = {
+        {menu_.nodeStart, NmtCommand::Start},
+        {menu_.nodeStop, NmtCommand::Stop},
+        {menu_.nodeReset, NmtCommand::Reset},
+        {menu_.nodePreOperational, NmtCommand::PreOperational},
+        {menu_.nodeResetCommunication, NmtCommand::ResetCommunication},
+    };
+    for (const auto& [action, command] : nmt) {
+        connect(action, &QAction::triggered, this, [this, command] { SendNodeNmt(command); });
+    }
+    connect(menu_.nodeGuard, &QAction::triggered, this, &PortWindow::SendNodeGuardRequest);
+    connect(menu_.sdoClient, &QAction::triggered, this, &PortWindow::OpenSdoClient);
+    connect(menu_.writePdo, &QAction::triggered, this, &PortWindow::OpenWritePdo);
+    connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
+    connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
+}
+
+// Lines and nodes arrive on the CAN server's threads: both callbacks only post to this window.
+void PortWindow::WatchConnection()
+{
+    log_.SetLinesReadyCallback(
+        [this] { QMetaObject::invokeMethod(this, &PortWindow::ScheduleListRefresh, Qt::QueuedConnection); });
+    connection_->Nodes().SetChangedCallback([this] {
+        if (nodeRefreshPending_.exchange(true)) return;
+        QMetaObject::invokeMethod(this, &PortWindow::RefreshNodeCombo, Qt::QueuedConnection);
+    });
+    connection_->SetMessageSink(&log_);
+}
+
+void PortWindow::InitialiseMenuState()
+{
+    displayFormat_->setCurrentIndex(connection_->DisplayFormat());
+    timedSync_->SetTimedSyncActive(false);
+    timedSync_->SetSyncInterval(0);
+    UpdateCheckMarks();
+    UpdateSyncMenu();
+    UpdateCalibrationEntry();
+}
+
+bool PortWindow::OpenPort(int card, const std::string& portName, const std::string& bitRate)
+{
+    if (card == kNoCard || portName.empty() || bitRate.empty()) return false;
+    const int status = connection_->Connect(card);
+    if (status != PortConnected) {
+        services_.prompter->Ask(QStringLiteral("Creation Failure"),
+                                QString::fromStdString(PortStatusMessage(status)), PromptButtons::Ok, owner_);
+        return false;
+    }
+    if (connection_->Initialise(portName, bitRate) != 0) return false;
+    bitRateEntry_ = BitRateEntryIndex(bitRate);
+    UpdateCheckMarks();
+    return true;
+}
+
+void PortWindow::ClosePortConnection()
+{
+    connection_->Close();
+}
+
+int PortWindow::NodeId() const
+{
+    return NodeIdFromText(nodeIds_->currentText().toStdString());
+}
+
+void PortWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    RequestClose();
+}
+
+// The owner decides (after asking) and tears this window down from its own queued call, never
+// from inside one of this window's handlers.
+void PortWindow::RequestClose()
+{
+    if (owner_ == nullptr) {
+        deleteLater();
+        return;
+    }
+    QMetaObject::invokeMethod(
+        owner_, [owner = owner_, name = portName_] { owner->ClosePort(name, true); }, Qt::QueuedConnection);
+}
+
+void PortWindow::Reinitialise()
+{
+    connection_->Close();
+    if (connection_->Connect(connection_->CardIndex()) != PortConnected) return;
+    connection_->Initialise(std::nullopt, std::nullopt);
+}
+
+void PortWindow::ChangeBitRate(int entry)
+{
+    connection_->Close();
+    if (connection_->Connect(connection_->CardIndex()) == PortConnected) {
+        connection_->Initialise(portName_, std::string(kBitRateEntries[entry].rate));
+        bitRateEntry_ = entry;
+    }
+    UpdateCheckMarks();
+}
+
+void PortWindow::ToggleShowIncoming()
+{
+    log_.SetShowIncoming(!log_.ShowIncoming());
+    UpdateCheckMarks();
+}
+
+void PortWindow::ToggleShowOutgoing()
+{
+    log_.SetShowOutgoing(!log_.ShowOutgoing());
+    UpdateCheckMarks();
+}
+
+void PortWindow::ToggleShowDate()
+{
+    connection_->SetShowDate(!connection_->ShowDate());
+    UpdateCheckMarks();
+}
+
+void PortWindow::ClearMessages()
+{
+    log_.ClearLines();
+    messages_->clear();
+}
+
+void PortWindow::ToggleTimedSync()
+{
+    timedSync_->SetTimedSyncActive(!timedSync_->TimedSyncActive());
+    RestartTimedSync();
+}
+
+void PortWindow::ApplySyncInterval(int seconds)
+{
+    timedSync_->SetSyncInterval(seconds);
+    RestartTimedSync();
+}
+
+int PortWindow::SyncIntervalSeconds() const
+{
+    return timedSync_->SyncIntervalSeconds();
+}
+
+void PortWindow::RestartTimedSync()
+{
+    if (!timedSync_->RestartTimedSync()) {
+        services_.prompter->Ask(QStringLiteral("Error"), QStringLiteral("Could not set timed sync"),
+                                PromptButtons::Ok, this);
+    }
+    UpdateSyncMenu();
+}
+
+void PortWindow::SendNodeNmt(NmtCommand command)
+{
+    const int node = NodeId();
+    if (!IsValidNodeForNmt(node)) {
+        services_.prompter->Ask(
+            QStringLiteral("Error"),
+            QStringLiteral("Node ID given is invalid\nPlease select from the main dialog"), PromptButtons::Ok,
+            this);
+        return;
+    }
+    SendNmt(*connection_, command, node);
+}
+
+void PortWindow::SendNodeGuardRequest()
+{
+    const int node = NodeId();
+    if (!IsValidNodeForNmt(node)) {
+        services_.prompter->Ask(
+            QStringLiteral("Error"),
+            QStringLiteral("Node ID given is invalid\nPlease select from the main dialog"), PromptButtons::Ok,
+            this);
+        return;
+    }
+    SendNodeGuard(*connection_, node);
+}
+
+void PortWindow::SendRtr(int pdo)
+{
+    const int node = NodeId();
+    if (IsValidNodeForRtr(node)) SendPdoRequest(*connection_, pdo, node);
+}
+
+void PortWindow::OnExpertAccessRequest()
+{
+    if (expertAccess_.Request() == ExpertAccessState::Action::Locked) {
+        UpdateCalibrationEntry();
+        return;
+    }
+    OpenPassword();
+}
+
+void PortWindow::ReleaseCalibration()
+{
+    expertAccess_.Release();
+    UpdateCalibrationEntry();
+}
+
+void PortWindow::OpenAbout()
+{
+    OpenChild(about_, [this] { return std::make_unique<AboutDialog>(this); });
+}
+
+void PortWindow::OpenLogSetup()
+{
+    OpenChild(logSetup_,
+              [this] { return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs); });
+}
+
+void PortWindow::OpenSyncInterval()
+{
+    OpenChild(syncInterval_, [this] {
+        return std::make_unique<SyncIntervalDialog>(
+            this, [this] { return SyncIntervalSeconds(); },
+            [this](int seconds) { ApplySyncInterval(seconds); });
+    });
+}
+
+void PortWindow::OpenPassword()
+{
+    OpenChild(password_, [this] {
+        return std::make_unique<PasswordDialog>(this, services_.passwordSha256, *services_.prompter,
+                                                [this] { ReleaseCalibration(); });
+    });
+}
+
+void PortWindow::ScheduleListRefresh()
+{
+    if (!refreshTimer_.isActive()) refreshTimer_.start();
+}
+
+// Rebuilds the list box from the model: at most 100 lines, the newest selected.
+void PortWindow::RefreshList()
+{
+    if (!log_.Drain()) return;
+    QStringList lines;
+    for (const std::string& line : log_.List().Lines()) lines.append(QString::fromStdString(line));
+    messages_->setUpdatesEnabled(false);
+    messages_->clear();
+    messages_->addItems(lines);
+    messages_->setCurrentRow(log_.List().Selected());
+    messages_->setUpdatesEnabled(true);
+    messages_->scrollToBottom();
+}
+
+void PortWindow::RefreshNodeCombo()
+{
+    nodeRefreshPending_.store(false);
+    const NodeComboData data = MakeNodeComboData(connection_->Nodes().Nodes());
+    nodeIds_->clear();
+    for (const std::string& text : data.texts) nodeIds_->addItem(QString::fromStdString(text));
+    nodeIds_->setCurrentIndex(data.selected);
+    nodeCount_->setText(QString::fromStdString(data.countText));
+}
+
+void PortWindow::UpdateCheckMarks()
+{
+    for (int i = 0; i < static_cast<int>(menu_.bitRates.size()); ++i) {
+        menu_.bitRates[i]->setChecked(bitRateEntry_ == i);
+    }
+    menu_.showIncoming->setChecked(log_.ShowIncoming());
+    menu_.showOutgoing->setChecked(log_.ShowOutgoing());
+    menu_.showDate->setChecked(connection_->ShowDate());
+}
+
+void PortWindow::UpdateSyncMenu()
+{
+    menu_.timedSyncActive->setEnabled(timedSync_->ActiveEntryEnabled());
+    menu_.timedSyncActive->setChecked(timedSync_->ActiveEntryChecked());
+}
+
+void PortWindow::UpdateCalibrationEntry()
+{
+    menu_.calibrationConstants->setEnabled(expertAccess_.CalibrationEntryEnabled());
+}
+
+}  // namespace orvane

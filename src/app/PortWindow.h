@@ -1,0 +1,137 @@
+// The window of one open port, "CAN Port Interface %s": the message list, the node list, the
+// display format, the main menu, and every child window opened from it (at most one of each kind,
+// kept until this window ends).
+//
+// Thread rule: every member runs on the window thread. The CAN server's callback threads reach
+// this window only through the MessageLog and the NodeList callbacks, which post to the window
+// thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
+// refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue.
+// Teardown order: the callbacks are cleared, the timed-SYNC worker is stopped, the child windows
+// go, the log file is closed, then the connection.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/AppServices.h"
+#include "app/PortMenu.h"
+#include "app/logic/ExpertAccessState.h"
+#include "canopen/NetworkCommands.h"
+#include "traffic/CanopenConnection.h"
+#include "traffic/MessageLog.h"
+
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+
+namespace orvane {
+
+class AboutDialog;
+class InterfaceSelection;
+class LogSetupDialog;
+class PasswordDialog;
+class SyncIntervalDialog;
+class TimedSync;
+
+class PortWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // owner receives the close request; without owner the window deletes itself on close.
+    PortWindow(AppServices services, InterfaceSelection* owner, std::string portName);
+    ~PortWindow() override;
+
+    // Connects to the card family's server and opens the bus; true when the port is open. A
+    // connection failure is shown in a "Creation Failure" box, a bus failure only as a notice.
+    bool OpenPort(int card, const std::string& portName, const std::string& bitRate);
+    // Closes the connection (the window stays).
+    void ClosePortConnection();
+    // The node ID in "Node IDs:", or -1.
+    int NodeId() const;
+
+    const std::string& PortName() const { return portName_; }
+    CanopenConnection& Connection() { return *connection_; }
+    MessageLog& Log() { return log_; }
+    bool CalibrationLocked() const { return expertAccess_.Locked(); }
+    // The password window's success: enables "Calibration Constants..." when locked.
+    void ReleaseCalibration();
+    // The interval window's "Apply": SetSyncInterval, then RestartTimedSync.
+    void ApplySyncInterval(int seconds);
+    int SyncIntervalSeconds() const;
+
+public slots:
+    // The expert-access request of the key table (Ctrl+Shift+Alt+P).
+    void OnExpertAccessRequest();
+    // One opener per child window kind. The ones without a window yet are hooks that open nothing.
+    void OpenAbout();
+    void OpenLogSetup();
+    void OpenSyncInterval();
+    void OpenPassword();
+    void OpenSdoClient() {}
+    void OpenWritePdo() {}
+    void OpenTovaConfiguration() {}
+    void OpenDeltaValues() {}
+    void OpenWindowLimits() {}
+    void OpenEepromValues() {}
+    void OpenCalibrationConstants() {}
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* BuildControls();
+    void ConnectMenu();
+    void ConnectNodeMenu();
+    void WatchConnection();
+    void InitialiseMenuState();
+
+    void RequestClose();
+    void Reinitialise();
+    void ChangeBitRate(int entry);
+    void ToggleShowIncoming();
+    void ToggleShowOutgoing();
+    void ToggleShowDate();
+    void ClearMessages();
+    void ToggleTimedSync();
+    void RestartTimedSync();
+    void SendNodeNmt(NmtCommand command);
+    void SendNodeGuardRequest();
+    void SendRtr(int pdo);
+
+    void ScheduleListRefresh();
+    void RefreshList();
+    void RefreshNodeCombo();
+    void UpdateCheckMarks();
+    void UpdateSyncMenu();
+    void UpdateCalibrationEntry();
+
+    const AppServices services_;
+    const QPointer<InterfaceSelection> owner_;
+    const std::string portName_;
+
+    MessageLog log_;
+    std::unique_ptr<CanopenConnection> connection_;
+    std::unique_ptr<TimedSync> timedSync_;
+    ExpertAccessState expertAccess_;
+    std::optional<int> bitRateEntry_;  // entry with the check mark
+
+    // Child window slots, in teardown order.
+    std::unique_ptr<AboutDialog> about_;
+    std::unique_ptr<PasswordDialog> password_;
+    std::unique_ptr<LogSetupDialog> logSetup_;
+    std::unique_ptr<SyncIntervalDialog> syncInterval_;
+
+    PortMenu menu_;
+    QComboBox* displayFormat_ = nullptr;
+    QComboBox* nodeIds_ = nullptr;
+    QListWidget* messages_ = nullptr;
+    QLineEdit* nodeCount_ = nullptr;
+    QTimer refreshTimer_;
+    std::atomic<bool> nodeRefreshPending_{false};
+};
+
+}  // namespace orvane

@@ -1,0 +1,26 @@
+#include "app/QtFileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QStringList>
+
+namespace orvane {
+
+QString QtFileDialogs::ChooseLogFile(QWidget* owner)
+{
+    QFileDialog dialog(owner, QStringLiteral("Select log file"), QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The pattern part after each name is hidden from view; no default suffix is appended, and
+    // choosing an existing file is fine because the log is appended to.
+    dialog.setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
+                      QFileDialog::DontConfirmOverwrite);
+    const QStringList filters = {QStringLiteral("Text Files (.txt) (*.txt)"),
+                                 QStringLiteral("Log Files (.log) (*.log)")};
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.front());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace orvane

@@ -1,0 +1,138 @@
+#include "app/WindowRenderer.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QThread>
+#include <cstdio>
+#include <functional>
+
+#include "app/ComponentSetup.h"
+#include "app/InterfaceSelection.h"
+#include "canserver/Settings.h"
+
+namespace orvane {
+
+namespace {
+
+// Answers every box with its default and reports it, so that no box blocks the rendering.
+class ReportingPrompter : public Prompter {
+public:
+    PromptAnswer Ask(const QString& caption, const QString& text, PromptButtons buttons, QWidget*) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
+        return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+    }
+};
+
+class NoFileDialogs : public FileDialogs {
+public:
+    QString ChooseLogFile(QWidget*) override { return {}; }
+};
+
+bool WaitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!done() && !deadline.hasExpired()) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+void Settle()
+{
+    WaitUntil([] { return false; }, 150);
+}
+
+bool Save(QWidget& widget, const QDir& folder, const QString& name)
+{
+    Settle();
+    const bool saved = widget.grab().save(folder.filePath(name));
+    std::fprintf(stderr, "%s %s\n", saved ? "wrote" : "FAILED", qPrintable(folder.filePath(name)));
+    return saved;
+}
+
+QAction* FindAction(QWidget& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+bool SaveMenus(PortWindow& port, const QDir& folder)
+{
+    bool saved = true;
+    for (QAction* entry : port.menuBar()->actions()) {
+        QMenu* menu = entry->menu();
+        if (menu == nullptr) continue;
+        menu->popup(port.mapToGlobal(port.menuBar()->actionGeometry(entry).bottomLeft()));
+        saved = Save(*menu, folder, QStringLiteral("menu-%1.png").arg(entry->text().toLower())) && saved;
+        menu->hide();
+    }
+    return saved;
+}
+
+bool SaveChildWindows(PortWindow& port, const QDir& folder)
+{
+    const std::pair<void (PortWindow::*)(), QString> children[] = {
+        {&PortWindow::OpenAbout, QStringLiteral("about-window.png")},
+        {&PortWindow::OpenLogSetup, QStringLiteral("log-setup-window.png")},
+        {&PortWindow::OpenSyncInterval, QStringLiteral("sync-interval-window.png")},
+        {&PortWindow::OpenPassword, QStringLiteral("password-window.png")},
+    };
+    bool saved = true;
+    for (const auto& [open, name] : children) {
+        (port.*open)();
+        for (QDialog* dialog : port.findChildren<QDialog*>()) {
+            if (dialog->isVisible()) {
+                saved = Save(*dialog, folder, name) && saved;
+                dialog->hide();
+            }
+        }
+    }
+    return saved;
+}
+
+}  // namespace
+
+bool RenderWindows(const QString& folderName)
+{
+    QDir folder(folderName);
+    if (!folder.mkpath(QStringLiteral("."))) return false;
+    ReportingPrompter prompter;
+    NoFileDialogs fileDialogs;
+    const Settings settings = DefaultSettings();
+    const AppServices services{BuildRegistry(settings), settings.passwordSha256, &prompter, &fileDialogs};
+
+    InterfaceSelection selection(services);
+    selection.show();
+    bool saved = Save(selection, folder, QStringLiteral("start-window.png"));
+
+    // A port of its own on the simulated bus, so that nodes 5 and 6 boot when it opens.
+    const std::string portName = "9";
+    if (!selection.OpenPort(0, portName)) return false;
+    PortWindow& port = *selection.FindPort(portName);
+    port.findChild<QComboBox*>()->setCurrentIndex(1);
+    auto* count = port.findChild<QLineEdit*>();
+    FindAction(port, QStringLiteral("Scan"))->trigger();
+    FindAction(port, QStringLiteral("Send SYNC"))->trigger();
+    const bool up = WaitUntil([count] { return count->text() == QLatin1String("2"); }, 5000);
+    auto* list = port.findChild<QListWidget*>();
+    WaitUntil([list] { return list->count() >= 40; }, 3000);
+    saved = Save(port, folder, QStringLiteral("port-window.png")) && saved;
+    saved = SaveMenus(port, folder) && saved;
+    saved = SaveChildWindows(port, folder) && saved;
+    selection.CloseAllPorts();
+    return saved && up;
+}
+
+}  // namespace orvane

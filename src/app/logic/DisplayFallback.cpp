@@ -1,0 +1,17 @@
+#include "app/logic/DisplayFallback.h"
+
+namespace orvane {
+
+namespace {
+bool IsSet(const char* value)
+{
+    return value != nullptr && *value != '\0';
+}
+}  // namespace
+
+bool NeedsVncFallback(const char* qpaPlatform, const char* display, const char* waylandDisplay)
+{
+    return !IsSet(qpaPlatform) && !IsSet(display) && !IsSet(waylandDisplay);
+}
+
+}  // namespace orvane
