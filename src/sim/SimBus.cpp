@@ -130,6 +130,7 @@ std::shared_ptr<SimBus::Endpoint> SimBus::Attach(int bitRate, std::shared_ptr<IC
         powerOnDue_ = true;
     }
     UpdateStatusLocked();
+    ++sequence_;
     wake_.notify_all();
     return endpoint;
 }
@@ -141,6 +142,7 @@ void SimBus::Detach(const std::shared_ptr<Endpoint>& endpoint)
         std::lock_guard lock(mutex_);
         std::erase_if(ports_, [&](const auto& p) { return p->id == endpoint->Id(); });
         UpdateStatusLocked();
+        ++sequence_;
     }
     wake_.notify_all();
     endpoint->Close(tBusThreadOf == this);

@@ -114,7 +114,7 @@ private:
     std::uint64_t wireSender_ = 0;
     std::uint64_t nextPartyId_ = 1;
     SimTime wireFreeAt_{0};
-    std::uint64_t sequence_ = 0;
+    std::uint64_t sequence_ = 0;  // bumped by every change the bus thread must look at
 
     std::thread thread_;
 };

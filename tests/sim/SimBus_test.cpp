@@ -1,0 +1,173 @@
+#include "sim/SimBus.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "canserver/ComponentRegistry.h"
+#include "sim/SimServer.h"
+#include "support/RecordingSink.h"
+#include "traffic/CanopenConnection.h"
+
+namespace orvane {
+namespace {
+
+using test::RecordingSink;
+
+std::shared_ptr<ComponentRegistry> SimRegistry(std::vector<SimNodeSpec> nodes, bool pacing)
+{
+    auto registry = std::make_shared<ComponentRegistry>();
+    registry->Bind("KVPortal+", ServerFactory{[=] { return std::make_shared<sim::SimServer>(nodes, pacing); }, {}});
+    return registry;
+}
+
+// A port on a simulated bus, recording its raw lines ("CAN Layer 2").
+struct SimPort {
+    CanopenConnection port;
+    RecordingSink lines;
+    explicit SimPort(std::shared_ptr<ComponentRegistry> registry) : port(std::move(registry))
+    {
+        port.SetMessageSink(&lines);
+    }
+    int Open(const std::string& name, const std::string& rate)
+    {
+        if (port.Connect(0) != PortConnected) return -1;
+        return port.Initialise(name, rate);
+    }
+};
+
+TEST(SimBus, TwoPortsOnOneNameSeeEachOthersFrames)
+{
+    auto registry = SimRegistry({}, false);
+    SimPort a(registry), b(registry);
+    ASSERT_EQ(a.Open("two-ports", "125000"), 0);
+    ASSERT_EQ(b.Open("two-ports", "125000"), 0);
+    const std::uint8_t data[3] = {0xde, 0xad, 0x01};
+    ASSERT_TRUE(a.port.Send(0x123, 0, 3, data));
+    ASSERT_TRUE(b.port.Send(0x285, 1, 0, nullptr));
+    EXPECT_TRUE(b.lines.WaitFor(" 123 0 3 de ad 01"));
+    EXPECT_TRUE(a.lines.WaitFor(" 285 1 0 "));
+    // Each sees the other's frame once as incoming; its own only as outgoing.
+    auto incoming = [](const RecordingSink& s, const std::string& text) {
+        int n = 0;
+        for (const auto& [line, kind] : s.Entries()) {
+            if (kind == MessageKind::Incoming && line.find(text) != std::string::npos) ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(incoming(b.lines, " 123 0 3"), 1);
+    EXPECT_EQ(incoming(a.lines, " 123 0 3"), 0);
+}
+
+TEST(SimBus, NodesBootAndAnswerOnlyAtTheirBitRate)
+{
+    auto registry = SimRegistry({{5, 42}}, true);
+    SimPort right(registry);
+    ASSERT_EQ(right.Open("bitrates", "125000"), 0);
+    EXPECT_TRUE(right.lines.WaitFor(" 705 0 1 00")) << "boot-up when the bus opens";
+    EXPECT_TRUE(right.lines.WaitFor("Bus KVPortal+:bitrates is functioning correctly"));
+
+    SimPort wrong(registry);
+    ASSERT_EQ(wrong.Open("bitrates", "250000"), 0);
+    EXPECT_TRUE(wrong.lines.WaitFor(
+        "*ERROR*: Passive error on bus KVPortal+:bitrates. This is usually seen when no nodes are connected"));
+    ASSERT_TRUE(wrong.port.Send(0x705, 1, 0, nullptr));
+    ASSERT_TRUE(right.port.Send(0x705, 1, 0, nullptr));
+    EXPECT_TRUE(right.lines.WaitFor(" 705 0 1 7f")) << "guard answer: pre-operational";
+    EXPECT_EQ(wrong.lines.Count(" 705 0 1 "), 0) << "no node frame reaches the other bit rate";
+    EXPECT_EQ(right.lines.Count(" 705 1 0 "), 1) << "only its own request, not the other rate's";
+}
+
+TEST(SimBus, FullTransmitQueueRefusesWithText)
+{
+    // At 10 kbit/s a frame takes about 11 ms on the wire, so 2000 frames cannot drain in time.
+    auto registry = SimRegistry({}, true);
+    SimPort port(registry);
+    ASSERT_EQ(port.Open("flood", "10000"), 0);
+    port.port.SetMessageSink(nullptr);
+    const std::uint8_t data[8] = {};
+    int refused = 0;
+    for (int i = 0; i < 2000 && refused == 0; ++i) {
+        if (!port.port.Send(0x100, 0, 8, data)) ++refused;
+    }
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(port.port.ErrorText(sim::SimServer::QueueFull), "The transmit queue is full");
+}
+
+TEST(SimBus, PacingTakesTheFramesBitTime)
+{
+    // 100 eight-byte frames at 125 kbit/s take 100 * 111 bits = 88.8 ms on the wire.
+    auto registry = SimRegistry({}, true);
+    SimPort sender(registry), receiver(registry);
+    ASSERT_EQ(sender.Open("pacing", "125000"), 0);
+    ASSERT_EQ(receiver.Open("pacing", "125000"), 0);
+    const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(sender.port.Send(0x200, 0, 8, data));
+    while (receiver.lines.Count(" 200 0 8 ") < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::microseconds(88800)) << "frames cannot beat the bus's bit time";
+}
+
+TEST(SimBus, ClosingWhileFramesFlowNeverDeliversAfterClose)
+{
+    auto registry = SimRegistry({}, false);
+    SimPort sender(registry);
+    ASSERT_EQ(sender.Open("close-while-flowing", "125000"), 0);
+    sender.port.SetMessageSink(nullptr);
+    std::atomic<bool> stop{false};
+    std::thread flood([&] {
+        const std::uint8_t data[8] = {};
+        while (!stop.load()) sender.port.Send(0x181, 0, 8, data);
+    });
+    for (int round = 0; round < 30; ++round) {
+        struct Counting : PortConnection {
+            using PortConnection::PortConnection;
+            void HandleReceived(const CanFrame&) override { ++received; }
+            std::atomic<int> received{0};
+        };
+        auto port = std::make_unique<Counting>(registry);
+        ASSERT_EQ(port->Connect(0), PortConnected);
+        ASSERT_EQ(port->Initialise(std::string("close-while-flowing"), std::string("125000")), 0);
+        while (port->received.load() < 5) std::this_thread::yield();
+        port->Close();
+        const int atClose = port->received.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(port->received.load(), atClose);
+    }
+    stop.store(true);
+    flood.join();
+}
+
+TEST(SimServer, RefusesWhatItCannotDo)
+{
+    struct Quiet : ICanCallBack {
+        int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
+                    const std::uint64_t*) override
+        {
+            return 0;
+        }
+        int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
+        int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
+    };
+    auto server = std::make_shared<sim::SimServer>(std::vector<SimNodeSpec>{}, false);
+    const std::uint8_t data[8] = {};
+    EXPECT_EQ(server->OpenBus("KVPortal+:refuse", "125000"), sim::SimServer::NoSink);
+    EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 1, 0, data), sim::SimServer::NotOpen);
+    EXPECT_EQ(server->Advise(std::make_shared<Quiet>()), 0);
+    for (const char* rate : {"", "abc", "125000x", "999", "2000000", "-125000"}) {
+        EXPECT_EQ(server->OpenBus("KVPortal+:refuse", rate), sim::SimServer::InvalidBitRate) << rate;
+    }
+    ASSERT_EQ(server->OpenBus("KVPortal+:refuse", "125000"), 0);
+    EXPECT_EQ(server->WriteFrame("KVPortal+:other", 1, 0, data), sim::SimServer::WrongInterface);
+    EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 0x800, 0, data), sim::SimServer::InvalidFrame);
+    EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 0x7FF, 9, data), sim::SimServer::InvalidFrame);
+    EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 0x7FF, 8, data), 0);
+    std::optional<std::wstring> text;
+    server->GetErrorText(12345, text);
+    EXPECT_FALSE(text.has_value());
+}
+
+}  // namespace
+}  // namespace orvane
