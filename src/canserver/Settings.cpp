@@ -49,7 +49,7 @@ std::optional<std::vector<SimNodeSpec>> ParseNodes(const std::string& text)
         if (!id) return std::nullopt;
         spec.nodeId = *id;
         if (colon != std::string::npos) {
-            const auto firmware = ParseInt(Trim(item.substr(colon + 1)), 0, 9999);
+            const auto firmware = ParseInt(Trim(item.substr(colon + 1)), 1, 99);
             if (!firmware) return std::nullopt;
             spec.firmware = *firmware;
         }
@@ -131,7 +131,7 @@ private:
             if (auto nodes = ParseNodes(value)) {
                 binding_.nodes = *nodes;
             } else {
-                Error("nodes must be a list of distinct node IDs 1..127, each with an optional ':firmware'");
+                Error("nodes must be a list of distinct node IDs 1..127, each with an optional :firmware version 1..99");
             }
         } else if (key == "pacing") {
             if (auto flag = ParseFlag(value)) {

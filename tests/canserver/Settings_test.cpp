@@ -1,0 +1,103 @@
+#include "canserver/Settings.h"
+
+#include <gtest/gtest.h>
+
+#include "canserver/WideText.h"
+
+namespace orvane {
+namespace {
+
+TEST(Settings, DefaultsBindSimulatedAndSocketCan)
+{
+    const Settings s = DefaultSettings();
+    const ServerBinding& kv = s.bindings.at("KVPortal+");
+    EXPECT_EQ(kv.kind, ServerBinding::Kind::Simulated);
+    EXPECT_EQ(kv.nodes, (std::vector<SimNodeSpec>{{5, 42}, {6, 36}}));
+    EXPECT_TRUE(kv.pacing);
+    const ServerBinding& ni = s.bindings.at("NIPortal+");
+    EXPECT_EQ(ni.kind, ServerBinding::Kind::QtSerialBus);
+    EXPECT_EQ(ni.plugin, "socketcan");
+    EXPECT_EQ(ni.devicePattern, "{port}");
+    EXPECT_EQ(s.passwordSha256.size(), 64u);
+}
+
+TEST(Settings, ParsesBindings)
+{
+    const SettingsLoad load = ParseSettings(R"(# a comment
+; another comment
+[KVPortal+]
+server = simulated
+nodes = 7, 9:36 ,12:50
+pacing = off
+
+[NIPortal+]
+server = QtSerialBus
+plugin = virtualcan
+device = can{number}
+
+[access]
+password-sha256 = 0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcdef
+)",
+                                            "orvane.conf");
+    EXPECT_TRUE(load.errors.empty()) << load.errors.front();
+    const ServerBinding& kv = load.settings.bindings.at("KVPortal+");
+    EXPECT_EQ(kv.nodes, (std::vector<SimNodeSpec>{{7, 0}, {9, 36}, {12, 50}}));
+    EXPECT_FALSE(kv.pacing);
+    const ServerBinding& ni = load.settings.bindings.at("NIPortal+");
+    EXPECT_EQ(ni.kind, ServerBinding::Kind::QtSerialBus);
+    EXPECT_EQ(ni.plugin, "virtualcan");
+    EXPECT_EQ(ni.devicePattern, "can{number}");
+    EXPECT_EQ(load.settings.passwordSha256, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+}
+
+TEST(Settings, FaultsNameFileAndLineAndKeepDefaults)
+{
+    struct Case {
+        const char* text;
+        const char* error;  // expected start of the only error
+    };
+    const Case cases[] = {
+        {"[KVPortal+]\ncolour = red\n", "my.conf:2: unknown key 'colour'"},
+        {"[KVPortal+]\nnodes = 5, 5\n", "my.conf:2: nodes must be"},
+        {"[KVPortal+]\nnodes = 0\n", "my.conf:2: nodes must be"},
+        {"[KVPortal+]\nnodes = 128\n", "my.conf:2: nodes must be"},
+        {"[KVPortal+]\nnodes = 5:100\n", "my.conf:2: nodes must be"},
+        {"[KVPortal+]\npacing = maybe\n", "my.conf:2: pacing must be on or off"},
+        {"[KVPortal+]\nserver = telepathy\n", "my.conf:2: server must be"},
+        {"\n\n[Elsewhere+]\nserver = simulated\n", "my.conf:3: unknown section 'Elsewhere+'"},
+        {"[KVPortal+\n", "my.conf:1: a section header must end in ']'"},
+        {"nodes = 5\n", "my.conf:1: 'nodes' outside a section"},
+        {"[KVPortal+]\njust text\n", "my.conf:2: expected 'key = value'"},
+        {"[access]\npassword-sha256 = abc\n", "my.conf:2: password-sha256 must be 64 hexadecimal digits"},
+        {"[KVPortal+]\nserver = qtserialbus\n", "my.conf:1: [KVPortal+] binds qtserialbus without a plugin"},
+    };
+    const Settings defaults = DefaultSettings();
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "my.conf");
+        ASSERT_EQ(load.errors.size(), 1u) << c.text;
+        EXPECT_EQ(load.errors[0].rfind(c.error, 0), 0u) << load.errors[0];
+        const ServerBinding& kv = load.settings.bindings.at("KVPortal+");
+        EXPECT_EQ(kv.kind, ServerBinding::Kind::Simulated) << c.text;
+        EXPECT_EQ(kv.nodes, defaults.bindings.at("KVPortal+").nodes) << c.text;
+        EXPECT_EQ(load.settings.passwordSha256, defaults.passwordSha256) << c.text;
+    }
+}
+
+TEST(Settings, GoodLinesStillApplyAroundABadOne)
+{
+    const SettingsLoad load = ParseSettings("[KVPortal+]\nnodes = 9\nbogus = 1\npacing = off\n", "f");
+    EXPECT_EQ(load.errors.size(), 1u);
+    EXPECT_EQ(load.settings.bindings.at("KVPortal+").nodes, (std::vector<SimNodeSpec>{{9, 0}}));
+    EXPECT_FALSE(load.settings.bindings.at("KVPortal+").pacing);
+}
+
+TEST(WideText, RoundTripsUtf8)
+{
+    const std::string text = "Bus \xC2\xB5V \xE2\x82\xAC \xF0\x9F\x98\x80";
+    EXPECT_EQ(NarrowText(WideText(text)), text);
+    EXPECT_EQ(NarrowText(L"\x00B5"), "\xC2\xB5");
+    EXPECT_EQ(WideText("\xC2"), L"\uFFFD") << "a cut sequence is replaced, never read past";
+}
+
+}  // namespace
+}  // namespace orvane
