@@ -9,6 +9,7 @@
 
 #include "canserver/qtbus/ErrorFrameDecoder.h"
 #include "canserver/qtbus/FrameStamp.h"
+#include "canserver/qtbus/PluginWarningTrap.h"
 #include "canserver/qtbus/QtBusResult.h"
 #include "traffic/CanFrame.h"
 
@@ -130,7 +131,12 @@ QCanBusDevice* BusChannel::StartDevice(const QString& deviceName, std::optional<
     // Without a value of ours some plugins (socketcan) apply their own default rate.
     device->setConfigurationParameter(QCanBusDevice::BitRateKey, bitRate ? QVariant(*bitRate) : QVariant());
     opening_ = true;
-    const bool connected = device->connectDevice();
+    bool connected = false;
+    {
+        PluginWarningTrap trap;
+        connected = device->connectDevice();
+        if (trap.BitRateRefusal() && !configurationError_) configurationError_ = *trap.BitRateRefusal();
+    }
     opening_ = false;
     if (!connected) {
         result = Fail(kQtBusConnectFailed, "Cannot connect the CAN device " + Narrow(deviceName) + ": " +

@@ -4,6 +4,7 @@
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
+#include <QLoggingCategory>
 #include <QTimer>
 #include <QVariant>
 #include <memory>
@@ -20,12 +21,15 @@ namespace {
 
 constexpr const char* kBus = "KVPortal+:3";
 
+Q_LOGGING_CATEGORY(lcFakePlugin, "qt.canbus.plugins.fake")
+
 // What the scripted device does.
 struct Script {
-    bool connectLater = false;     // stays Connecting for a moment after connectDevice
-    bool refuseBitRate = false;    // a bit rate of ours makes open() fail with a configuration error
-    bool complainBitRate = false;  // a bit rate of ours raises a configuration error, open() succeeds
-    int refusedWrites = 0;         // writes refused before the device accepts again (-1: all)
+    bool connectLater = false;       // stays Connecting for a moment after connectDevice
+    bool refuseBitRate = false;      // a bit rate of ours makes open() fail with a configuration error
+    bool complainBitRate = false;    // a bit rate of ours raises a configuration error, open() succeeds
+    bool logBitRateRefusal = false;  // a bit rate of ours is only logged as refused (like socketcan)
+    int refusedWrites = 0;           // writes refused before the device accepts again (-1: all)
 };
 
 // Lives on the I/O thread; the test reaches it only through IoThread::Run.
@@ -51,6 +55,10 @@ protected:
         if (ours && (script_.refuseBitRate || script_.complainBitRate)) {
             setError(QStringLiteral("Operation not permitted"), QCanBusDevice::ConfigurationError);
             if (script_.refuseBitRate) return false;
+        }
+        if (ours && script_.logBitRateRefusal) {
+            qCWarning(lcFakePlugin, "Cannot apply parameter: %d with value: %d.",
+                      int(QCanBusDevice::BitRateKey), bitRateAtOpen.toInt());
         }
         if (script_.connectLater) {
             setState(QCanBusDevice::ConnectingState);
@@ -128,8 +136,11 @@ TEST(QtBusFakeDeviceTest, OpenBusWaitsUntilTheDeviceIsConnected)
 
 TEST(QtBusFakeDeviceTest, RefusedBitRateOpensAtTheConfiguredRateAndSaysSo)
 {
-    for (const Script script : {Script{.refuseBitRate = true}, Script{.complainBitRate = true}}) {
-        SCOPED_TRACE(script.refuseBitRate ? "open refused" : "open complained");
+    for (const Script script : {Script{.refuseBitRate = true}, Script{.complainBitRate = true},
+                                Script{.logBitRateRefusal = true}}) {
+        SCOPED_TRACE(script.refuseBitRate     ? "open refused"
+                     : script.complainBitRate ? "open complained"
+                                              : "logged");
         Rig rig(script);
         ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
         ASSERT_TRUE(rig.sink->WaitForErrors(1));
