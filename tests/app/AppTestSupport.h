@@ -1,0 +1,202 @@
+// Helpers of the window tests: scripted boxes and file dialogs, a start window on the default
+// (simulated) settings, and lookups of controls by their visible texts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppServices.h"
+#include "app/ComponentSetup.h"
+#include "app/InterfaceSelection.h"
+#include "app/KeyTable.h"
+#include "app/PortWindow.h"
+#include "app/logic/Sha256.h"
+#include "canserver/Settings.h"
+
+namespace orvane::test {
+
+inline constexpr int kWaitMs = 10000;
+inline constexpr const char* kTestPassword = "Tova-Expert 7";
+
+struct Prompt {
+    QString caption;
+    QString text;
+    QWidget* owner = nullptr;
+};
+
+// Records every box and answers from a script (Yes, or OK, when the script is empty).
+class ScriptedPrompter : public Prompter {
+public:
+    PromptAnswer Ask(const QString& caption, const QString& text, PromptButtons buttons,
+                     QWidget* owner) override
+    {
+        prompts.push_back({caption, text, owner});
+        if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
+        if (answers.empty()) return PromptAnswer::Yes;
+        const PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    std::vector<Prompt> prompts;
+    std::deque<PromptAnswer> answers;
+};
+
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    QString ChooseLogFile(QWidget*) override
+    {
+        ++calls;
+        return chosen;
+    }
+    QString chosen;
+    int calls = 0;
+};
+
+// The start window on the default settings, with the key table installed, and a password of our own.
+class AppHarness {
+public:
+    AppHarness()
+    {
+        Settings settings = DefaultSettings();
+        settings.passwordSha256 = Sha256Hex(kTestPassword);
+        services = AppServices{BuildRegistry(settings), settings.passwordSha256, &prompter, &files};
+        selection = std::make_unique<InterfaceSelection>(services);
+        keys = std::make_unique<KeyTable>([this] { selection->PostExpertAccessRequest(); });
+        qApp->installEventFilter(keys.get());
+        selection->show();
+    }
+    ~AppHarness()
+    {
+        qApp->removeEventFilter(keys.get());
+        selection.reset();
+    }
+
+    // Opens a port of the first card family ("Kvaser+", simulated) and waits for its boot-ups.
+    PortWindow* OpenSimulatedPort(const std::string& name);
+
+    ScriptedPrompter prompter;
+    ScriptedFileDialogs files;
+    AppServices services;
+    std::unique_ptr<InterfaceSelection> selection;
+    std::unique_ptr<KeyTable> keys;
+};
+
+// The action reached through menus by their texts, e.g. {"Node", "Manage", "Start"}.
+inline QAction* FindAction(QMainWindow& window, const std::vector<QString>& path)
+{
+    QList<QAction*> actions = window.menuBar()->actions();
+    QAction* found = nullptr;
+    for (const QString& text : path) {
+        found = nullptr;
+        for (QAction* action : actions) {
+            if (action->text() == text) found = action;
+        }
+        if (found == nullptr) return nullptr;
+        if (found->menu() != nullptr) actions = found->menu()->actions();
+    }
+    return found;
+}
+
+inline void Trigger(QMainWindow& window, const std::vector<QString>& path)
+{
+    QAction* action = FindAction(window, path);
+    ASSERT_NE(action, nullptr) << path.back().toStdString();
+    action->trigger();
+}
+
+inline QPushButton* FindButton(QWidget& window, const QString& text)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+inline void Click(QWidget& window, const QString& text)
+{
+    QPushButton* button = FindButton(window, text);
+    ASSERT_NE(button, nullptr) << text.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The control right of (or below) the label with this text, as laid out in our windows.
+template <class Control>
+Control* ControlAfterLabel(QWidget& window, const QString& label)
+{
+    QLabel* found = nullptr;
+    for (QLabel* candidate : window.findChildren<QLabel*>()) {
+        if (candidate->text() == label) found = candidate;
+    }
+    if (found == nullptr) return nullptr;
+    Control* best = nullptr;
+    int bestDistance = 1 << 30;
+    const QPoint origin = found->mapTo(&window, QPoint(found->width(), found->height() / 2));
+    for (Control* control : window.findChildren<Control*>()) {
+        const QPoint at = control->mapTo(&window, QPoint(0, control->height() / 2));
+        const int distance = (at - origin).manhattanLength();
+        if (at.x() >= origin.x() - 2 && distance < bestDistance) {
+            best = control;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// The visible top-level window with this title.
+inline QWidget* FindWindow(const QString& title)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowTitle() == title) return widget;
+    }
+    return nullptr;
+}
+
+inline QStringList ListLines(QWidget& port)
+{
+    QStringList lines;
+    auto* list = port.findChild<QListWidget*>();
+    for (int row = 0; row < list->count(); ++row) lines.append(list->item(row)->text());
+    return lines;
+}
+
+inline bool AnyLineContains(QWidget& port, const QString& part)
+{
+    for (const QString& line : ListLines(port)) {
+        if (line.contains(part)) return true;
+    }
+    return false;
+}
+
+inline bool WaitForLine(QWidget& port, const QString& part)
+{
+    return QTest::qWaitFor([&] { return AnyLineContains(port, part); }, kWaitMs);
+}
+
+inline PortWindow* AppHarness::OpenSimulatedPort(const std::string& name)
+{
+    if (!selection->OpenPort(0, name)) return nullptr;
+    PortWindow* port = selection->FindPort(name);
+    // Both TOVA nodes boot when the port opens at 125000 bit/s.
+    if (!WaitForLine(*port, QStringLiteral(" 705 0 1 00")) ||
+        !WaitForLine(*port, QStringLiteral(" 706 0 1 00"))) {
+        return nullptr;
+    }
+    return port;
+}
+
+}  // namespace orvane::test

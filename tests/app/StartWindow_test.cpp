@@ -1,0 +1,132 @@
+// The "Interface selection" window: card and port choice, opening and closing ports, the exit.
+#include <QPointer>
+#include <QSignalSpy>
+
+#include "app/AppTestSupport.h"
+
+namespace orvane::test {
+namespace {
+
+QComboBox* PortCombo(InterfaceSelection& selection)
+{
+    return ControlAfterLabel<QComboBox>(selection, QStringLiteral("Port:"));
+}
+
+QStringList ComboTexts(QComboBox& combo)
+{
+    QStringList texts;
+    for (int i = 0; i < combo.count(); ++i) texts.append(combo.itemText(i));
+    return texts;
+}
+
+TEST(StartWindow, ShowsTheFirstCardFamilyAndItsTenPorts)
+{
+    AppHarness app;
+    InterfaceSelection& selection = *app.selection;
+    EXPECT_EQ(selection.windowTitle(), QStringLiteral("Interface selection"));
+    auto* cards = ControlAfterLabel<QComboBox>(selection, QStringLiteral("CAN Card:"));
+    ASSERT_NE(cards, nullptr);
+    ASSERT_GE(cards->count(), 1);
+    EXPECT_EQ(cards->itemText(0), QStringLiteral("Kvaser+"));
+    EXPECT_EQ(cards->currentIndex(), 0);
+    QComboBox* ports = PortCombo(selection);
+    ASSERT_NE(ports, nullptr);
+    EXPECT_EQ(ComboTexts(*ports), QStringList({"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    EXPECT_EQ(ports->currentText(), QStringLiteral("0"));
+    EXPECT_TRUE(FindButton(selection, QStringLiteral("Open Port..."))->isEnabled());
+}
+
+TEST(StartWindow, OpenedPortLeavesTheComboAndComesBackWhenClosed)
+{
+    AppHarness app;
+    InterfaceSelection& selection = *app.selection;
+    QComboBox* ports = PortCombo(selection);
+    ports->setCurrentIndex(ports->findText(QStringLiteral("2")));
+    Click(selection, QStringLiteral("Open Port..."));
+    QPointer<PortWindow> port = selection.FindPort("2");
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->isVisible());
+    EXPECT_EQ(port->windowTitle(), QStringLiteral("CAN Port Interface 2"));
+    EXPECT_EQ(ports->findText(QStringLiteral("2")), -1);
+
+    // Declining the question keeps the port and its window.
+    app.prompter.answers = {PromptAnswer::No};
+    Click(*port, QStringLiteral("Close"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !app.prompter.prompts.empty(); }, kWaitMs));
+    EXPECT_EQ(app.prompter.prompts.back().caption, QStringLiteral("Confirmation"));
+    EXPECT_EQ(app.prompter.prompts.back().text, QStringLiteral("Are you sure you wish to close port 2?"));
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(port->isVisible());
+
+    // Closing the window itself is the same request; Yes closes the port.
+    port->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port == nullptr; }, kWaitMs));
+    EXPECT_EQ(selection.OpenPortCount(), 0u);
+    EXPECT_EQ(ports->itemText(2), QStringLiteral("2"));
+}
+
+TEST(StartWindow, ClosingAnUnknownPortSaysSo)
+{
+    AppHarness app;
+    EXPECT_FALSE(app.selection->ClosePort("7", true));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Port not found"));
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Port 7 not found as an open port"));
+    EXPECT_FALSE(app.selection->ClosePort("7", false));
+    EXPECT_EQ(app.prompter.prompts.size(), 1u);
+}
+
+TEST(StartWindow, WithAllPortsOpenTheOpenButtonReportsAnInvalidPort)
+{
+    AppHarness app;
+    for (int number = 0; number < 10; ++number)
+        ASSERT_TRUE(app.selection->OpenPort(0, std::to_string(number)));
+    QComboBox* ports = PortCombo(*app.selection);
+    EXPECT_EQ(ports->count(), 0);
+    Click(*app.selection, QStringLiteral("Open Port..."));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Invalid Port"));
+    EXPECT_EQ(app.prompter.prompts[0].text,
+              QStringLiteral("Port selected is not valid. No port will be opened"));
+    EXPECT_EQ(app.selection->OpenPortCount(), 10u);
+}
+
+TEST(StartWindow, ExitAsksAndClosesEveryPort)
+{
+    AppHarness app;
+    QSignalSpy exits(app.selection.get(), &InterfaceSelection::exitConfirmed);
+    ASSERT_TRUE(app.selection->OpenPort(0, "4"));
+    QPointer<PortWindow> port = app.selection->FindPort("4");
+
+    app.prompter.answers = {PromptAnswer::No};
+    Click(*app.selection, QStringLiteral("Close"));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].text,
+              QStringLiteral("Are you sure you wish to exit?\nThis will close any open ports"));
+    EXPECT_TRUE(app.selection->isVisible());
+    EXPECT_EQ(exits.count(), 0);
+
+    Click(*app.selection, QStringLiteral("Close"));
+    EXPECT_EQ(exits.count(), 1);
+    EXPECT_FALSE(app.selection->isVisible());
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(app.prompter.prompts.size(), 2u);
+}
+
+TEST(StartWindow, FailedConnectionShowsCreationFailureAndLeavesNothingBehind)
+{
+    AppHarness app;
+    // A registry without the card family's binding cannot resolve its ProgID.
+    AppServices services = app.services;
+    services.registry = std::make_shared<ComponentRegistry>();
+    InterfaceSelection selection(services);
+    EXPECT_FALSE(selection.OpenPort(0, "1"));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Unable to find Program ID"));
+    EXPECT_EQ(selection.OpenPortCount(), 0u);
+    EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 1")), nullptr);
+}
+
+}  // namespace
+}  // namespace orvane::test
