@@ -58,7 +58,7 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
     connect(&refreshTimer_, &QTimer::timeout, this, &PortWindow::RefreshList);
     WatchConnection();
     RefreshNodeCombo();
-    resize(760, 560);
+    resize(900, 600);
 }
 
 PortWindow::~PortWindow()

@@ -121,13 +121,20 @@ bool RenderWindows(const QString& folderName)
     const std::string portName = "9";
     if (!selection.OpenPort(0, portName)) return false;
     PortWindow& port = *selection.FindPort(portName);
-    port.findChild<QComboBox*>()->setCurrentIndex(1);
     auto* count = port.findChild<QLineEdit*>();
-    FindAction(port, QStringLiteral("Scan"))->trigger();
-    FindAction(port, QStringLiteral("Send SYNC"))->trigger();
     const bool up = WaitUntil([count] { return count->text() == QLatin1String("2"); }, 5000);
+    // Some traffic in the "CANopen" format: the boot-ups, a SYNC, node guarding, a start.
+    port.findChild<QComboBox*>()->setCurrentIndex(1);
+    FindAction(port, QStringLiteral("Send SYNC"))->trigger();
+    FindAction(port, QStringLiteral("Send Nodeguard Message"))->trigger();
     auto* list = port.findChild<QListWidget*>();
-    WaitUntil([list] { return list->count() >= 40; }, 3000);
+    WaitUntil([list] { return list->count() >= 8; }, 3000);
+    FindAction(port, QStringLiteral("Start"))->trigger();  // "Bus" > "Manage" comes first
+    WaitUntil([list] { return list->count() >= 9; }, 3000);
+    FindAction(port, QStringLiteral("Send SYNC"))->trigger();
+    FindAction(port, QStringLiteral("PDO-2"))->trigger();
+    WaitUntil([list] { return list->count() >= 14; }, 3000);
+    Settle();
     saved = Save(port, folder, QStringLiteral("port-window.png")) && saved;
     saved = SaveMenus(port, folder) && saved;
     saved = SaveChildWindows(port, folder) && saved;
