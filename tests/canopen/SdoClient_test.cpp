@@ -1,0 +1,194 @@
+#include "canopen/SdoClient.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "support/FakeServer.h"
+
+namespace orvane {
+namespace {
+
+using test::FakeServer;
+using test::RegistryWith;
+using Bytes = std::array<std::uint8_t, 8>;
+
+// A port on a scripted server. Answers are injected through the server's sink, from another
+// thread, as soon as the request has been written.
+struct ScriptedPort {
+    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    PortConnection port{RegistryWith(server)};
+    SdoClient sdo{port};
+
+    ScriptedPort()
+    {
+        EXPECT_EQ(port.Connect(0), PortConnected);
+        EXPECT_EQ(port.Initialise(std::string("0"), std::string("125000")), 0);
+    }
+    void Answer(std::uint16_t cobId, std::uint8_t dlc, const Bytes& data)
+    {
+        server->Sink()->OnFrame("KVPortal+:0", cobId, 0, dlc, data.data(), nullptr);
+    }
+    // Runs call on this thread while another thread answers the next written request.
+    template <typename Call>
+    auto WithAnswer(std::vector<std::tuple<std::uint16_t, std::uint8_t, Bytes>> answers, Call call)
+    {
+        const std::size_t before = server->Writes().size();
+        std::thread answerer([&, before] {
+            while (server->Writes().size() == before) std::this_thread::yield();
+            for (const auto& [cob, dlc, data] : answers) Answer(cob, dlc, data);
+        });
+        auto result = call();
+        answerer.join();
+        return result;
+    }
+};
+
+TEST(SdoClient, DownloadCommandBytes)
+{
+    struct Row {
+        int size;
+        bool indicate;
+        std::uint8_t command;
+    };
+    for (const Row& r : {Row{1, true, 0x2F}, Row{2, true, 0x2B}, Row{3, true, 0x27}, Row{4, true, 0x23},
+                         Row{1, false, 0x22}, Row{4, false, 0x22}, Row{0, true, 0x23}}) {
+        EXPECT_EQ(SdoClient::DownloadCommand(r.size, r.indicate), r.command) << r.size << " " << r.indicate;
+    }
+}
+
+TEST(SdoClient, WriteSendsRequestAndAcceptsConfirmationFromAnyIdentifier)
+{
+    ScriptedPort p;
+    const bool ok = p.WithAnswer({{0x5FF, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, [&] {
+        return p.sdo.WriteSdo(5, 0x12100, 0x103, {0x34, 0x12, 0, 0}, 2, true);
+    });
+    EXPECT_TRUE(ok);
+    const auto w = p.server->Writes().back();
+    EXPECT_EQ(w.cobId, 0x605);
+    EXPECT_EQ(w.dlc, 8);
+    EXPECT_EQ(w.data, (Bytes{0x2B, 0x00, 0x21, 0x03, 0x34, 0x12, 0, 0})) << "low 16 bits of index, low 8 of sub";
+}
+
+TEST(SdoClient, UploadAnswersTable)
+{
+    struct Row {
+        const char* what;
+        std::uint16_t answerCob;
+        std::uint8_t answerDlc;
+        Bytes answer;
+        bool ok;
+        int size;
+    };
+    const Row rows[] = {
+        {"1 byte", 0x585, 8, {0x4F, 0x00, 0x10, 0x00, 0x91, 0, 0, 0}, true, 1},
+        {"2 bytes", 0x585, 8, {0x4B, 0x00, 0x10, 0x00, 0x91, 0x01, 0, 0}, true, 2},
+        {"4 bytes", 0x585, 8, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0}, true, 4},
+        {"no size", 0x585, 8, {0x42, 0x00, 0x10, 0x00, 1, 2, 3, 4}, true, 4},
+        {"abort", 0x585, 8, {0x80, 0x00, 0x10, 0x00, 0, 0, 0x02, 0x06}, false, -1},
+    };
+    for (const Row& r : rows) {
+        ScriptedPort p;
+        int size = -1;
+        Bytes data{};
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = p.WithAnswer({{r.answerCob, r.answerDlc, r.answer}},
+                                     [&] { return p.sdo.ReadSdo(5, 0x1000, 0, &size, &data); });
+        EXPECT_EQ(ok, r.ok) << r.what;
+        EXPECT_EQ(size, r.size) << r.what;
+        if (r.ok) EXPECT_EQ(data, r.answer) << r.what;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000))
+            << r.what << ": answered at once, no time-out";
+        EXPECT_EQ(p.server->Writes().back().data, (Bytes{0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}));
+    }
+}
+
+TEST(SdoClient, UploadIgnoresOtherNodesWrongEntriesAndShortFrames)
+{
+    ScriptedPort p;
+    int size = 0;
+    Bytes data{};
+    // Frames that must not be taken, then the right one.
+    const bool ok = p.WithAnswer(
+        {
+            {0x586, 8, {0x43, 0x00, 0x10, 0x00, 6, 6, 6, 6}},  // another node
+            {0x585, 8, {0x43, 0x18, 0x10, 0x00, 7, 7, 7, 7}},  // another index
+            {0x585, 8, {0x43, 0x00, 0x10, 0x01, 8, 8, 8, 8}},  // another sub-index
+            {0x585, 4, {0x43, 0x00, 0x10, 0x00, 9, 9, 9, 9}},  // DLC not 8
+            {0x585, 8, {0x43, 0x00, 0x10, 0x00, 1, 2, 3, 4}},
+        },
+        [&] { return p.sdo.ReadSdo(5, 0x1000, 0, &size, &data); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(data[4], 1);
+}
+
+TEST(SdoClient, TimeOutThenLateAnswerDoesNotDisturbTheNextRequest)
+{
+    ScriptedPort p;
+    int size = 0;
+    Bytes data{};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p.sdo.ReadSdo(5, 0x1000, 0, &size, &data));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    // The late answer settles the old expectation; the next request re-arms before it sends.
+    p.Answer(0x585, 8, {0x43, 0x00, 0x10, 0x00, 0xEE, 0, 0, 0});
+    const bool ok = p.WithAnswer({{0x585, 8, {0x4F, 0x18, 0x10, 0x01, 0x42, 0, 0, 0}}},
+                                 [&] { return p.sdo.ReadSdo(5, 0x1018, 1, &size, &data); });
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(data[4], 0x42);
+}
+
+TEST(SdoClient, FailsAtOnceWhenTheRequestCannotBeSent)
+{
+    ScriptedPort p;
+    p.server->writeResult = 7;
+    int size = 0;
+    Bytes data{};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(p.sdo.ReadSdo(5, 0x1000, 0, &size, &data));
+    EXPECT_FALSE(p.sdo.WriteSdo(5, 0x1000, 0, {}, 4, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    p.port.Close();
+    EXPECT_FALSE(p.sdo.ReadSdo(5, 0x1000, 0, nullptr, nullptr)) << "no buffer: the result of the send";
+}
+
+TEST(SdoClient, TwoThreadsOnOnePortNeverTakeEachOthersAnswers)
+{
+    // A node that answers every upload with its own index in the value.
+    ScriptedPort p;
+    std::atomic<bool> stop{false};
+    std::thread node([&] {
+        std::size_t seen = 0;
+        while (!stop.load()) {
+            const auto writes = p.server->Writes();
+            for (; seen < writes.size(); ++seen) {
+                const auto& w = writes[seen];
+                Bytes answer{0x43, w.data[1], w.data[2], w.data[3], w.data[1], w.data[2], 0, 0};
+                p.Answer(static_cast<std::uint16_t>(0x580 + (w.cobId - 0x600)), 8, answer);
+            }
+            std::this_thread::yield();
+        }
+    });
+    auto reader = [&](int index) {
+        int wrong = 0;
+        for (int i = 0; i < 200; ++i) {
+            int size = 0;
+            Bytes data{};
+            if (!p.sdo.ReadSdo(5, index, 0, &size, &data) || data[4] != (index & 0xFF) ||
+                data[5] != (index >> 8)) {
+                ++wrong;
+            }
+        }
+        return wrong;
+    };
+    auto a = std::async(std::launch::async, reader, 0x2100);
+    auto b = std::async(std::launch::async, reader, 0x2200);
+    EXPECT_EQ(a.get(), 0);
+    EXPECT_EQ(b.get(), 0);
+    stop.store(true);
+    node.join();
+}
+
+}  // namespace
+}  // namespace orvane
