@@ -5,21 +5,9 @@ set -eu
 
 cd "$(dirname "$0")/.."
 
-PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-serialbus-dev libqt6serialbus6-bin libgtest-dev libgmock-dev libbenchmark-dev"
-
-missing=""
-for package in $PACKAGES; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
-        missing="$missing $package"
-    fi
-done
-if [ -n "$missing" ]; then
-    echo "Installing:$missing"
-    if [ "$(id -u)" -eq 0 ]; then SUDO=""; else SUDO="sudo"; fi
-    $SUDO apt-get update
-    # shellcheck disable=SC2086
-    $SUDO apt-get install -y $missing
-fi
+. ./scripts/packages.sh
+# shellcheck disable=SC2086
+./scripts/install-packages.sh $BUILD_PACKAGES
 
 cmake -S . -B build -G Ninja
 cmake --build build
