@@ -1,0 +1,180 @@
+// Window thread under a flooded bus: two port windows on simulated buses, each flooded by a second
+// simulated server writing frames back to back (pacing off). Measures the lateness of a 10 ms
+// timer on the window thread (max and p99) and the process RSS over about 10 s.
+//
+// Runs on the offscreen platform. Usage: window_flood_bench [seconds]
+#include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/ComponentSetup.h"
+#include "app/InterfaceSelection.h"
+#include "canserver/ICanCallBack.h"
+#include "canserver/Settings.h"
+#include "sim/SimServer.h"
+
+namespace {
+
+class SilentPrompter : public orvane::Prompter {
+public:
+    orvane::PromptAnswer Ask(const QString& caption, const QString& text, orvane::PromptButtons,
+                             QWidget*) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
+        return orvane::PromptAnswer::Ok;
+    }
+};
+
+class NoFileDialogs : public orvane::FileDialogs {
+public:
+    QString ChooseLogFile(QWidget*) override { return {}; }
+};
+
+class IgnoringSink : public orvane::ICanCallBack {
+public:
+    int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
+                const std::uint64_t*) override
+    {
+        return 0;
+    }
+    int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
+    int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
+};
+
+// A second party on a port's bus that writes PDO frames as fast as the bus takes them.
+class Flooder {
+public:
+    explicit Flooder(const std::string& interfaceName)
+        : name_(interfaceName),
+          server_(std::make_shared<orvane::sim::SimServer>(std::vector<orvane::SimNodeSpec>{}, false))
+    {
+        server_->Advise(std::make_shared<IgnoringSink>());
+        ok_ = server_->OpenBus(name_.c_str(), "125000") == 0;
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~Flooder()
+    {
+        stop_.store(true);
+        thread_.join();
+    }
+    bool Ok() const { return ok_; }
+    long long Sent() const { return sent_.load(); }
+
+private:
+    void Run()
+    {
+        std::uint8_t data[8] = {0, 0, 0x12, 0x34, 0, 0, 0, 0};
+        while (!stop_.load()) {
+            data[0] = static_cast<std::uint8_t>(sent_.load());
+            if (server_->WriteFrame(name_.c_str(), 0x181, 8, data) == 0) {
+                sent_.fetch_add(1);
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    const std::string name_;
+    std::shared_ptr<orvane::sim::SimServer> server_;
+    bool ok_ = false;
+    std::atomic<bool> stop_{false};
+    std::atomic<long long> sent_{0};
+    std::thread thread_;
+};
+
+long RssKiB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+struct Figures {
+    std::vector<double> lateMs;
+    std::vector<long> rssKiB;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+    QApplication app(argc, argv);
+
+    orvane::Settings settings = orvane::DefaultSettings();
+    settings.bindings["KVPortal+"].pacing = false;
+    SilentPrompter prompter;
+    NoFileDialogs files;
+    const orvane::AppServices services{orvane::BuildRegistry(settings), settings.passwordSha256, &prompter,
+                                       &files};
+    orvane::InterfaceSelection selection(services);
+    selection.show();
+    const std::vector<std::string> ports = {"0", "1"};
+    std::vector<std::unique_ptr<Flooder>> flooders;
+    for (const std::string& port : ports) {
+        if (!selection.OpenPort(0, port)) {
+            std::fprintf(stderr, "port %s did not open\n", port.c_str());
+            return 1;
+        }
+        flooders.push_back(std::make_unique<Flooder>("KVPortal+:" + port));
+        if (!flooders.back()->Ok()) return 1;
+    }
+
+    Figures figures;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.nsecsElapsed();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        figures.lateMs.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
+        last = now;
+    });
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] { figures.rssKiB.push_back(RssKiB()); });
+    figures.rssKiB.push_back(RssKiB());
+    tick.start(10);
+    sampler.start(1000);
+    QTimer::singleShot(seconds * 1000, &app, [] { QApplication::exit(0); });
+    QApplication::exec();
+    const double elapsed = clock.elapsed() / 1000.0;
+
+    long long sent = 0;
+    for (const auto& flooder : flooders) sent += flooder->Sent();
+    flooders.clear();
+    int shown = 0;
+    for (const std::string& port : ports)
+        shown += selection.FindPort(port)->findChild<QListWidget*>()->count();
+    selection.CloseAllPorts();
+
+    std::vector<double> late = figures.lateMs;
+    std::sort(late.begin(), late.end());
+    const double p99 = late.empty() ? 0 : late[std::min(late.size() - 1, late.size() * 99 / 100)];
+    const double maxLate = late.empty() ? 0 : late.back();
+    const auto [minRss, maxRss] = std::minmax_element(figures.rssKiB.begin(), figures.rssKiB.end());
+    std::printf("window_flood_bench: %d ports flooded for %.1f s\n", static_cast<int>(ports.size()), elapsed);
+    std::printf("  frames written by the flooders: %lld (%.0f frames/s)\n", sent, sent / elapsed);
+    std::printf("  10 ms timer ticks: %zu, lateness p99 %.2f ms, max %.2f ms (target < 50 ms)\n", late.size(),
+                p99, maxLate);
+    std::printf("  RSS: first %ld KiB, last %ld KiB, min %ld KiB, max %ld KiB\n", figures.rssKiB.front(),
+                figures.rssKiB.back(), *minRss, *maxRss);
+    std::printf("  RSS per second (KiB):");
+    for (const long rss : figures.rssKiB) std::printf(" %ld", rss);
+    std::printf("\n");
+    std::printf("  lines in the two lists at the end: %d\n", shown);
+    return maxLate < 50.0 ? 0 : 2;
+}
