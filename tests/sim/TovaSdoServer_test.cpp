@@ -1,6 +1,8 @@
 // The simulated TOVA node's SDO server, as scripted byte tables: request frame -> answer frame.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "sim/TovaDictionaryLayout.h"
 #include "sim/TovaTestSupport.h"
 
@@ -277,6 +279,32 @@ TEST(TovaSdoServerTest, AnswersComeFromTheNodesOwnCobId)
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].cobId, 0x5FF);
     EXPECT_EQ(h.Read(0x1800, 1), 0x1FFu);
+}
+
+TEST(TovaSdoServerTest, ArbitraryFramesGetAtMostOneWellFormedAnswer)
+{
+    TovaHarness h;
+    h.Deliver(Nmt(0x01, 5));
+    std::mt19937 random(11);
+    const std::uint16_t cobIds[] = {0x605, 0x605, 0x605, 0x000, 0x080, 0x705, 0x285, 0x385};
+    for (int i = 0; i < 20000; ++i) {
+        SimFrame f;
+        f.cobId = cobIds[random() % std::size(cobIds)];
+        f.rtr = random() % 8 == 0;
+        f.dlc = static_cast<std::uint8_t>(random() % 16);  // DLC codes above 8 included
+        for (auto& b : f.data) b = static_cast<std::uint8_t>(random());
+        if (f.cobId == 0x000) f.data[0] = 0x01;  // no resets, so that the state keeps moving on
+        for (const SimFrame& answer : h.Deliver(f)) {
+            if (answer.cobId != 0x585) continue;
+            ASSERT_EQ(answer.dlc, 8);
+            ASSERT_FALSE(answer.rtr);
+            const std::uint8_t command = answer.data[0];
+            ASSERT_TRUE(command == 0x60 || command == 0x80 || command == 0x43 || command == 0x47 ||
+                        command == 0x4B || command == 0x4F)
+                << std::hex << int{command};
+        }
+        if (i % 100 == 0) h.RunFor(50ms);
+    }
 }
 
 }  // namespace
