@@ -72,7 +72,8 @@ private:
             ready_ = false;
             lock.unlock();
             if (log_.Drain()) ++batches_;
-            // A real window repaints here; pace like a 40 ms refresh would not, to be pessimistic.
+            // The port window merges refreshes on a short timer; so does this stand-in.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
             lock.lock();
         }
     }
@@ -132,6 +133,7 @@ void ReceiveRoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.counters["rss_growth_kB"] = static_cast<double>(CurrentRssKb() - rssBefore);
     state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024.0;
+    state.counters["batches_per_s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
     state.counters["frames_per_batch"] =
         batches > 0 ? static_cast<double>(state.iterations()) / static_cast<double>(batches) : 0.0;
     state.counters["lines_in_list"] = static_cast<double>(log.List().Lines().size());

@@ -1,6 +1,7 @@
 #include "traffic/CanFrame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -40,13 +41,30 @@ std::uint64_t CurrentTimeStamp()
 
 namespace {
 
+// The offset in force is looked up at most once per second: the lookup takes the C library's
+// time-zone lock, which every thread formatting a line would otherwise contend for. The second and
+// the offset are packed into one atomic word so readers always see a matching pair.
+constexpr std::int64_t kOffsetBias = 1 << 19;  // offsets lie within +-18 hours, well inside +-2^19 s
+std::atomic<std::int64_t> gOffsetCache{-1};
+
+long LookUpUtcOffset(std::time_t now)
+{
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local.tm_gmtoff;
+}
+
 // Offset of local time from UTC in seconds, as in force now.
 long CurrentUtcOffsetSeconds()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return local.tm_gmtoff;
+    const std::int64_t cached = gOffsetCache.load(std::memory_order_relaxed);
+    if (cached >= 0 && (cached >> 20) == static_cast<std::int64_t>(now)) {
+        return static_cast<long>((cached & ((1 << 20) - 1)) - kOffsetBias);
+    }
+    const long offset = LookUpUtcOffset(now);
+    gOffsetCache.store((static_cast<std::int64_t>(now) << 20) | (offset + kOffsetBias), std::memory_order_relaxed);
+    return offset;
 }
 
 // Days since 1970-01-01 to civil date (proleptic Gregorian).
@@ -64,6 +82,8 @@ void CivilFromDays(std::int64_t days, int& year, int& month, int& day)
 }
 
 }  // namespace
+
+void RefreshUtcOffset() { gOffsetCache.store(-1, std::memory_order_relaxed); }
 
 LocalTime StampToLocalTime(std::uint64_t stamp)
 {

@@ -52,8 +52,11 @@ std::uint64_t CurrentTimeStamp();
 // Unix milliseconds <-> 1601 ticks.
 std::uint64_t TimeStampFromUnixMs(std::int64_t unixMs);
 std::int64_t UnixMsFromTimeStamp(std::uint64_t stamp);
-// Local calendar time of a stamp, shifted by the machine's UTC offset in force now.
+// Local calendar time of a stamp, shifted by the machine's UTC offset in force now (looked up at
+// most once per second).
 LocalTime StampToLocalTime(std::uint64_t stamp);
+// Forgets the remembered UTC offset (after the time zone was changed, e.g. by setting TZ).
+void RefreshUtcOffset();
 
 // --- Text forms -------------------------------------------------------------
 

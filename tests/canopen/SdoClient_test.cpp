@@ -97,7 +97,9 @@ TEST(SdoClient, UploadAnswersTable)
                                      [&] { return p.sdo.ReadSdo(5, 0x1000, 0, &size, &data); });
         EXPECT_EQ(ok, r.ok) << r.what;
         EXPECT_EQ(size, r.size) << r.what;
-        if (r.ok) EXPECT_EQ(data, r.answer) << r.what;
+        if (r.ok) {
+            EXPECT_EQ(data, r.answer) << r.what;
+        }
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000))
             << r.what << ": answered at once, no time-out";
         EXPECT_EQ(p.server->Writes().back().data, (Bytes{0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}));

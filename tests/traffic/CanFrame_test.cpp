@@ -124,10 +124,12 @@ TEST(LocalTime, AppliesCurrentOffset)
     std::string saved = old ? old : "";
     setenv("TZ", "UTC-2", 1);  // POSIX: two hours east of UTC
     tzset();
+    RefreshUtcOffset();
     const std::uint64_t t = Stamp(2005, 12, 31, 23, 0, 0, 5);
     EXPECT_EQ(FormatTimeStamp(t, true), "01:00:00.005 01.01.2006");
     if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
     tzset();
+    RefreshUtcOffset();
 }
 
 }  // namespace
