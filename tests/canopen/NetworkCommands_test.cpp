@@ -101,8 +101,8 @@ TEST(NetworkCommands, NodeChecks)
 // The real client against simulated TOVA nodes on a simulated bus.
 struct SimulatedBus {
     std::shared_ptr<ComponentRegistry> registry = std::make_shared<ComponentRegistry>();
+    test::RecordingSink lines;  // outlives the port, whose callbacks write to it
     CanopenConnection port{registry};
-    test::RecordingSink lines;
     explicit SimulatedBus(const std::string& name)
     {
         registry->Bind("KVPortal+", ServerFactory{[] {

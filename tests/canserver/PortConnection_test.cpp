@@ -18,8 +18,8 @@ using test::RegistryWith;
 
 struct Port {
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    RecordingSink lines;  // outlives the port
     PortConnection port{RegistryWith(server)};
-    RecordingSink lines;
     Port() { port.SetMessageSink(&lines); }
     void Open(const char* name = "0", const char* rate = "125000")
     {

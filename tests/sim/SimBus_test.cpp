@@ -24,8 +24,8 @@ std::shared_ptr<ComponentRegistry> SimRegistry(std::vector<SimNodeSpec> nodes, b
 
 // A port on a simulated bus, recording its raw lines ("CAN Layer 2").
 struct SimPort {
+    RecordingSink lines;  // outlives the port, whose callbacks write to it
     CanopenConnection port;
-    RecordingSink lines;
     explicit SimPort(std::shared_ptr<ComponentRegistry> registry) : port(std::move(registry))
     {
         port.SetMessageSink(&lines);
