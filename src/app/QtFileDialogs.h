@@ -3,13 +3,20 @@
 // Thread rule: window thread only.
 #pragma once
 
+#include <memory>
+
 #include "app/FileDialogs.h"
+
+class QFileDialog;
 
 namespace orvane {
 
 class QtFileDialogs : public FileDialogs {
 public:
     QString ChooseLogFile(QWidget* owner) override;
+
+    // The "Select log file" save dialog, set up but not shown.
+    static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);
 };
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -16,6 +17,7 @@
 
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
+#include "app/QtFileDialogs.h"
 #include "canserver/Settings.h"
 
 namespace orvane {
@@ -138,6 +140,10 @@ bool RenderWindows(const QString& folderName)
     saved = Save(port, folder, QStringLiteral("port-window.png")) && saved;
     saved = SaveMenus(port, folder) && saved;
     saved = SaveChildWindows(port, folder) && saved;
+    const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);
+    fileDialog->show();
+    saved = Save(*fileDialog, folder, QStringLiteral("select-log-file-dialog.png")) && saved;
+    fileDialog->hide();
     selection.CloseAllPorts();
     return saved && up;
 }
