@@ -27,19 +27,18 @@ std::optional<QString> RenderFolder(int argc, char** argv)
     return std::nullopt;
 }
 
-// Picks the platform before the QApplication exists.
-void ChoosePlatform(bool rendering)
+// Picks the platform before the QApplication exists. False when there is nowhere to show windows.
+bool ChoosePlatform(bool rendering)
 {
     if (rendering) {
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return;
+        return true;
     }
-    if (orvane::NeedsVncFallback(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
-                                 std::getenv("WAYLAND_DISPLAY"))) {
-        qputenv("QT_QPA_PLATFORM", orvane::kVncPlatform);
-        std::printf("%s\n", orvane::kVncNotice);
-        std::fflush(stdout);
+    if (orvane::LacksDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+        std::fprintf(stderr, "%s\n", orvane::kNoDisplayMessage);
+        return false;
     }
+    return true;
 }
 
 QString JoinedErrors(const std::vector<std::string>& errors)
@@ -54,7 +53,7 @@ QString JoinedErrors(const std::vector<std::string>& errors)
 int main(int argc, char** argv)
 {
     const std::optional<QString> renderFolder = RenderFolder(argc, argv);
-    ChoosePlatform(renderFolder.has_value());
+    if (!ChoosePlatform(renderFolder.has_value())) return 2;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane+"));
     QApplication::setWindowIcon(orvane::AppIcon());

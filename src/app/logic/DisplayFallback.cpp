@@ -9,7 +9,7 @@ bool IsSet(const char* value)
 }
 }  // namespace
 
-bool NeedsVncFallback(const char* qpaPlatform, const char* display, const char* waylandDisplay)
+bool LacksDisplay(const char* qpaPlatform, const char* display, const char* waylandDisplay)
 {
     return !IsSet(qpaPlatform) && !IsSet(display) && !IsSet(waylandDisplay);
 }

@@ -139,19 +139,19 @@ TEST(ExpertAccessState, RequestLocksOrAsks)
 namespace orvane {
 namespace {
 
-TEST(DisplayFallback, VncOnlyWithoutAnyDisplayOrChosenPlatform)
+TEST(DisplayFallback, OnlyWithoutAnyDisplayOrChosenPlatform)
 {
     const struct {
         const char* qpa;
         const char* display;
         const char* wayland;
-        bool vnc;
+        bool lacks;
     } cases[] = {
         {nullptr, nullptr, nullptr, true},      {"", "", "", true},
         {nullptr, ":0", nullptr, false},        {nullptr, nullptr, "wayland-0", false},
         {"offscreen", nullptr, nullptr, false},
     };
-    for (const auto& c : cases) EXPECT_EQ(NeedsVncFallback(c.qpa, c.display, c.wayland), c.vnc);
+    for (const auto& c : cases) EXPECT_EQ(LacksDisplay(c.qpa, c.display, c.wayland), c.lacks);
 }
 
 }  // namespace
