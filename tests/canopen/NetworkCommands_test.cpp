@@ -15,19 +15,9 @@
 namespace orvane {
 namespace {
 
-using test::FakeServer;
-using test::RegistryWith;
 using Bytes = std::array<std::uint8_t, 8>;
 
-struct ScriptedPort {
-    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
-    PortConnection port{RegistryWith(server)};
-    ScriptedPort()
-    {
-        EXPECT_EQ(port.Connect(0), PortConnected);
-        EXPECT_EQ(port.Initialise(std::string("0"), std::string("125000")), 0);
-    }
-};
+using ScriptedPort = test::FakePort;
 
 TEST(NetworkCommands, FramesTable)
 {

@@ -10,22 +10,13 @@
 namespace orvane {
 namespace {
 
-using test::FakeServer;
-using test::RegistryWith;
 using Bytes = std::array<std::uint8_t, 8>;
 
 // A port on a scripted server. Answers are injected through the server's sink, from another
 // thread, as soon as the request has been written.
-struct ScriptedPort {
-    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
-    PortConnection port{RegistryWith(server)};
+struct ScriptedPort : test::FakePort {
     SdoClient sdo{port};
 
-    ScriptedPort()
-    {
-        EXPECT_EQ(port.Connect(0), PortConnected);
-        EXPECT_EQ(port.Initialise(std::string("0"), std::string("125000")), 0);
-    }
     void Answer(std::uint16_t cobId, std::uint8_t dlc, const Bytes& data)
     {
         server->Sink()->OnFrame("KVPortal+:0", cobId, 0, dlc, data.data(), nullptr);

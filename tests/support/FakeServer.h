@@ -10,6 +10,7 @@
 
 #include "canserver/ComponentRegistry.h"
 #include "canserver/ICanServer.h"
+#include "canserver/PortConnection.h"
 
 namespace orvane::test {
 
@@ -85,5 +86,16 @@ inline std::shared_ptr<ComponentRegistry> RegistryWith(std::shared_ptr<FakeServe
     registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, [] { return true; }});
     return registry;
 }
+
+// A port connected to a fresh fake server and opened as "KVPortal+:0" at 125000 bit/s.
+struct FakePort {
+    std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
+    PortConnection port{RegistryWith(server)};
+    FakePort()
+    {
+        port.Connect(0);
+        port.Initialise(std::string("0"), std::string("125000"));
+    }
+};
 
 }  // namespace orvane::test
