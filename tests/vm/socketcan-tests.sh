@@ -25,9 +25,11 @@ done | awk '!seen[$0]++' | while read -r file; do
     cp "$file" "$work/initrd/modules/$(printf '%02d' "$n")-$(basename "$file")"
 done
 
-cat > "$work/exchange/run.sh" <<RUN
+# The guest gets a fresh /tmp, so the test program travels through the exchange folder.
+cp "$build/tests/qtbus_tests" "$work/exchange/qtbus_tests"
+cat > "$work/exchange/run.sh" <<'RUN'
 cd /tmp
-QT_QPA_PLATFORM=offscreen "$build/tests/qtbus_tests" --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*'
+QT_QPA_PLATFORM=offscreen /tmp/exchange/qtbus_tests --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*'
 RUN
 
 cat > "$work/initrd/init" <<'INIT'
