@@ -114,7 +114,8 @@ void ReceiveRoad(benchmark::State& state)
     port.SetDisplayFormat(format);
     port.Connect(0);
     const std::string logPath =
-        (std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(getpid()) + ".log")).string();
+        (std::filesystem::temp_directory_path() / ("orvane-bench-" + std::to_string(getpid()) + ".log"))
+            .string();
     if (logging) log.SetLogFile(true, logPath);
     auto sink = server->Sink();
     const long rssBefore = CurrentRssKb();
@@ -133,7 +134,8 @@ void ReceiveRoad(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
     state.counters["rss_growth_kB"] = static_cast<double>(CurrentRssKb() - rssBefore);
     state.counters["peak_rss_MB"] = static_cast<double>(PeakRssKb()) / 1024.0;
-    state.counters["batches_per_s"] = benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
+    state.counters["batches_per_s"] =
+        benchmark::Counter(static_cast<double>(batches), benchmark::Counter::kIsRate);
     state.counters["frames_per_batch"] =
         batches > 0 ? static_cast<double>(state.iterations()) / static_cast<double>(batches) : 0.0;
     state.counters["lines_in_list"] = static_cast<double>(log.List().Lines().size());

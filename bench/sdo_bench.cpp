@@ -22,11 +22,13 @@ struct Bus {
     CanopenConnection port{registry};
     Bus(const std::string& name, bool pacing)
     {
-        registry->Bind("KVPortal+", ServerFactory{[pacing] {
-                                                      return std::make_shared<sim::SimServer>(
-                                                          std::vector<SimNodeSpec>{{5, 42}}, pacing);
-                                                  },
-                                                  {}});
+        registry->Bind(
+            "KVPortal+",
+            ServerFactory{
+                [pacing] {
+                    return std::make_shared<sim::SimServer>(std::vector<SimNodeSpec>{{5, 42}}, pacing);
+                },
+                {}});
         port.Connect(0);
         port.Initialise(name, std::string("125000"));
     }
@@ -78,7 +80,8 @@ void ReadAllDeltasPaced(benchmark::State& state)
     state.counters["failures"] = failures;
     state.counters["bus_ms"] = busSeconds * 1000.0;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["ratio_to_bus_time"] = elapsed.count() / (static_cast<double>(state.iterations()) * busSeconds);
+    state.counters["ratio_to_bus_time"] =
+        elapsed.count() / (static_cast<double>(state.iterations()) * busSeconds);
 }
 BENCHMARK(ReadAllDeltasPaced)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -34,7 +34,8 @@ bool ChoosePlatform(bool rendering)
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
         return true;
     }
-    if (orvane::LacksDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) {
+    if (orvane::LacksDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                             std::getenv("WAYLAND_DISPLAY"))) {
         std::fprintf(stderr, "%s\n", orvane::kNoDisplayMessage);
         return false;
     }

@@ -4,7 +4,10 @@
 
 namespace orvane {
 
-bool SendSync(PortConnection& port) { return port.Send(0x080, 0, 0, nullptr); }
+bool SendSync(PortConnection& port)
+{
+    return port.Send(0x080, 0, 0, nullptr);
+}
 
 bool SendNmt(PortConnection& port, NmtCommand command, int nodeByte)
 {
@@ -30,7 +33,10 @@ bool SendUserFrame(PortConnection& port, int nodeId, int cobIdBase, int length, 
     return port.Send(cobIdBase | nodeId, 0, dlc, dlc > 0 ? data : nullptr);
 }
 
-bool SendNodeGuard(PortConnection& port, int nodeId) { return port.Send(0x700 + nodeId, 1, 0, nullptr); }
+bool SendNodeGuard(PortConnection& port, int nodeId)
+{
+    return port.Send(0x700 + nodeId, 1, 0, nullptr);
+}
 
 bool SendPdoRequest(PortConnection& port, int pdo, int nodeId)
 {

@@ -30,7 +30,13 @@ bool SendPdoRequest(PortConnection& port, int pdo, int nodeId);
 void ScanBus(PortConnection& port);
 
 // Node checks of the port window's commands.
-inline bool IsValidNodeForNmt(int nodeId) { return nodeId >= 0 && nodeId <= 127; }
-inline bool IsValidNodeForRtr(int nodeId) { return nodeId >= 1 && nodeId <= 127; }
+inline bool IsValidNodeForNmt(int nodeId)
+{
+    return nodeId >= 0 && nodeId <= 127;
+}
+inline bool IsValidNodeForRtr(int nodeId)
+{
+    return nodeId >= 1 && nodeId <= 127;
+}
 
 }  // namespace orvane

@@ -33,7 +33,8 @@ public:
     void ExpectFrame(const FramePattern& expected, const FramePattern& mask);
     // Arms field by field; an empty optional leaves that field out of the comparison.
     void ExpectFields(std::optional<std::uint16_t> cobId, std::optional<std::uint8_t> rtr,
-                      std::optional<std::uint8_t> dlc, const std::array<std::optional<std::uint8_t>, 8>& bytes);
+                      std::optional<std::uint8_t> dlc,
+                      const std::array<std::optional<std::uint8_t>, 8>& bytes);
     // Waits until settled, at most timeout. True when an answer settled the waiter in time.
     bool WaitAnswer(std::chrono::milliseconds timeout = kTimeout);
     // The frame that settled the waiter last.

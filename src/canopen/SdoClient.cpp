@@ -8,8 +8,8 @@ std::uint8_t SdoClient::DownloadCommand(int size, bool indicateSize)
     return static_cast<std::uint8_t>(0x23 | ((((4 - size) % 4 + 4) % 4) << 2));
 }
 
-bool SdoClient::WriteSdo(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,
-                         bool indicateSize)
+bool SdoClient::WriteSdo(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data,
+                         int size, bool indicateSize)
 {
     CanFrame request;
     request.cobId = static_cast<std::uint16_t>(0x600 + nodeId);
@@ -44,9 +44,9 @@ bool SdoClient::ReadSdo(int nodeId, int index, int subIndex, int* size, std::arr
 
     std::lock_guard transaction(port_.TransactionLock());
     ResponseWaiter& waiter = port_.Waiter();
-    waiter.ExpectFields(static_cast<std::uint16_t>(0x580 + nodeId), std::nullopt, 8,
-                        {std::nullopt, indexLow, indexHigh, sub, std::nullopt, std::nullopt, std::nullopt,
-                         std::nullopt});
+    waiter.ExpectFields(
+        static_cast<std::uint16_t>(0x580 + nodeId), std::nullopt, 8,
+        {std::nullopt, indexLow, indexHigh, sub, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
     const bool sent = port_.Send(0x600 + nodeId, 0, 8, request);
     if (data == nullptr) return sent;
     if (!sent || !waiter.WaitAnswer()) return false;

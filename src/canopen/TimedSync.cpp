@@ -11,7 +11,10 @@ TimedSync::TimedSync(std::function<void()> sendSync) : sendSync_(std::move(sendS
 
 TimedSync::TimedSync(PortConnection& port) : TimedSync([&port] { SendSync(port); }) {}
 
-TimedSync::~TimedSync() { Stop(); }
+TimedSync::~TimedSync()
+{
+    Stop();
+}
 
 void TimedSync::SetSyncInterval(int seconds)
 {

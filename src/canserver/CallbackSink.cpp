@@ -102,7 +102,8 @@ int CallbackSink::OnBusStatus(const char* busName, int passive, const std::uint6
     if (guard.port() == nullptr) return 0;
     const char* bus = busName != nullptr ? busName : "";
     if (passive == 0) {
-        guard.port()->ShowNotice(Format("Bus %s is functioning correctly", bus), OptionalStamp(timeStamp), false);
+        guard.port()->ShowNotice(Format("Bus %s is functioning correctly", bus), OptionalStamp(timeStamp),
+                                 false);
     } else {
         guard.port()->ShowNotice(
             Format("Passive error on bus %s. This is usually seen when no nodes are connected", bus),
@@ -126,4 +127,3 @@ int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, cons
 }
 
 }  // namespace orvane
-

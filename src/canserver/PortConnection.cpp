@@ -8,11 +8,15 @@
 
 namespace orvane {
 
-PortConnection::PortConnection(std::shared_ptr<const ComponentRegistry> registry) : registry_(std::move(registry))
+PortConnection::PortConnection(std::shared_ptr<const ComponentRegistry> registry)
+    : registry_(std::move(registry))
 {
 }
 
-PortConnection::~PortConnection() { Close(); }
+PortConnection::~PortConnection()
+{
+    Close();
+}
 
 int PortConnection::Connect(int cardIndex)
 {
@@ -43,7 +47,8 @@ int PortConnection::Connect(int cardIndex)
     return PortConnected;
 }
 
-int PortConnection::Initialise(const std::optional<std::string>& portName, const std::optional<std::string>& bitRate)
+int PortConnection::Initialise(const std::optional<std::string>& portName,
+                               const std::optional<std::string>& bitRate)
 {
     if (!connected_.load()) return 1;
     std::string interfaceName;
@@ -59,8 +64,8 @@ int PortConnection::Initialise(const std::optional<std::string>& portName, const
     }
     if (rate.empty() || interfaceName.empty() || server == nullptr) return 1;
 
-    ShowNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s", std::nullopt,
-               false);
+    ShowNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s",
+               std::nullopt, false);
     const int result = server->OpenBus(interfaceName.c_str(), rate.c_str());
     if (result != 0) {
         ShowNotice("Cannot open the bus " + interfaceName, std::nullopt, false);
@@ -90,7 +95,10 @@ void PortConnection::Close()
     server.reset();
 }
 
-void PortConnection::HandleReceived(const CanFrame& frame) { waiter_.OfferFrame(frame); }
+void PortConnection::HandleReceived(const CanFrame& frame)
+{
+    waiter_.OfferFrame(frame);
+}
 
 void PortConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
 {

@@ -22,8 +22,8 @@
 #include "canopen/ResponseWaiter.h"
 #include "canserver/CardTable.h"
 #include "canserver/ICanServer.h"
-#include "traffic/MessageSink.h"
 #include "traffic/CanFrame.h"
+#include "traffic/MessageSink.h"
 
 namespace orvane {
 

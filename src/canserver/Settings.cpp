@@ -10,12 +10,15 @@ namespace orvane {
 namespace {
 
 // SHA-256 of the expert-access password in force when the file sets none.
-constexpr const char* kDefaultPasswordSha256 = "42933bc03b5bc57cb9387945bac8332114a9a5eeb9d93c002d7c6626e00811f0";
+constexpr const char* kDefaultPasswordSha256 =
+    "42933bc03b5bc57cb9387945bac8332114a9a5eeb9d93c002d7c6626e00811f0";
 
 std::string Trim(const std::string& text)
 {
-    const auto begin = std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
-    const auto end = std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
+    const auto begin =
+        std::find_if_not(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c); });
+    const auto end =
+        std::find_if_not(text.rbegin(), text.rend(), [](unsigned char c) { return std::isspace(c); });
     if (begin >= end.base()) return {};
     return std::string(begin, end.base());
 }
@@ -29,7 +32,8 @@ std::string Lower(std::string text)
 std::optional<int> ParseInt(const std::string& text, int low, int high)
 {
     if (text.empty() || text.size() > 9) return std::nullopt;
-    if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return std::nullopt;
     const int value = std::stoi(text);
     if (value < low || value > high) return std::nullopt;
     return value;
@@ -53,9 +57,8 @@ std::optional<std::vector<SimNodeSpec>> ParseNodes(const std::string& text)
             if (!firmware) return std::nullopt;
             spec.firmware = *firmware;
         }
-        const bool duplicate = std::any_of(nodes.begin(), nodes.end(), [&](const SimNodeSpec& n) {
-            return n.nodeId == spec.nodeId;
-        });
+        const bool duplicate = std::any_of(nodes.begin(), nodes.end(),
+                                           [&](const SimNodeSpec& n) { return n.nodeId == spec.nodeId; });
         if (duplicate) return std::nullopt;
         nodes.push_back(spec);
     }
@@ -131,7 +134,9 @@ private:
             if (auto nodes = ParseNodes(value)) {
                 binding_.nodes = *nodes;
             } else {
-                Error("nodes must be a list of distinct node IDs 1..127, each with an optional :firmware version 1..99");
+                Error(
+                    "nodes must be a list of distinct node IDs 1..127, each with an optional :firmware "
+                    "version 1..99");
             }
         } else if (key == "pacing") {
             if (auto flag = ParseFlag(value)) {

@@ -25,10 +25,10 @@ struct SimBus::Party {
     std::uint64_t id = 0;
     int bitRate = 0;
     std::deque<Pending> queue;
-    std::unique_ptr<SimNode> node;          // set for nodes
-    std::shared_ptr<Endpoint> endpoint;     // set for ports
-    std::optional<bool> reportedPassive;    // ports: last bus status sent
-    std::optional<bool> pendingPassive;     // ports: bus status still to send
+    std::unique_ptr<SimNode> node;        // set for nodes
+    std::shared_ptr<Endpoint> endpoint;   // set for ports
+    std::optional<bool> reportedPassive;  // ports: last bus status sent
+    std::optional<bool> pendingPassive;   // ports: bus status still to send
 };
 
 // Collects a node's frames into its queue; used only on the bus thread with mutex_ held.
@@ -151,7 +151,8 @@ void SimBus::Detach(const std::shared_ptr<Endpoint>& endpoint)
 bool SimBus::Submit(Endpoint& endpoint, const SimFrame& frame)
 {
     std::lock_guard lock(mutex_);
-    const auto it = std::find_if(ports_.begin(), ports_.end(), [&](const auto& p) { return p->id == endpoint.Id(); });
+    const auto it =
+        std::find_if(ports_.begin(), ports_.end(), [&](const auto& p) { return p->id == endpoint.Id(); });
     if (it == ports_.end()) return false;
     Party& party = **it;
     if (party.queue.size() >= config_.queueCapacity) return false;
@@ -174,10 +175,11 @@ void SimBus::PowerOnLocked()
 void SimBus::UpdateStatusLocked()
 {
     for (auto& port : ports_) {
-        const bool hasPeer =
-            std::any_of(nodes_.begin(), nodes_.end(), [&](const auto& n) { return n->bitRate == port->bitRate; }) ||
-            std::any_of(ports_.begin(), ports_.end(),
-                        [&](const auto& p) { return p != port && p->bitRate == port->bitRate; });
+        const bool hasPeer = std::any_of(nodes_.begin(), nodes_.end(),
+                                         [&](const auto& n) { return n->bitRate == port->bitRate; }) ||
+                             std::any_of(ports_.begin(), ports_.end(), [&](const auto& p) {
+                                 return p != port && p->bitRate == port->bitRate;
+                             });
         const bool passive = !hasPeer;
         if (port->reportedPassive != passive) port->pendingPassive = passive;
     }
@@ -208,7 +210,8 @@ bool SimBus::Step(std::unique_lock<std::mutex>& lock)
         PowerOnLocked();
         return true;
     }
-    if (std::any_of(ports_.begin(), ports_.end(), [](const auto& p) { return p->pendingPassive.has_value(); })) {
+    if (std::any_of(ports_.begin(), ports_.end(),
+                    [](const auto& p) { return p->pendingPassive.has_value(); })) {
         DeliverStatus(lock);
         return true;
     }
@@ -240,7 +243,8 @@ bool SimBus::Step(std::unique_lock<std::mutex>& lock)
     winner->queue.pop_front();
     wireSender_ = winner->id;
     const int rate = winner->bitRate > 0 ? winner->bitRate : 125000;
-    const auto wireTime = SimTime{config_.pacing ? static_cast<std::int64_t>(FrameBits(*onWire_)) * 1000000 / rate : 0};
+    const auto wireTime =
+        SimTime{config_.pacing ? static_cast<std::int64_t>(FrameBits(*onWire_)) * 1000000 / rate : 0};
     wireFreeAt_ = now + wireTime;
     return true;
 }
@@ -292,8 +296,8 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
     const std::uint64_t stamp = WallClockStamp();
     for (const auto& endpoint : receivers) {
         if (!endpoint->Enter()) continue;
-        endpoint->sink_->OnFrame(name_.c_str(), frame.cobId, frame.rtr ? 1U : 0U, frame.dlc, frame.data.data(),
-                                 &stamp);
+        endpoint->sink_->OnFrame(name_.c_str(), frame.cobId, frame.rtr ? 1U : 0U, frame.dlc,
+                                 frame.data.data(), &stamp);
         endpoint->Leave();
     }
     lock.lock();

@@ -4,12 +4,12 @@
 
 namespace orvane::sim {
 
-SimServer::SimServer(std::vector<SimNodeSpec> nodes, bool pacing)
-    : config_{std::move(nodes), pacing, 1024}
-{
-}
+SimServer::SimServer(std::vector<SimNodeSpec> nodes, bool pacing) : config_{std::move(nodes), pacing, 1024} {}
 
-SimServer::~SimServer() { CloseBus(); }
+SimServer::~SimServer()
+{
+    CloseBus();
+}
 
 int SimServer::Advise(std::shared_ptr<ICanCallBack> sink)
 {
@@ -82,7 +82,8 @@ int SimServer::Write(const char* interfaceName, const SimFrame& frame)
     return bus->Submit(*endpoint, frame) ? Ok : QueueFull;
 }
 
-int SimServer::WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc, const std::uint8_t* data)
+int SimServer::WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
+                          const std::uint8_t* data)
 {
     SimFrame frame;
     frame.cobId = cobId;

@@ -19,17 +19,22 @@ void CanFrame::SetData(const std::uint8_t* bytes, int count)
     std::copy_n(bytes, std::min(count, 8), data.begin());
 }
 
-LocalTime CanFrame::ToLocalTime() const { return StampToLocalTime(timeStamp); }
+LocalTime CanFrame::ToLocalTime() const
+{
+    return StampToLocalTime(timeStamp);
+}
 
 std::uint64_t TimeStampFromUnixMs(std::int64_t unixMs)
 {
-    const std::int64_t ticks = unixMs * 10000 + static_cast<std::int64_t>(kEpochDelta1601Seconds * kTicksPerSecond);
+    const std::int64_t ticks =
+        unixMs * 10000 + static_cast<std::int64_t>(kEpochDelta1601Seconds * kTicksPerSecond);
     return ticks < 0 ? 0 : static_cast<std::uint64_t>(ticks);
 }
 
 std::int64_t UnixMsFromTimeStamp(std::uint64_t stamp)
 {
-    return static_cast<std::int64_t>(stamp / 10000) - static_cast<std::int64_t>(kEpochDelta1601Seconds * 1000);
+    return static_cast<std::int64_t>(stamp / 10000) -
+           static_cast<std::int64_t>(kEpochDelta1601Seconds * 1000);
 }
 
 std::uint64_t CurrentTimeStamp()
@@ -63,7 +68,8 @@ long CurrentUtcOffsetSeconds()
         return static_cast<long>((cached & ((1 << 20) - 1)) - kOffsetBias);
     }
     const long offset = LookUpUtcOffset(now);
-    gOffsetCache.store((static_cast<std::int64_t>(now) << 20) | (offset + kOffsetBias), std::memory_order_relaxed);
+    gOffsetCache.store((static_cast<std::int64_t>(now) << 20) | (offset + kOffsetBias),
+                       std::memory_order_relaxed);
     return offset;
 }
 
@@ -83,7 +89,10 @@ void CivilFromDays(std::int64_t days, int& year, int& month, int& day)
 
 }  // namespace
 
-void RefreshUtcOffset() { gOffsetCache.store(-1, std::memory_order_relaxed); }
+void RefreshUtcOffset()
+{
+    gOffsetCache.store(-1, std::memory_order_relaxed);
+}
 
 LocalTime StampToLocalTime(std::uint64_t stamp)
 {

@@ -35,15 +35,28 @@ TEST(NetworkCommands, FramesTable)
         {"start", [](auto& p) { return SendNmt(p, NmtCommand::Start, 5); }, 0x000, false, 2, {0x01, 5}},
         {"stop all", [](auto& p) { return SendNmt(p, NmtCommand::Stop, 0); }, 0x000, false, 2, {0x02, 0}},
         {"reset", [](auto& p) { return SendNmt(p, NmtCommand::Reset, 0); }, 0x000, false, 2, {0x81, 0}},
-        {"pre-op", [](auto& p) { return SendNmt(p, NmtCommand::PreOperational, 9); }, 0x000, false, 2, {0x80, 9}},
-        {"reset comm", [](auto& p) { return SendNmt(p, NmtCommand::ResetCommunication, 9); }, 0x000, false, 2,
+        {"pre-op",
+         [](auto& p) { return SendNmt(p, NmtCommand::PreOperational, 9); },
+         0x000,
+         false,
+         2,
+         {0x80, 9}},
+        {"reset comm",
+         [](auto& p) { return SendNmt(p, NmtCommand::ResetCommunication, 9); },
+         0x000,
+         false,
+         2,
          {0x82, 9}},
         {"guard", [](auto& p) { return SendNodeGuard(p, 5); }, 0x705, true, 0, {}},
         {"guard all", [](auto& p) { return SendNodeGuard(p, 0); }, 0x700, true, 0, {}},
         {"rtr pdo2", [](auto& p) { return SendPdoRequest(p, 2, 5); }, 0x285, true, 0, {}},
         {"rtr pdo3", [](auto& p) { return SendPdoRequest(p, 3, 5); }, 0x385, true, 0, {}},
         {"user 3", [&](auto& p) { return SendUserFrame(p, 5, 0x200, 3, user); }, 0x205, false, 3, {1, 2, 3}},
-        {"user 12", [&](auto& p) { return SendUserFrame(p, 5, 0x300, 12, user); }, 0x305, false, 8,
+        {"user 12",
+         [&](auto& p) { return SendUserFrame(p, 5, 0x300, 12, user); },
+         0x305,
+         false,
+         8,
          {1, 2, 3, 4, 5, 6, 7, 8}},
         {"user -1", [&](auto& p) { return SendUserFrame(p, 5, 0x400, -1, user); }, 0x405, false, 0, {}},
         {"user null", [](auto& p) { return SendUserFrame(p, 5, 0x400, 4, nullptr); }, 0x405, false, 0, {}},
@@ -136,7 +149,8 @@ TEST(NetworkCommands, NmtAndGuardingAgainstTheNode)
         EXPECT_TRUE(bus.lines.WaitFor(text));
         for (const auto& line : bus.lines.Lines()) {
             const auto at = line.find(text);
-            if (at != std::string::npos) return std::stoi(line.substr(at + std::strlen(text)), nullptr, 16) & 0x7F;
+            if (at != std::string::npos)
+                return std::stoi(line.substr(at + std::strlen(text)), nullptr, 16) & 0x7F;
         }
         return -1;
     };
@@ -165,7 +179,8 @@ TEST(TimedSync, MenuStatesAndClampedPeriod)
     sync.SetTimedSyncActive(true);
     EXPECT_TRUE(sync.ActiveEntryChecked());
     EXPECT_EQ(TimedSync::PeriodFor(2), std::chrono::milliseconds(2000));
-    EXPECT_EQ(TimedSync::PeriodFor(2147483647), std::chrono::milliseconds(4294967294LL)) << "clamped, not wrapped";
+    EXPECT_EQ(TimedSync::PeriodFor(2147483647), std::chrono::milliseconds(4294967294LL))
+        << "clamped, not wrapped";
 }
 
 TEST(TimedSync, SendsAtOnceThenPeriodicallyAndStopsCleanly)

@@ -59,7 +59,8 @@ TEST(SdoClient, WriteSendsRequestAndAcceptsConfirmationFromAnyIdentifier)
     const auto w = p.server->Writes().back();
     EXPECT_EQ(w.cobId, 0x605);
     EXPECT_EQ(w.dlc, 8);
-    EXPECT_EQ(w.data, (Bytes{0x2B, 0x00, 0x21, 0x03, 0x34, 0x12, 0, 0})) << "low 16 bits of index, low 8 of sub";
+    EXPECT_EQ(w.data, (Bytes{0x2B, 0x00, 0x21, 0x03, 0x34, 0x12, 0, 0}))
+        << "low 16 bits of index, low 8 of sub";
 }
 
 TEST(SdoClient, UploadAnswersTable)

@@ -226,13 +226,14 @@ TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
     sink->OnBusStatus("KVPortal+:0", 1, nullptr);
     server->errorText.reset();
     sink->OnBusError("KVPortal+:0", -7, nullptr);
-    EXPECT_EQ(lines.Lines(), (std::vector<std::string>{
-                                 " Bus KVPortal+:0 is functioning correctly",
-                                 "*ERROR*: Passive error on bus KVPortal+:0. This is usually seen when no nodes "
-                                 "are connected",
-                                 "*ERROR*: Error on bus KVPortal+:0, errnum = -7. Details follow...",
-                                 "*ERROR*: No details are available for this error",
-                             }));
+    EXPECT_EQ(lines.Lines(),
+              (std::vector<std::string>{
+                  " Bus KVPortal+:0 is functioning correctly",
+                  "*ERROR*: Passive error on bus KVPortal+:0. This is usually seen when no nodes "
+                  "are connected",
+                  "*ERROR*: Error on bus KVPortal+:0, errnum = -7. Details follow...",
+                  "*ERROR*: No details are available for this error",
+              }));
 }
 
 TEST(CallbackSink, CloseWaitsForCallbacksAndNoneArriveAfter)

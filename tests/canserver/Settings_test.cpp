@@ -47,7 +47,8 @@ password-sha256 = 0123456789ABCDEF0123456789abcdef0123456789abcdef0123456789abcd
     EXPECT_EQ(ni.kind, ServerBinding::Kind::QtSerialBus);
     EXPECT_EQ(ni.plugin, "virtualcan");
     EXPECT_EQ(ni.devicePattern, "can{number}");
-    EXPECT_EQ(load.settings.passwordSha256, "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(load.settings.passwordSha256,
+              "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 }
 
 TEST(Settings, FaultsNameFileAndLineAndKeepDefaults)

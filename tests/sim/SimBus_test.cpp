@@ -18,7 +18,8 @@ using test::RecordingSink;
 std::shared_ptr<ComponentRegistry> SimRegistry(std::vector<SimNodeSpec> nodes, bool pacing)
 {
     auto registry = std::make_shared<ComponentRegistry>();
-    registry->Bind("KVPortal+", ServerFactory{[=] { return std::make_shared<sim::SimServer>(nodes, pacing); }, {}});
+    registry->Bind("KVPortal+",
+                   ServerFactory{[=] { return std::make_shared<sim::SimServer>(nodes, pacing); }, {}});
     return registry;
 }
 
@@ -70,8 +71,9 @@ TEST(SimBus, NodesBootAndAnswerOnlyAtTheirBitRate)
 
     SimPort wrong(registry);
     ASSERT_EQ(wrong.Open("bitrates", "250000"), 0);
-    EXPECT_TRUE(wrong.lines.WaitFor(
-        "*ERROR*: Passive error on bus KVPortal+:bitrates. This is usually seen when no nodes are connected"));
+    EXPECT_TRUE(
+        wrong.lines.WaitFor("*ERROR*: Passive error on bus KVPortal+:bitrates. This is usually seen when no "
+                            "nodes are connected"));
     ASSERT_TRUE(wrong.port.Send(0x705, 1, 0, nullptr));
     ASSERT_TRUE(right.port.Send(0x705, 1, 0, nullptr));
     EXPECT_TRUE(right.lines.WaitFor(" 705 0 1 7f")) << "guard answer: pre-operational";

@@ -127,7 +127,10 @@ TEST(LocalTime, AppliesCurrentOffset)
     RefreshUtcOffset();
     const std::uint64_t t = Stamp(2005, 12, 31, 23, 0, 0, 5);
     EXPECT_EQ(FormatTimeStamp(t, true), "01:00:00.005 01.01.2006");
-    if (old) setenv("TZ", saved.c_str(), 1); else unsetenv("TZ");
+    if (old)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
     tzset();
     RefreshUtcOffset();
 }
