@@ -21,7 +21,9 @@
 #include "app/logic/NodeIdText.h"
 #include "canopen/TimedSync.h"
 #include "canopen/widgets/PasswordDialog.h"
+#include "canopen/widgets/SdoClientDialog.h"
 #include "canopen/widgets/SyncIntervalDialog.h"
+#include "canopen/widgets/WritePdoDialog.h"
 #include "traffic/DisplayFormat.h"
 
 namespace orvane {
@@ -68,6 +70,8 @@ PortWindow::~PortWindow()
     timedSync_->Stop();
     about_.reset();
     password_.reset();
+    writePdo_.reset();
+    sdoClient_.reset();
     logSetup_.reset();
     syncInterval_.reset();
     log_.SetLogFile(false, log_.LogFileName());
@@ -372,6 +376,22 @@ void PortWindow::OpenPassword()
     OpenChild(password_, [this] {
         return std::make_unique<PasswordDialog>(this, services_.passwordSha256, *services_.prompter,
                                                 [this] { ReleaseCalibration(); });
+    });
+}
+
+void PortWindow::OpenSdoClient()
+{
+    OpenChild(sdoClient_, [this] {
+        return std::make_unique<SdoClientDialog>(this, *connection_, *services_.prompter,
+                                                 [this] { return NodeId(); });
+    });
+}
+
+void PortWindow::OpenWritePdo()
+{
+    OpenChild(writePdo_, [this] {
+        return std::make_unique<WritePdoDialog>(this, *connection_, *services_.prompter,
+                                                [this] { return NodeId(); });
     });
 }
 

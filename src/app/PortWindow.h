@@ -35,8 +35,10 @@ class AboutDialog;
 class InterfaceSelection;
 class LogSetupDialog;
 class PasswordDialog;
+class SdoClientDialog;
 class SyncIntervalDialog;
 class TimedSync;
+class WritePdoDialog;
 
 class PortWindow : public QMainWindow {
     Q_OBJECT
@@ -71,8 +73,8 @@ public slots:
     void OpenLogSetup();
     void OpenSyncInterval();
     void OpenPassword();
-    void OpenSdoClient() {}
-    void OpenWritePdo() {}
+    void OpenSdoClient();
+    void OpenWritePdo();
     void OpenTovaConfiguration() {}
     void OpenDeltaValues() {}
     void OpenWindowLimits() {}
@@ -122,6 +124,8 @@ private:
     // Child window slots, in teardown order.
     std::unique_ptr<AboutDialog> about_;
     std::unique_ptr<PasswordDialog> password_;
+    std::unique_ptr<WritePdoDialog> writePdo_;
+    std::unique_ptr<SdoClientDialog> sdoClient_;
     std::unique_ptr<LogSetupDialog> logSetup_;
     std::unique_ptr<SyncIntervalDialog> syncInterval_;
 

@@ -90,6 +90,8 @@ bool SaveChildWindows(PortWindow& port, const QDir& folder)
         {&PortWindow::OpenLogSetup, QStringLiteral("log-setup-window.png")},
         {&PortWindow::OpenSyncInterval, QStringLiteral("sync-interval-window.png")},
         {&PortWindow::OpenPassword, QStringLiteral("password-window.png")},
+        {&PortWindow::OpenSdoClient, QStringLiteral("sdo-client-window.png")},
+        {&PortWindow::OpenWritePdo, QStringLiteral("write-pdo-window.png")},
     };
     bool saved = true;
     for (const auto& [open, name] : children) {

@@ -1,0 +1,202 @@
+#include "canopen/widgets/SdoClientDialog.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "app/Prompter.h"
+#include "canopen/SdoClient.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kByteFieldWidth = 36;
+
+QLineEdit* TextField()
+{
+    auto* field = new QLineEdit;
+    field->setMaxLength(static_cast<int>(kFormFieldChars));
+    return field;
+}
+
+QLineEdit* ByteField(QObject* parent)
+{
+    auto* field = new QLineEdit;
+    field->setMaxLength(kByteFieldDigits);
+    field->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9a-fA-F]*")), parent));
+    field->setFixedWidth(kByteFieldWidth);
+    field->setAlignment(Qt::AlignCenter);
+    return field;
+}
+
+}  // namespace
+
+SdoClientDialog::SdoClientDialog(QWidget* owner, PortConnection& port, Prompter& prompter,
+                                 std::function<int()> portNodeId)
+    : ChildDialog(owner),
+      port_(port),
+      prompter_(prompter),
+      portNodeId_(std::move(portNodeId)),
+      node_(TextField()),
+      index_(TextField()),
+      subIndex_(TextField()),
+      size_(new QButtonGroup(this)),
+      signed_(new QRadioButton(QStringLiteral("Signed"))),
+      unsigned_(new QRadioButton(QStringLiteral("Unsigned")))
+{
+    setWindowTitle(QStringLiteral("SDO Client"));
+    for (QLineEdit*& field : data_) field = ByteField(this);
+
+    auto* read = new QPushButton(QStringLiteral("Read"));
+    auto* write = new QPushButton(QStringLiteral("Write"));
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    connect(read, &QPushButton::clicked, this, &SdoClientDialog::Read);
+    connect(write, &QPushButton::clicked, this, &SdoClientDialog::Write);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(read);
+    buttons->addWidget(write);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildFields());
+    layout->addWidget(BuildChoices());
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    LoadState();
+}
+
+QWidget* SdoClientDialog::BuildFields()
+{
+    auto* bytes = new QHBoxLayout;
+    bytes->setContentsMargins(0, 0, 0, 0);
+    for (QLineEdit* field : data_) bytes->addWidget(field);
+    bytes->addStretch();
+
+    auto* fields = new QWidget;
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char*, QLineEdit*> rows[] = {
+        {"Node ID (dec.):", node_}, {"OD Index (hex.):", index_}, {"OD Sub-index (hex.):", subIndex_}};
+    int row = 0;
+    for (const auto& [label, field] : rows) {
+        grid->addWidget(new QLabel(QString::fromLatin1(label)), row, 0);
+        grid->addWidget(field, row++, 1);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("Data (hex.):")), row, 0);
+    grid->addLayout(bytes, row, 1);
+    return fields;
+}
+
+QWidget* SdoClientDialog::BuildChoices()
+{
+    auto* sizeBox = new QGroupBox(QStringLiteral("Data Size"));
+    auto* sizeLayout = new QVBoxLayout(sizeBox);
+    const std::pair<const char*, int> sizes[] = {{"8-bit", 1}, {"16-bit", 2}, {"32-bit", 4}};
+    for (const auto& [text, size] : sizes) {
+        auto* button = new QRadioButton(QString::fromLatin1(text));
+        size_->addButton(button, size);
+        sizeLayout->addWidget(button);
+    }
+    connect(size_, &QButtonGroup::idClicked, this, &SdoClientDialog::ApplySizeTable);
+
+    auto* typeBox = new QGroupBox(QStringLiteral("Data Type"));
+    auto* typeLayout = new QVBoxLayout(typeBox);
+    typeLayout->addWidget(signed_);
+    typeLayout->addWidget(unsigned_);
+    typeLayout->addStretch();
+
+    auto* choices = new QWidget;
+    auto* layout = new QHBoxLayout(choices);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sizeBox);
+    layout->addWidget(typeBox);
+    return choices;
+}
+
+void SdoClientDialog::LoadState()
+{
+    SelectSize(1);
+    signed_->setChecked(true);
+    node_->setText(QString::fromStdString(InitialNodeText(portNodeId_())));
+}
+
+SdoClientFields SdoClientDialog::Fields() const
+{
+    SdoClientFields fields;
+    fields.node = node_->text().toStdString();
+    fields.index = index_->text().toStdString();
+    fields.subIndex = subIndex_->text().toStdString();
+    for (std::size_t i = 0; i < data_.size(); ++i) fields.data[i] = data_[i]->text().toStdString();
+    fields.size = SelectedSize();
+    fields.isSigned = signed_->isChecked();
+    return fields;
+}
+
+int SdoClientDialog::SelectedSize() const
+{
+    return size_->checkedId() > 0 ? size_->checkedId() : 1;
+}
+
+void SdoClientDialog::SelectSize(int size)
+{
+    size_->button(SdoClientForm::EnabledDataFields(size))->setChecked(true);
+    ApplySizeTable();
+}
+
+// Fields beyond the size are emptied and disabled.
+void SdoClientDialog::ApplySizeTable()
+{
+    const int enabled = SdoClientForm::EnabledDataFields(SelectedSize());
+    for (int i = 0; i < static_cast<int>(data_.size()); ++i) {
+        if (i >= enabled) data_[i]->clear();
+        data_[i]->setEnabled(i < enabled);
+    }
+}
+
+void SdoClientDialog::Read()
+{
+    const auto checked = SdoClientForm::Target(Fields());
+    if (const auto* refused = std::get_if<FormMessage>(&checked)) return Show(*refused);
+    const SdoTarget& target = std::get<SdoTarget>(checked);
+    int size = 0;
+    std::array<std::uint8_t, 8> answer{};
+    if (!SdoClient(port_).ReadSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF, &size,
+                                  &answer)) {
+        return Show(SdoClientForm::ReadFailed(target));
+    }
+    const SdoReadView view = SdoClientForm::ReadAnswer(size, answer);
+    SelectSize(view.size);
+    for (int i = 0; i < view.size; ++i) data_[i]->setText(QString::fromStdString(view.data[i]));
+}
+
+void SdoClientDialog::Write()
+{
+    const auto checked = SdoClientForm::Write(Fields());
+    if (const auto* refused = std::get_if<FormMessage>(&checked)) return Show(*refused);
+    const SdoWriteRequest& request = std::get<SdoWriteRequest>(checked);
+    const SdoTarget& target = request.target;
+    const bool written =
+        SdoClient(port_).WriteSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF, request.data,
+                                  request.size, request.indicateSize);
+    Show(SdoClientForm::WriteResult(target, written));
+}
+
+void SdoClientDialog::Show(const FormMessage& message)
+{
+    prompter_.Ask(QString::fromStdString(message.caption), QString::fromStdString(message.text),
+                  PromptButtons::Ok, this);
+}
+
+}  // namespace orvane

@@ -1,0 +1,188 @@
+#include "canopen/widgets/WritePdoDialog.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "app/Prompter.h"
+#include "canopen/NetworkCommands.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int kByteFieldWidth = 36;
+constexpr int kNumberFieldWidth = 60;
+
+QLineEdit* TextField()
+{
+    auto* field = new QLineEdit;
+    field->setMaxLength(static_cast<int>(kFormFieldChars));
+    return field;
+}
+
+}  // namespace
+
+WritePdoDialog::WritePdoDialog(QWidget* owner, PortConnection& port, Prompter& prompter,
+                               std::function<int()> portNodeId)
+    : ChildDialog(owner),
+      port_(port),
+      prompter_(prompter),
+      portNodeId_(std::move(portNodeId)),
+      node_(TextField()),
+      dlc_(TextField()),
+      cobChoice_(new QButtonGroup(this)),
+      userCobIdLabel_(new QLabel(QStringLiteral("COB-ID (if hex, prefix with '0x'):"))),
+      userCobId_(TextField())
+{
+    setWindowTitle(QStringLiteral("Write PDO"));
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    auto* apply = new QPushButton(QStringLiteral("Apply"));
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    connect(apply, &QPushButton::clicked, this, &WritePdoDialog::Send);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        Send();
+        accept();
+    });
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(apply);
+    buttons->addWidget(close);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(BuildTopFields());
+    layout->addWidget(BuildByteFields());
+    layout->addWidget(BuildCobIdGroup());
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    connect(dlc_, &QLineEdit::textChanged, this, &WritePdoDialog::DlcEdited);
+    LoadState();
+}
+
+QWidget* WritePdoDialog::BuildTopFields()
+{
+    node_->setFixedWidth(kNumberFieldWidth);
+    dlc_->setFixedWidth(kNumberFieldWidth);
+    auto* fields = new QWidget;
+    auto* layout = new QHBoxLayout(fields);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Node ID (dec.):")));
+    layout->addWidget(node_);
+    layout->addSpacing(24);
+    layout->addWidget(new QLabel(QStringLiteral("Data Bytes (DLC):")));
+    layout->addWidget(dlc_);
+    layout->addStretch();
+    return fields;
+}
+
+// "Byte:" and the numbers 0 to 7 above the eight fields, "Data (hex.):" left of them.
+QWidget* WritePdoDialog::BuildByteFields()
+{
+    auto* fields = new QWidget;
+    auto* grid = new QGridLayout(fields);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Byte:")), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Data (hex.):")), 1, 0);
+    for (int i = 0; i < kMaxPdoBytes; ++i) {
+        byteLabels_[i] = new QLabel(QString::number(i));
+        byteLabels_[i]->setAlignment(Qt::AlignCenter);
+        bytes_[i] = new QLineEdit;
+        bytes_[i]->setMaxLength(kByteFieldDigits);
+        bytes_[i]->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9a-fA-F]*")), this));
+        bytes_[i]->setFixedWidth(kByteFieldWidth);
+        bytes_[i]->setAlignment(Qt::AlignCenter);
+        grid->addWidget(byteLabels_[i], 0, i + 1);
+        grid->addWidget(bytes_[i], 1, i + 1);
+    }
+    grid->setColumnStretch(kMaxPdoBytes + 1, 1);
+    return fields;
+}
+
+QWidget* WritePdoDialog::BuildCobIdGroup()
+{
+    auto* group = new QGroupBox(QStringLiteral("COB-ID"));
+    auto* grid = new QGridLayout(group);
+    constexpr int kRows = 3;
+    for (int i = 0; i < static_cast<int>(kPdoCobButtons.size()); ++i) {
+        auto* button = new QRadioButton(QString::fromLatin1(kPdoCobButtons[i].text));
+        cobChoice_->addButton(button, static_cast<int>(kPdoCobButtons[i].choice));
+        grid->addWidget(button, i % kRows, i / kRows);
+    }
+    connect(cobChoice_, &QButtonGroup::idClicked, this, &WritePdoDialog::ApplyEnabling);
+    userCobId_->setFixedWidth(kNumberFieldWidth * 2);
+    auto* user = new QHBoxLayout;
+    user->addWidget(userCobIdLabel_);
+    user->addWidget(userCobId_);
+    user->addStretch();
+    grid->addLayout(user, kRows, 0, 1, 2);
+    return group;
+}
+
+void WritePdoDialog::LoadState()
+{
+    cobChoice_->button(static_cast<int>(PdoCobChoice::Pdo1Tx))->setChecked(true);
+    userCobId_->clear();
+    for (QLineEdit* field : bytes_) field->clear();
+    node_->setText(QString::fromStdString(InitialNodeText(portNodeId_())));
+    dlc_->setText(QStringLiteral("0"));
+    ApplyEnabling();
+}
+
+WritePdoFields WritePdoDialog::Fields() const
+{
+    WritePdoFields fields;
+    fields.node = node_->text().toStdString();
+    fields.dlc = dlc_->text().toStdString();
+    for (int i = 0; i < kMaxPdoBytes; ++i) fields.bytes[i] = bytes_[i]->text().toStdString();
+    fields.choice = static_cast<PdoCobChoice>(cobChoice_->checkedId());
+    fields.userCobId = userCobId_->text().toStdString();
+    return fields;
+}
+
+// Holds the typed DLC in 0..8, then re-applies the enabling rules.
+void WritePdoDialog::DlcEdited()
+{
+    if (const auto held = WritePdoForm::HeldDlcText(dlc_->text().toStdString())) {
+        dlc_->setText(QString::fromStdString(*held));  // re-enters with a text in range
+        return;
+    }
+    ApplyEnabling();
+}
+
+void WritePdoDialog::ApplyEnabling()
+{
+    const bool user = WritePdoForm::UserCobIdEnabled(static_cast<PdoCobChoice>(cobChoice_->checkedId()));
+    userCobIdLabel_->setEnabled(user);
+    userCobId_->setEnabled(user);
+    const int enabled = WritePdoForm::EnabledByteFields(dlc_->text().toStdString());
+    for (int i = 0; i < kMaxPdoBytes; ++i) {
+        if (i >= enabled) bytes_[i]->clear();
+        bytes_[i]->setEnabled(i < enabled);
+        byteLabels_[i]->setEnabled(i < enabled);
+    }
+}
+
+void WritePdoDialog::Send()
+{
+    const auto checked = WritePdoForm::Frame(Fields());
+    if (const auto* refused = std::get_if<FormMessage>(&checked)) {
+        prompter_.Ask(QString::fromStdString(refused->caption), QString::fromStdString(refused->text),
+                      PromptButtons::Ok, this);
+        return;
+    }
+    const PdoFrameRequest& frame = std::get<PdoFrameRequest>(checked);
+    SendUserFrame(port_, frame.nodeId, frame.cobIdBase, frame.dlc, frame.data.data());
+}
+
+}  // namespace orvane
