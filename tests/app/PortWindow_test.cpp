@@ -245,11 +245,18 @@ TEST_F(PortWindowTest, ChildWindowsAreKeptAndReshownOncePerKind)
     Trigger(*port, {"Help", "About..."});
     EXPECT_EQ(FindWindow(QStringLiteral("About Orvane+")), about.data());
 
-    // Hooks of the windows still to come open nothing.
-    for (const QString& entry : {QStringLiteral("SDO Client..."), QStringLiteral("Write PDO...")}) {
-        Trigger(*port, {"Node", entry});
-    }
-    EXPECT_EQ(port->findChildren<QDialog*>().size(), 1);
+    // "SDO Client..." twice gives one window; closed and reopened, it is the same object.
+    Trigger(*port, {"Node", "SDO Client..."});
+    QPointer<QWidget> sdo = FindWindow(QStringLiteral("SDO Client"));
+    ASSERT_NE(sdo, nullptr);
+    Trigger(*port, {"Node", "SDO Client..."});
+    Click(*sdo, QStringLiteral("Close"));
+    EXPECT_FALSE(sdo->isVisible());
+    Trigger(*port, {"Node", "SDO Client..."});
+    EXPECT_EQ(FindWindow(QStringLiteral("SDO Client")), sdo.data());
+    Trigger(*port, {"Node", "Write PDO..."});
+    Trigger(*port, {"Node", "Write PDO..."});
+    EXPECT_EQ(port->findChildren<QDialog*>().size(), 3);
 }
 
 TEST_F(PortWindowTest, ClosingThePortRemovesItsChildWindows)
