@@ -67,12 +67,12 @@ public:
     int calls = 0;
 };
 
-// The start window on the default settings, with the key table installed, and a password of our own.
+// The start window on the given (by default the default) settings, with the key table installed, and
+// a password of our own.
 class AppHarness {
 public:
-    AppHarness()
+    explicit AppHarness(Settings settings = DefaultSettings())
     {
-        Settings settings = DefaultSettings();
         settings.passwordSha256 = Sha256Hex(kTestPassword);
         services = AppServices{BuildRegistry(settings), settings.passwordSha256, &prompter, &files};
         selection = std::make_unique<InterfaceSelection>(services);

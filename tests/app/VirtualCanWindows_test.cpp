@@ -1,0 +1,141 @@
+// The "SDO Client" and "Write PDO" windows over a real multi-process bus: the "NICAN+" family bound
+// to the virtualcan plugin, and a simulated TOVA node running as orvane-simnode in a process of its
+// own. The bus has its own TCP port on the loopback interface, so other tests on the default port
+// cannot disturb it.
+#include <unistd.h>
+#include <QProcess>
+#include <QRadioButton>
+
+#include "app/AppTestSupport.h"
+#include "canserver/qtbus/QtBusServer.h"
+
+namespace orvane::test {
+namespace {
+
+constexpr int kNicanCard = 1;
+
+QString BusUrl()
+{
+    const int tcpPort = 41000 + static_cast<int>(getpid() % 8000);
+    return QStringLiteral("tcp://127.0.0.1:%1/").arg(tcpPort);
+}
+
+Settings VirtualCanSettings(const QString& url)
+{
+    Settings settings = DefaultSettings();
+    ServerBinding& binding = settings.bindings["NIPortal+"];
+    binding.kind = ServerBinding::Kind::QtSerialBus;
+    binding.plugin = "virtualcan";
+    binding.devicePattern = url.toStdString() + "{port}";
+    return settings;
+}
+
+class VirtualCanWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QtBusServer::PluginAvailable("virtualcan")) GTEST_FAIL() << "virtualcan plugin missing";
+        node.setProgram(QStringLiteral(ORVANE_SIMNODE));
+        node.setArguments({"--plugin", "virtualcan", "--device", url + "can0", "--node", "5"});
+        node.start();
+        ASSERT_TRUE(node.waitForStarted(kWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return node.readAllStandardOutput().contains("node 5"); }, kWaitMs))
+            << node.readAllStandardError().toStdString();
+        ASSERT_TRUE(app.selection->OpenPort(kNicanCard, "can0"));
+        port = app.selection->FindPort("can0");
+        ASSERT_NE(port, nullptr);
+    }
+
+    void TearDown() override
+    {
+        if (port != nullptr) app.selection->ClosePort("can0", false);
+        node.kill();
+        node.waitForFinished(kWaitMs);
+    }
+
+    QWidget* Open(const QString& entry, const QString& title)
+    {
+        Trigger(*port, {"Node", entry});
+        return FindWindow(title);
+    }
+
+    static void Choose(QWidget& window, const QString& text)
+    {
+        for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
+            if (button->text() == text) QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
+        }
+    }
+
+    // The two-digit byte fields, left to right.
+    static std::vector<QLineEdit*> ByteFields(QWidget& window)
+    {
+        std::vector<QLineEdit*> fields;
+        for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+            if (field->maxLength() == 2) fields.push_back(field);
+        }
+        std::sort(fields.begin(), fields.end(), [&](QLineEdit* a, QLineEdit* b) {
+            return a->mapTo(&window, QPoint()).x() < b->mapTo(&window, QPoint()).x();
+        });
+        return fields;
+    }
+
+    QString url = BusUrl();
+    QProcess node;
+    AppHarness app{VirtualCanSettings(url)};
+    PortWindow* port = nullptr;
+};
+
+TEST_F(VirtualCanWindowTest, SdoClientWritesAndReadsTheNodeInAnotherProcess)
+{
+    QWidget* window = Open(QStringLiteral("SDO Client..."), QStringLiteral("SDO Client"));
+    ASSERT_NE(window, nullptr);
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Node ID (dec.):"))->setText(QStringLiteral("5"));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("OD Index (hex.):"))
+        ->setText(QStringLiteral("1017"));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("OD Sub-index (hex.):"))
+        ->setText(QStringLiteral("0"));
+    Choose(*window, QStringLiteral("16-bit"));
+    const std::vector<QLineEdit*> data = ByteFields(*window);
+    ASSERT_EQ(data.size(), 4u);
+    data[0]->setText(QStringLiteral("e8"));
+    data[1]->setText(QStringLiteral("03"));
+    Click(*window, QStringLiteral("Write"));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Writing SDO 0x1017, 0 successful"));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 2b 17 10 00 e8 03 00 00")));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 585 0 8 60 17 10 00")));
+
+    // The heartbeat now runs once a second; the device type reads back as four bytes.
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 705 0 1 7f")));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("OD Index (hex.):"))
+        ->setText(QStringLiteral("1000"));
+    Click(*window, QStringLiteral("Read"));
+    EXPECT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(data[0]->text(), QStringLiteral("91"));
+    EXPECT_EQ(data[1]->text(), QStringLiteral("01"));
+    EXPECT_TRUE(data[3]->isEnabled());
+}
+
+TEST_F(VirtualCanWindowTest, WritePdoFrameReachesTheNode)
+{
+    // A "User Defined" frame to COB-ID 0 is an NMT command: reset node 5, which boots again.
+    QWidget* window = Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO"));
+    ASSERT_NE(window, nullptr);
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Node ID (dec.):"))->setText(QStringLiteral("0"));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Data Bytes (DLC):"))->setText(QStringLiteral("2"));
+    Choose(*window, QStringLiteral("User Defined"));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("COB-ID (if hex, prefix with '0x'):"))
+        ->setText(QStringLiteral("0x000"));
+    const std::vector<QLineEdit*> bytes = ByteFields(*window);
+    ASSERT_EQ(bytes.size(), 8u);
+    bytes[0]->setText(QStringLiteral("81"));
+    bytes[1]->setText(QStringLiteral("05"));
+    Click(*window, QStringLiteral("OK"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(app.prompter.prompts.empty());
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 000 0 2 81 05")));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 705 0 1 00")));
+}
+
+}  // namespace
+}  // namespace orvane::test
