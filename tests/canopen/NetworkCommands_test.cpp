@@ -114,6 +114,7 @@ struct SimulatedBus {
                                                   },
                                                   {}});
         port.SetMessageSink(&lines);
+        port.SetDisplayFormat(0);
         EXPECT_EQ(port.Connect(0), PortConnected);
         EXPECT_EQ(port.Initialise(name, std::string("125000")), 0);
     }
@@ -134,6 +135,9 @@ TEST(NetworkCommands, ScanFindsExactlyTheSimulatedNodes)
 TEST(NetworkCommands, NmtAndGuardingAgainstTheNode)
 {
     SimulatedBus bus("nmt");
+    // A boot-up loses arbitration to every lower identifier, so wait for both before guarding.
+    ASSERT_TRUE(bus.lines.WaitFor(" 705 0 1 00"));
+    ASSERT_TRUE(bus.lines.WaitFor(" 706 0 1 00"));
     SdoClient sdo(bus.port);
     int size = 0;
     Bytes data{};
@@ -142,7 +146,6 @@ TEST(NetworkCommands, NmtAndGuardingAgainstTheNode)
 
     auto guardState = [&](int node) {
         bus.lines.Clear();
-        bus.port.SetDisplayFormat(0);
         SendNodeGuard(bus.port, node);
         char text[32];
         std::snprintf(text, sizeof text, " %03x 0 1 ", 0x700 + node);
