@@ -142,10 +142,12 @@ bool RenderWindows(const QString& folderName)
     saved = Save(port, folder, QStringLiteral("port-window.png")) && saved;
     saved = SaveMenus(port, folder) && saved;
     saved = SaveChildWindows(port, folder) && saved;
-    const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);
-    fileDialog->show();
-    saved = Save(*fileDialog, folder, QStringLiteral("select-log-file-dialog.png")) && saved;
-    fileDialog->hide();
+    {
+        // A child of the port window: gone before the port window goes.
+        const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);
+        fileDialog->show();
+        saved = Save(*fileDialog, folder, QStringLiteral("select-log-file-dialog.png")) && saved;
+    }
     selection.CloseAllPorts();
     return saved && up;
 }

@@ -1,0 +1,25 @@
+// The render mode (orvane --render-windows): every window to a PNG file, and a clean end.
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include "app/AppTestSupport.h"
+#include "app/WindowRenderer.h"
+
+namespace orvane::test {
+namespace {
+
+TEST(WindowRenderer, WritesEveryWindowAndEndsCleanly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(RenderWindows(folder.path()));
+    for (const char* name : {"start-window.png", "port-window.png", "sdo-client-window.png",
+                             "write-pdo-window.png", "select-log-file-dialog.png"}) {
+        const QImage image(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        EXPECT_FALSE(image.isNull()) << name;
+    }
+}
+
+}  // namespace
+}  // namespace orvane::test
