@@ -1,50 +1,12 @@
 #include "canopen/SdoClientForm.h"
 
-#include <climits>
 #include <cstdio>
+
+#include "app/logic/TextNumbers.h"
 
 namespace orvane {
 
 namespace {
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-int DigitValue(char c, int base)
-{
-    int value = 36;
-    if (c >= '0' && c <= '9') value = c - '0';
-    if (c >= 'a' && c <= 'f') value = c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') value = c - 'A' + 10;
-    return value < base ? value : -1;
-}
-
-// The leading number in the given base after blanks, one sign and (hexadecimal only) "0x".
-std::optional<int> LeadingNumber(std::string_view text, int base)
-{
-    text = text.substr(0, kFormFieldChars);
-    std::size_t pos = 0;
-    while (pos < text.size() && IsBlank(text[pos])) ++pos;
-    bool negative = false;
-    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
-    if (base == 16 && pos + 2 < text.size() && text[pos] == '0' && (text[pos + 1] | 0x20) == 'x' &&
-        DigitValue(text[pos + 2], 16) >= 0) {
-        pos += 2;
-    }
-    long long value = 0;
-    bool any = false;
-    for (; pos < text.size() && DigitValue(text[pos], base) >= 0; ++pos) {
-        any = true;
-        if (value <= static_cast<long long>(INT_MAX) + 1) value = value * base + DigitValue(text[pos], base);
-    }
-    if (!any) return std::nullopt;
-    if (negative) value = -value;
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
-}
 
 std::string Format(const char* format, int first, int second)
 {
@@ -64,12 +26,12 @@ std::string ByteText(std::uint8_t value)
 
 std::optional<int> LeadingFieldDecimal(std::string_view text)
 {
-    return LeadingNumber(text, 10);
+    return ParseLeadingDecimal(text.substr(0, kFormFieldChars));
 }
 
 std::optional<int> LeadingFieldHex(std::string_view text)
 {
-    return LeadingNumber(text, 16);
+    return ParseLeadingHex(text.substr(0, kFormFieldChars));
 }
 
 int FieldDecimal(std::string_view text)

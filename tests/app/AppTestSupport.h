@@ -14,7 +14,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -132,6 +134,34 @@ inline void Click(QWidget& window, const QString& text)
     QPushButton* button = FindButton(window, text);
     ASSERT_NE(button, nullptr) << text.toStdString();
     QTest::mouseClick(button, Qt::LeftButton);
+}
+
+inline QRadioButton* FindRadio(QWidget& window, const QString& text)
+{
+    for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
+        if (button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+inline void Choose(QWidget& window, const QString& text)
+{
+    QRadioButton* button = FindRadio(window, text);
+    ASSERT_NE(button, nullptr) << text.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+}
+
+// The two-digit data byte fields of a window, left to right.
+inline std::vector<QLineEdit*> ByteFields(QWidget& window)
+{
+    std::vector<QLineEdit*> fields;
+    for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
+        if (field->maxLength() == 2) fields.push_back(field);
+    }
+    std::sort(fields.begin(), fields.end(), [&](QLineEdit* a, QLineEdit* b) {
+        return a->mapTo(&window, QPoint()).x() < b->mapTo(&window, QPoint()).x();
+    });
+    return fields;
 }
 
 // The control right of (or below) the label with this text, as laid out in our windows.

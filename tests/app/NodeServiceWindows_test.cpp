@@ -1,8 +1,5 @@
 // The "SDO Client" and "Write PDO" windows driven by their texts against the simulated TOVA nodes
 // 5 and 6; the frames they send are read back from the port's message list ("CAN Layer 2").
-#include <QRadioButton>
-#include <algorithm>
-
 #include "app/AppTestSupport.h"
 
 namespace orvane::test {
@@ -25,34 +22,6 @@ protected:
     void SetPortNode(const QString& text)
     {
         ControlAfterLabel<QComboBox>(*port, QStringLiteral("Node IDs:"))->setEditText(text);
-    }
-
-    // The two-digit byte fields of a window, left to right.
-    static std::vector<QLineEdit*> ByteFields(QWidget& window)
-    {
-        std::vector<QLineEdit*> fields;
-        for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
-            if (field->maxLength() == 2) fields.push_back(field);
-        }
-        std::sort(fields.begin(), fields.end(), [&](QLineEdit* a, QLineEdit* b) {
-            return a->mapTo(&window, QPoint()).x() < b->mapTo(&window, QPoint()).x();
-        });
-        return fields;
-    }
-
-    static QRadioButton* Radio(QWidget& window, const QString& text)
-    {
-        for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
-            if (button->text() == text) return button;
-        }
-        return nullptr;
-    }
-
-    static void Choose(QWidget& window, const QString& text)
-    {
-        QRadioButton* button = Radio(window, text);
-        ASSERT_NE(button, nullptr) << text.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
     }
 
     static QLineEdit* Field(QWidget& window, const QString& label)
@@ -88,8 +57,8 @@ TEST_F(SdoClientWindowTest, OpensWithPortNodeAndEightBitSigned)
     QWidget* window = Open(QStringLiteral("SDO Client..."), QStringLiteral("SDO Client"));
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(Field(*window, QStringLiteral("Node ID (dec.):"))->text(), QStringLiteral("6"));
-    EXPECT_TRUE(Radio(*window, QStringLiteral("8-bit"))->isChecked());
-    EXPECT_TRUE(Radio(*window, QStringLiteral("Signed"))->isChecked());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("8-bit"))->isChecked());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("Signed"))->isChecked());
     const std::vector<QLineEdit*> data = ByteFields(*window);
     ASSERT_EQ(data.size(), 4u);
     EXPECT_TRUE(data[0]->isEnabled());
@@ -110,7 +79,7 @@ TEST_F(SdoClientWindowTest, OpensWithPortNodeAndEightBitSigned)
     SetPortNode(QStringLiteral("200"));
     EXPECT_EQ(Open(QStringLiteral("SDO Client..."), QStringLiteral("SDO Client")), window);
     EXPECT_TRUE(Field(*window, QStringLiteral("Node ID (dec.):"))->text().isEmpty());
-    EXPECT_TRUE(Radio(*window, QStringLiteral("8-bit"))->isChecked());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("8-bit"))->isChecked());
 }
 
 TEST_F(SdoClientWindowTest, WritesHeartbeatWithAndWithoutSize)
@@ -145,7 +114,7 @@ TEST_F(SdoClientWindowTest, WritesHeartbeatWithAndWithoutSize)
     // Read back: 16-bit, "e8" "03".
     Choose(*window, QStringLiteral("32-bit"));
     Click(*window, QStringLiteral("Read"));
-    EXPECT_TRUE(Radio(*window, QStringLiteral("16-bit"))->isChecked());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("16-bit"))->isChecked());
     EXPECT_EQ(data[0]->text(), QStringLiteral("e8"));
     EXPECT_EQ(data[1]->text(), QStringLiteral("03"));
 }
@@ -173,7 +142,7 @@ TEST_F(SdoClientWindowTest, ReadSwitchesTheSizeToTheAnswer)
         Field(*window, QStringLiteral("OD Sub-index (hex.):"))->setText(r.sub);
         Click(*window, QStringLiteral("Read"));
         EXPECT_TRUE(app.prompter.prompts.empty()) << r.index.toStdString();
-        EXPECT_TRUE(Radio(*window, r.size)->isChecked()) << r.index.toStdString();
+        EXPECT_TRUE(FindRadio(*window, r.size)->isChecked()) << r.index.toStdString();
         for (int i = 0; i < 4; ++i) {
             EXPECT_EQ(data[i]->text(), r.shown[i]) << r.index.toStdString() << " field " << i;
             EXPECT_EQ(data[i]->isEnabled(), !r.shown[i].isEmpty()) << r.index.toStdString() << " field " << i;
@@ -187,7 +156,7 @@ TEST_F(SdoClientWindowTest, ReadSwitchesTheSizeToTheAnswer)
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Read of SDO 0x3333, 1a failed"));
-    EXPECT_TRUE(Radio(*window, QStringLiteral("16-bit"))->isChecked());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("16-bit"))->isChecked());
     EXPECT_EQ(data[0]->text(), QStringLiteral("00"));
 }
 
@@ -235,7 +204,7 @@ TEST_F(WritePdoWindowTest, SendsToEveryBase)
     QLineEdit* node = Field(*window, QStringLiteral("Node ID (dec.):"));
     QLineEdit* user = Field(*window, QStringLiteral("COB-ID (if hex, prefix with '0x'):"));
     EXPECT_EQ(node->text(), QStringLiteral("5"));
-    EXPECT_TRUE(Radio(*window, QStringLiteral("PDO1-Tx (0x180)"))->isChecked());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("PDO1-Tx (0x180)"))->isChecked());
     EXPECT_FALSE(user->isEnabled());
     QTest::keyClicks(Field(*window, QStringLiteral("Data Bytes (DLC):")), QStringLiteral("\b2"));
     const std::vector<QLineEdit*> bytes = ByteFields(*window);

@@ -4,7 +4,6 @@
 // cannot disturb it.
 #include <unistd.h>
 #include <QProcess>
-#include <QRadioButton>
 
 #include "app/AppTestSupport.h"
 #include "canserver/qtbus/QtBusServer.h"
@@ -57,26 +56,6 @@ protected:
     {
         Trigger(*port, {"Node", entry});
         return FindWindow(title);
-    }
-
-    static void Choose(QWidget& window, const QString& text)
-    {
-        for (QRadioButton* button : window.findChildren<QRadioButton*>()) {
-            if (button->text() == text) QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, 4));
-        }
-    }
-
-    // The two-digit byte fields, left to right.
-    static std::vector<QLineEdit*> ByteFields(QWidget& window)
-    {
-        std::vector<QLineEdit*> fields;
-        for (QLineEdit* field : window.findChildren<QLineEdit*>()) {
-            if (field->maxLength() == 2) fields.push_back(field);
-        }
-        std::sort(fields.begin(), fields.end(), [&](QLineEdit* a, QLineEdit* b) {
-            return a->mapTo(&window, QPoint()).x() < b->mapTo(&window, QPoint()).x();
-        });
-        return fields;
     }
 
     QString url = BusUrl();

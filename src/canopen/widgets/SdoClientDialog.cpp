@@ -8,37 +8,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "app/Prompter.h"
 #include "canopen/SdoClient.h"
+#include "canopen/widgets/FormFieldEdits.h"
 
 namespace orvane {
-
-namespace {
-
-constexpr int kByteFieldWidth = 36;
-
-QLineEdit* TextField()
-{
-    auto* field = new QLineEdit;
-    field->setMaxLength(static_cast<int>(kFormFieldChars));
-    return field;
-}
-
-QLineEdit* ByteField(QObject* parent)
-{
-    auto* field = new QLineEdit;
-    field->setMaxLength(kByteFieldDigits);
-    field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9a-fA-F]*")), parent));
-    field->setFixedWidth(kByteFieldWidth);
-    field->setAlignment(Qt::AlignCenter);
-    return field;
-}
-
-}  // namespace
 
 SdoClientDialog::SdoClientDialog(QWidget* owner, PortConnection& port, Prompter& prompter,
                                  std::function<int()> portNodeId)
@@ -46,15 +22,15 @@ SdoClientDialog::SdoClientDialog(QWidget* owner, PortConnection& port, Prompter&
       port_(port),
       prompter_(prompter),
       portNodeId_(std::move(portNodeId)),
-      node_(TextField()),
-      index_(TextField()),
-      subIndex_(TextField()),
+      node_(NumberFieldEdit()),
+      index_(NumberFieldEdit()),
+      subIndex_(NumberFieldEdit()),
       size_(new QButtonGroup(this)),
       signed_(new QRadioButton(QStringLiteral("Signed"))),
       unsigned_(new QRadioButton(QStringLiteral("Unsigned")))
 {
     setWindowTitle(QStringLiteral("SDO Client"));
-    for (QLineEdit*& field : data_) field = ByteField(this);
+    for (QLineEdit*& field : data_) field = HexByteEdit(this);
 
     auto* read = new QPushButton(QStringLiteral("Read"));
     auto* write = new QPushButton(QStringLiteral("Write"));

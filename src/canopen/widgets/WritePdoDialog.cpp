@@ -8,25 +8,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 #include "app/Prompter.h"
 #include "canopen/NetworkCommands.h"
+#include "canopen/widgets/FormFieldEdits.h"
 
 namespace orvane {
 
 namespace {
 
-constexpr int kByteFieldWidth = 36;
 constexpr int kNumberFieldWidth = 60;
-
-QLineEdit* TextField()
-{
-    auto* field = new QLineEdit;
-    field->setMaxLength(static_cast<int>(kFormFieldChars));
-    return field;
-}
 
 }  // namespace
 
@@ -36,11 +28,11 @@ WritePdoDialog::WritePdoDialog(QWidget* owner, PortConnection& port, Prompter& p
       port_(port),
       prompter_(prompter),
       portNodeId_(std::move(portNodeId)),
-      node_(TextField()),
-      dlc_(TextField()),
+      node_(NumberFieldEdit()),
+      dlc_(NumberFieldEdit()),
       cobChoice_(new QButtonGroup(this)),
       userCobIdLabel_(new QLabel(QStringLiteral("COB-ID (if hex, prefix with '0x'):"))),
-      userCobId_(TextField())
+      userCobId_(NumberFieldEdit())
 {
     setWindowTitle(QStringLiteral("Write PDO"));
     auto* ok = new QPushButton(QStringLiteral("OK"));
@@ -96,12 +88,7 @@ QWidget* WritePdoDialog::BuildByteFields()
     for (int i = 0; i < kMaxPdoBytes; ++i) {
         byteLabels_[i] = new QLabel(QString::number(i));
         byteLabels_[i]->setAlignment(Qt::AlignCenter);
-        bytes_[i] = new QLineEdit;
-        bytes_[i]->setMaxLength(kByteFieldDigits);
-        bytes_[i]->setValidator(
-            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9a-fA-F]*")), this));
-        bytes_[i]->setFixedWidth(kByteFieldWidth);
-        bytes_[i]->setAlignment(Qt::AlignCenter);
+        bytes_[i] = HexByteEdit(this);
         grid->addWidget(byteLabels_[i], 0, i + 1);
         grid->addWidget(bytes_[i], 1, i + 1);
     }
