@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace orvane {
 namespace {
 
@@ -27,25 +29,8 @@ std::vector<std::string> ListLines(const MessageLog& log)
     return {log.List().Lines().begin(), log.List().Lines().end()};
 }
 
-class MessageLogTest : public ::testing::Test {
+class MessageLogTest : public test::TempFolderTest {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "orvane-messagelog-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-    }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-    static std::string Read(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
     static std::vector<std::string> ReadLines(const std::string& path)
     {
         std::istringstream in(Read(path));
@@ -53,8 +38,6 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
-
-    fs::path dir_;
 };
 
 // --- Filter ------------------------------------------------------------------
