@@ -203,10 +203,23 @@ bool PortWindow::OpenPort(int card, const std::string& portName, const std::stri
                                 QString::fromStdString(PortStatusMessage(status)), PromptButtons::Ok, owner_);
         return false;
     }
-    if (connection_->Initialise(portName, bitRate) != 0) return false;
+    if (const int result = connection_->Initialise(portName, bitRate); result != 0) {
+        ReportBusOpenFailure(result);
+        return false;
+    }
     bitRateEntry_ = BitRateEntryIndex(bitRate);
     UpdateCheckMarks();
     return true;
+}
+
+// The window goes with a failed open, and its list with the notice: say it in a box instead.
+void PortWindow::ReportBusOpenFailure(int result)
+{
+    QString text = QStringLiteral("Cannot open the bus %1").arg(QString::fromStdString(portName_));
+    if (const std::optional<std::string> details = connection_->ErrorText(result);
+        details && !details->empty())
+        text += QLatin1Char('\n') + QString::fromStdString(*details);
+    services_.prompter->Ask(QStringLiteral("Creation Failure"), text, PromptButtons::Ok, owner_);
 }
 
 void PortWindow::ClosePortConnection()

@@ -48,7 +48,7 @@ public:
     ~PortWindow() override;
 
     // Connects to the card family's server and opens the bus; true when the port is open. A
-    // connection failure is shown in a "Creation Failure" box, a bus failure only as a notice.
+    // connection or bus-open failure is shown in a "Creation Failure" box (the window does not stay).
     bool OpenPort(int card, const std::string& portName, const std::string& bitRate);
     // Closes the connection (the window stays).
     void ClosePortConnection();
@@ -108,6 +108,7 @@ private:
     void RefreshList();
     void RefreshNodeCombo();
     void UpdateCheckMarks();
+    void ReportBusOpenFailure(int result);
     void UpdateSyncMenu();
     void UpdateCalibrationEntry();
 

@@ -3,6 +3,7 @@
 #include <QSignalSpy>
 
 #include "app/AppTestSupport.h"
+#include "support/FakeServer.h"
 
 namespace orvane::test {
 namespace {
@@ -126,6 +127,23 @@ TEST(StartWindow, FailedConnectionShowsCreationFailureAndLeavesNothingBehind)
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Unable to find Program ID"));
     EXPECT_EQ(selection.OpenPortCount(), 0u);
     EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 1")), nullptr);
+}
+
+TEST(StartWindow, BusThatWillNotOpenIsReportedAndLeavesNothingBehind)
+{
+    AppHarness app;
+    auto server = std::make_shared<FakeServer>();
+    server->openResult = 7;
+    server->errorText = L"No such device";
+    AppServices services = app.services;
+    services.registry = RegistryWith(server);
+    InterfaceSelection selection(services);
+    EXPECT_FALSE(selection.OpenPort(0, "3"));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Cannot open the bus 3\nNo such device"));
+    EXPECT_EQ(selection.OpenPortCount(), 0u);
+    EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 3")), nullptr);
 }
 
 }  // namespace
