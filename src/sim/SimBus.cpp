@@ -4,20 +4,37 @@
 #include <map>
 
 #include "sim/SimNodeFactory.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane::sim {
 
 namespace {
 
-std::uint64_t WallClockStamp()
-{
-    using namespace std::chrono;
-    using Ticks = duration<std::int64_t, std::ratio<1, 10000000>>;
-    const auto ticks = duration_cast<Ticks>(system_clock::now().time_since_epoch()).count();
-    return static_cast<std::uint64_t>(ticks) + 116444736000000000ULL;
-}
-
 thread_local const SimBus* tBusThreadOf = nullptr;
+
+// The registry of buses by name, and the nodes of buses that are gone, kept for the next bus of
+// that name. registryMutex guards both.
+std::mutex registryMutex;
+std::map<std::string, std::weak_ptr<SimBus>> registry;
+struct ParkedNodes {
+    std::vector<SimNodeSpec> specs;
+    std::vector<std::unique_ptr<SimNode>> nodes;
+};
+std::map<std::string, ParkedNodes> parked;
+
+std::vector<std::unique_ptr<SimNode>> TakeNodes(const std::string& name,
+                                                const std::vector<SimNodeSpec>& specs)
+{
+    std::vector<std::unique_ptr<SimNode>> nodes;
+    if (auto it = parked.find(name); it != parked.end()) {
+        if (it->second.specs == specs) nodes = std::move(it->second.nodes);
+        parked.erase(it);
+    }
+    if (nodes.empty()) {
+        for (const SimNodeSpec& spec : specs) nodes.push_back(MakeSimNode(spec));
+    }
+    return nodes;
+}
 
 }  // namespace
 
@@ -75,22 +92,20 @@ void SimBus::Endpoint::Close(bool onBusThread)
 
 std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& config)
 {
-    static std::mutex registryMutex;
-    static std::map<std::string, std::weak_ptr<SimBus>> registry;
     std::lock_guard lock(registryMutex);
     if (auto bus = registry[name].lock()) return bus;
-    auto bus = std::make_shared<SimBus>(name, config);
+    auto bus = std::make_shared<SimBus>(name, config, TakeNodes(name, config.nodes));
     registry[name] = bus;
     return bus;
 }
 
-SimBus::SimBus(std::string name, const Config& config)
+SimBus::SimBus(std::string name, const Config& config, std::vector<std::unique_ptr<SimNode>> nodes)
     : name_(std::move(name)), config_(config), start_(std::chrono::steady_clock::now())
 {
-    for (const SimNodeSpec& spec : config_.nodes) {
+    for (auto& node : nodes) {
         auto party = std::make_unique<Party>();
         party->id = nextPartyId_++;
-        party->node = MakeSimNode(spec);
+        party->node = std::move(node);
         party->bitRate = party->node->BitRate();
         nodes_.push_back(std::move(party));
     }
@@ -106,9 +121,16 @@ SimBus::~SimBus()
     wake_.notify_all();
     if (tBusThreadOf == this) {
         thread_.detach();  // released from inside one of our own callbacks
-    } else {
-        thread_.join();
+        return;
     }
+    thread_.join();
+    ParkedNodes rest{config_.nodes, {}};
+    for (auto& party : nodes_) {
+        party->node->PowerOff();
+        rest.nodes.push_back(std::move(party->node));
+    }
+    std::lock_guard lock(registryMutex);
+    parked[name_] = std::move(rest);
 }
 
 SimTime SimBus::Now() const
@@ -122,7 +144,7 @@ std::shared_ptr<SimBus::Endpoint> SimBus::Attach(int bitRate, std::shared_ptr<IC
     auto party = std::make_unique<Party>();
     party->id = nextPartyId_++;
     party->bitRate = bitRate;
-    party->endpoint = std::make_shared<Endpoint>(party->id, bitRate, std::move(sink));
+    party->endpoint = std::make_shared<Endpoint>(party->id, std::move(sink));
     auto endpoint = party->endpoint;
     ports_.push_back(std::move(party));
     if (!poweredOn_) {
@@ -181,7 +203,8 @@ void SimBus::UpdateStatusLocked()
                                  return p != port && p->bitRate == port->bitRate;
                              });
         const bool passive = !hasPeer;
-        if (port->reportedPassive != passive) port->pendingPassive = passive;
+        // A change back to what was last reported cancels one not delivered yet.
+        port->pendingPassive = port->reportedPassive != passive ? std::optional(passive) : std::nullopt;
     }
 }
 
@@ -293,7 +316,7 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
     }
     if (receivers.empty()) return;
     lock.unlock();
-    const std::uint64_t stamp = WallClockStamp();
+    const std::uint64_t stamp = CurrentTimeStamp();
     for (const auto& endpoint : receivers) {
         if (!endpoint->Enter()) continue;
         endpoint->sink_->OnFrame(name_.c_str(), frame.cobId, frame.rtr ? 1U : 0U, frame.dlc,
@@ -313,7 +336,7 @@ void SimBus::DeliverStatus(std::unique_lock<std::mutex>& lock)
         p->pendingPassive.reset();
     }
     lock.unlock();
-    const std::uint64_t stamp = WallClockStamp();
+    const std::uint64_t stamp = CurrentTimeStamp();
     for (const auto& [endpoint, passive] : changes) {
         if (!endpoint->Enter()) continue;
         endpoint->sink_->OnBusStatus(name_.c_str(), passive ? 1 : 0, &stamp);

@@ -28,7 +28,7 @@
 
 namespace orvane::sim {
 
-class SimBus : public std::enable_shared_from_this<SimBus> {
+class SimBus {
 public:
     struct Config {
         std::vector<SimNodeSpec> nodes;
@@ -39,12 +39,8 @@ public:
     // A port's attachment: its sink and the guard that keeps callbacks off a detached port.
     class Endpoint {
     public:
-        Endpoint(std::uint64_t id, int bitRate, std::shared_ptr<ICanCallBack> sink)
-            : id_(id), bitRate_(bitRate), sink_(std::move(sink))
-        {
-        }
+        Endpoint(std::uint64_t id, std::shared_ptr<ICanCallBack> sink) : id_(id), sink_(std::move(sink)) {}
         std::uint64_t Id() const { return id_; }
-        int BitRate() const { return bitRate_; }
 
     private:
         friend class SimBus;
@@ -55,7 +51,6 @@ public:
         void Close(bool onBusThread);
 
         const std::uint64_t id_;
-        const int bitRate_;
         const std::shared_ptr<ICanCallBack> sink_;
         std::mutex mutex_;  // guards attached_ and inFlight_
         std::condition_variable idle_;
@@ -63,10 +58,12 @@ public:
         int inFlight_ = 0;
     };
 
-    // The bus of that name, created (with these nodes) when no port holds it.
+    // The bus of that name, created when no port holds it. Its nodes outlive it: a bus created
+    // again under the same name with the same node list takes them back (their EEPROM images with
+    // them) and powers them on anew, as a machine keeps its nodes while the laptop is unplugged.
     static std::shared_ptr<SimBus> Acquire(const std::string& name, const Config& config);
 
-    SimBus(std::string name, const Config& config);
+    SimBus(std::string name, const Config& config, std::vector<std::unique_ptr<SimNode>> nodes);
     ~SimBus();
     SimBus(const SimBus&) = delete;
     SimBus& operator=(const SimBus&) = delete;
@@ -78,9 +75,6 @@ public:
     void Detach(const std::shared_ptr<Endpoint>& endpoint);
     // Queues a frame for the wire. False when the endpoint's transmit queue is full.
     bool Submit(Endpoint& endpoint, const SimFrame& frame);
-
-    const std::string& Name() const { return name_; }
-    std::size_t NodeCount() const { return nodes_.size(); }
 
 private:
     struct Pending {

@@ -34,6 +34,9 @@ public:
     virtual int BitRate() const { return 125000; }
     // Power comes on (the bus was opened): typically sends the boot-up message.
     virtual void PowerOn(SimTime now, NodeOutput& out) = 0;
+    // Power goes off (the bus is gone): the node hears, sends and schedules nothing until the next
+    // PowerOn; what it keeps across (its EEPROM) is its own affair.
+    virtual void PowerOff() = 0;
     // A frame seen on the bus (sent by anyone else at the node's bit rate).
     virtual void OnFrame(const SimFrame& frame, SimTime now, NodeOutput& out) = 0;
     // Timed work (heartbeat, event timers, moving signals). The bus calls Tick at or after the time

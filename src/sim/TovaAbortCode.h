@@ -1,4 +1,4 @@
-// SDO abort codes that the simulated TOVA node answers with, and their texts.
+// SDO abort codes that the simulated TOVA node answers with.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +19,5 @@ enum class TovaAbortCode : std::uint32_t {
     kCannotStore = 0x08000020,
     kDeviceState = 0x08000022,
 };
-
-// The CANopen text of a code; "Unknown abort code" for codes outside the list above.
-const char* TovaAbortText(TovaAbortCode code);
 
 }  // namespace orvane::sim

@@ -40,6 +40,7 @@ public:
     int NodeId() const override { return config_.nodeId; }
     int BitRate() const override { return config_.bitRate; }
     void PowerOn(SimTime now, NodeOutput& out) override;
+    void PowerOff() override { powered_ = false; }
     void OnFrame(const SimFrame& frame, SimTime now, NodeOutput& out) override;
     std::optional<SimTime> NextWake() const override;
     void Tick(SimTime now, NodeOutput& out) override;

@@ -168,6 +168,32 @@ TEST(NetworkCommands, NmtAndGuardingAgainstTheNode)
     EXPECT_TRUE(bus.lines.WaitFor(" 706 0 1 00")) << "boot-up after reset";
 }
 
+// The bus goes with its last port; its nodes stay, as on a machine while the laptop is unplugged:
+// stored values are there when a port opens the bus again, unstored ones are not.
+TEST(NetworkCommands, StoredValuesOutliveTheBus)
+{
+    auto read = [](SdoClient& sdo, int index) {
+        int size = 0;
+        Bytes data{};
+        EXPECT_TRUE(sdo.ReadSdo(5, index, 0, &size, &data));
+        return data[4] | data[5] << 8;
+    };
+    {
+        SimulatedBus bus("power cycle");
+        ASSERT_TRUE(bus.lines.WaitFor(" 705 0 1 00"));
+        SdoClient sdo(bus.port);
+        ASSERT_TRUE(sdo.WriteSdo(5, 0x100D, 0, {3, 0, 0, 0}, 1, true));
+        ASSERT_TRUE(sdo.WriteSdo(5, 0x1010, 2, {'s', 'a', 'v', 'e'}, 4, true));
+        ASSERT_TRUE(sdo.WriteSdo(5, 0x100C, 0, {0xF4, 0x01, 0, 0}, 2, true));
+        EXPECT_EQ(read(sdo, 0x100C), 500);
+    }
+    SimulatedBus bus("power cycle");
+    ASSERT_TRUE(bus.lines.WaitFor(" 705 0 1 00")) << "the nodes power on anew";
+    SdoClient sdo(bus.port);
+    EXPECT_EQ(read(sdo, 0x100D), 3);
+    EXPECT_EQ(read(sdo, 0x100C), 0);
+}
+
 TEST(TimedSync, MenuStatesAndClampedPeriod)
 {
     TimedSync sync([] {});
