@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages given as arguments that are not installed yet (with sudo when not
-# root). Used by run.sh and test.sh.
+# root). Used by the build, test, CI and VM scripts.
 set -eu
 missing=""
 for package in "$@"; do

@@ -5,12 +5,7 @@
 set -eu
 
 cd "$(dirname "$0")/.."
-. ./scripts/packages.sh
-# shellcheck disable=SC2086
-./scripts/install-packages.sh $BUILD_PACKAGES
-
-cmake -S . -B build -G Ninja
-cmake --build build
+./scripts/build.sh
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     ./scripts/install-packages.sh xvfb x11vnc

@@ -3,10 +3,6 @@
 # (with sudo when not root). Widget tests run on Qt's offscreen platform; no display is needed.
 set -eu
 cd "$(dirname "$0")/.."
-. ./scripts/packages.sh
-# shellcheck disable=SC2086
-./scripts/install-packages.sh $BUILD_PACKAGES
-cmake -S . -B build -G Ninja
-cmake --build build
+./scripts/build.sh
 cd build
 ctest --output-on-failure -j2 --timeout 600

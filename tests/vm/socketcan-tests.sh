@@ -4,11 +4,12 @@
 # virtual CAN interfaces can0 and can1, and runs the test program there.
 #
 # Usage: tests/vm/socketcan-tests.sh BUILD_DIR
-# Needs: qemu-system-x86 linux-image-amd64 busybox-static (installed when missing).
+# Needs: qemu-system-x86 linux-image-amd64 busybox-static kmod iproute2 (installed when missing).
 set -eu
+PATH="$PATH:/usr/sbin:/sbin"  # modprobe, for users whose PATH lacks the system folders
 build=$(cd "${1:?usage: $0 BUILD_DIR}" && pwd)
 here=$(cd "$(dirname "$0")" && pwd)
-"$here/../../scripts/install-packages.sh" qemu-system-x86 linux-image-amd64 busybox-static
+"$here/../../scripts/install-packages.sh" qemu-system-x86 linux-image-amd64 busybox-static kmod iproute2
 
 kernel_version=$(ls /lib/modules | sort -V | tail -1)
 work=$(mktemp -d /tmp/orvane-vm.XXXXXX)
@@ -24,6 +25,10 @@ done | awk '!seen[$0]++' | while read -r file; do
     n=$((n + 1))
     cp "$file" "$work/initrd/modules/$(printf '%02d' "$n")-$(basename "$file")"
 done
+if [ -z "$(ls "$work/initrd/modules")" ]; then
+    echo "socketcan-tests: no kernel modules found for $kernel_version" >&2
+    exit 1
+fi
 
 # The guest gets a fresh /tmp, so the test program travels through the exchange folder.
 cp "$build/tests/qtbus_tests" "$work/exchange/qtbus_tests"
