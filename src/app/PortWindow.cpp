@@ -136,11 +136,12 @@ void PortWindow::ConnectMenu()
     connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(*connection_); });
     connect(menu_.timedSyncActive, &QAction::triggered, this, &PortWindow::ToggleTimedSync);
     connect(menu_.setTimeInterval, &QAction::triggered, this, &PortWindow::OpenSyncInterval);
-    connect(menu_.busStart, &QAction::triggered, this,
-            [this] { SendNmt(*connection_, NmtCommand::Start, 0); });
-    connect(menu_.busStop, &QAction::triggered, this, [this] { SendNmt(*connection_, NmtCommand::Stop, 0); });
-    connect(menu_.busReset, &QAction::triggered, this,
-            [this] { SendNmt(*connection_, NmtCommand::Reset, 0); });
+    const std::pair<QAction*, NmtCommand> busNmt[] = {{menu_.busStart, NmtCommand::Start},
+                                                      {menu_.busStop, NmtCommand::Stop},
+                                                      {menu_.busReset, NmtCommand::Reset}};
+    for (const auto& [action, command] : busNmt) {
+        connect(action, &QAction::triggered, this, [this, command] { SendNmt(*connection_, command, 0); });
+    }
     ConnectNodeMenu();
     connect(menu_.configure, &QAction::triggered, this, &PortWindow::OpenTovaConfiguration);
     connect(menu_.deltaValues, &QAction::triggered, this, &PortWindow::OpenDeltaValues);
@@ -163,9 +164,13 @@ void PortWindow::ConnectNodeMenu()
         {menu_.nodeResetCommunication, NmtCommand::ResetCommunication},
     };
     for (const auto& [action, command] : nmt) {
-        connect(action, &QAction::triggered, this, [this, command] { SendNodeNmt(command); });
+        connect(action, &QAction::triggered, this, [this, command] {
+            if (const auto node = CommandNode()) SendNmt(*connection_, command, *node);
+        });
     }
-    connect(menu_.nodeGuard, &QAction::triggered, this, &PortWindow::SendNodeGuardRequest);
+    connect(menu_.nodeGuard, &QAction::triggered, this, [this] {
+        if (const auto node = CommandNode()) SendNodeGuard(*connection_, *node);
+    });
     connect(menu_.sdoClient, &QAction::triggered, this, &PortWindow::OpenSdoClient);
     connect(menu_.writePdo, &QAction::triggered, this, &PortWindow::OpenWritePdo);
     connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
@@ -187,8 +192,6 @@ void PortWindow::WatchConnection()
 void PortWindow::InitialiseMenuState()
 {
     displayFormat_->setCurrentIndex(connection_->DisplayFormat());
-    timedSync_->SetTimedSyncActive(false);
-    timedSync_->SetSyncInterval(0);
     UpdateCheckMarks();
     UpdateSyncMenu();
     UpdateCalibrationEntry();
@@ -317,30 +320,15 @@ void PortWindow::RestartTimedSync()
     UpdateSyncMenu();
 }
 
-void PortWindow::SendNodeNmt(NmtCommand command)
+// The node chosen in "Node IDs:" for an NMT or guard command; a box when it is not a valid node.
+std::optional<int> PortWindow::CommandNode()
 {
     const int node = NodeId();
-    if (!IsValidNodeForNmt(node)) {
-        services_.prompter->Ask(
-            QStringLiteral("Error"),
-            QStringLiteral("Node ID given is invalid\nPlease select from the main dialog"), PromptButtons::Ok,
-            this);
-        return;
-    }
-    SendNmt(*connection_, command, node);
-}
-
-void PortWindow::SendNodeGuardRequest()
-{
-    const int node = NodeId();
-    if (!IsValidNodeForNmt(node)) {
-        services_.prompter->Ask(
-            QStringLiteral("Error"),
-            QStringLiteral("Node ID given is invalid\nPlease select from the main dialog"), PromptButtons::Ok,
-            this);
-        return;
-    }
-    SendNodeGuard(*connection_, node);
+    if (IsValidNodeForNmt(node)) return node;
+    services_.prompter->Ask(QStringLiteral("Error"),
+                            QStringLiteral("Node ID given is invalid\nPlease select from the main dialog"),
+                            PromptButtons::Ok, this);
+    return std::nullopt;
 }
 
 void PortWindow::SendRtr(int pdo)

@@ -55,7 +55,6 @@ public:
     // The node ID in "Node IDs:", or -1.
     int NodeId() const;
 
-    const std::string& PortName() const { return portName_; }
     CanopenConnection& Connection() { return *connection_; }
     MessageLog& Log() { return log_; }
     bool CalibrationLocked() const { return expertAccess_.Locked(); }
@@ -100,8 +99,7 @@ private:
     void ClearMessages();
     void ToggleTimedSync();
     void RestartTimedSync();
-    void SendNodeNmt(NmtCommand command);
-    void SendNodeGuardRequest();
+    std::optional<int> CommandNode();
     void SendRtr(int pdo);
 
     void ScheduleListRefresh();

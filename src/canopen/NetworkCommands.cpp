@@ -47,7 +47,7 @@ bool SendPdoRequest(PortConnection& port, int pdo, int nodeId)
 void ScanBus(PortConnection& port)
 {
     SdoClient sdo(port);
-    for (int node = 0; node <= 127; ++node) sdo.ReadSdo(node, 0x1000, 0, nullptr, nullptr);
+    for (int node = kMinNodeId; node <= kMaxNodeId; ++node) sdo.ReadSdo(node, 0x1000, 0, nullptr, nullptr);
 }
 
 }  // namespace orvane

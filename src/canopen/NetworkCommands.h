@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "canserver/PortConnection.h"
+#include "traffic/NodeList.h"
 
 namespace orvane {
 
@@ -32,11 +33,11 @@ void ScanBus(PortConnection& port);
 // Node checks of the port window's commands.
 inline bool IsValidNodeForNmt(int nodeId)
 {
-    return nodeId >= 0 && nodeId <= 127;
+    return nodeId >= kMinNodeId && nodeId <= kMaxNodeId;
 }
 inline bool IsValidNodeForRtr(int nodeId)
 {
-    return nodeId >= 1 && nodeId <= 127;
+    return nodeId >= 1 && nodeId <= kMaxNodeId;
 }
 
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/logic/TextNumbers.h"
+#include "canopen/NetworkCommands.h"
 
 namespace orvane {
 
@@ -53,13 +54,13 @@ std::variant<int, FormMessage> CheckNodeField(std::string_view text)
 {
     if (text.empty()) return FormMessage{"Error", "A node ID must be given"};
     const int node = FieldDecimal(text);
-    if (node < 0 || node > 127) return FormMessage{"Error", "Node ID given is invalid"};
+    if (!IsValidNodeForNmt(node)) return FormMessage{"Error", "Node ID given is invalid"};
     return node;
 }
 
 std::string InitialNodeText(int portNodeId)
 {
-    return portNodeId >= 0 && portNodeId <= 127 ? std::to_string(portNodeId) : std::string();
+    return IsValidNodeForNmt(portNodeId) ? std::to_string(portNodeId) : std::string();
 }
 
 int SdoClientForm::EnabledDataFields(int size)

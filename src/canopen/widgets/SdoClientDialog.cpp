@@ -12,7 +12,7 @@
 
 #include "app/Prompter.h"
 #include "canopen/SdoClient.h"
-#include "canopen/widgets/FormFieldEdits.h"
+#include "canopen/widgets/FormWidgets.h"
 
 namespace orvane {
 
@@ -171,8 +171,7 @@ void SdoClientDialog::Write()
 
 void SdoClientDialog::Show(const FormMessage& message)
 {
-    prompter_.Ask(QString::fromStdString(message.caption), QString::fromStdString(message.text),
-                  PromptButtons::Ok, this);
+    ShowFormMessage(prompter_, message, this);
 }
 
 }  // namespace orvane

@@ -12,7 +12,7 @@
 
 #include "app/Prompter.h"
 #include "canopen/NetworkCommands.h"
-#include "canopen/widgets/FormFieldEdits.h"
+#include "canopen/widgets/FormWidgets.h"
 
 namespace orvane {
 
@@ -163,11 +163,8 @@ void WritePdoDialog::ApplyEnabling()
 void WritePdoDialog::Send()
 {
     const auto checked = WritePdoForm::Frame(Fields());
-    if (const auto* refused = std::get_if<FormMessage>(&checked)) {
-        prompter_.Ask(QString::fromStdString(refused->caption), QString::fromStdString(refused->text),
-                      PromptButtons::Ok, this);
-        return;
-    }
+    if (const auto* refused = std::get_if<FormMessage>(&checked))
+        return ShowFormMessage(prompter_, *refused, this);
     const PdoFrameRequest& frame = std::get<PdoFrameRequest>(checked);
     SendUserFrame(port_, frame.nodeId, frame.cobIdBase, frame.dlc, frame.data.data());
 }

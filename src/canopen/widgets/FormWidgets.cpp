@@ -1,8 +1,9 @@
-#include "canopen/widgets/FormFieldEdits.h"
+#include "canopen/widgets/FormWidgets.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
+#include "app/Prompter.h"
 #include "canopen/SdoClientForm.h"
 
 namespace orvane {
@@ -29,6 +30,12 @@ QLineEdit* HexByteEdit(QObject* owner)
     field->setFixedWidth(kByteFieldWidth);
     field->setAlignment(Qt::AlignCenter);
     return field;
+}
+
+void ShowFormMessage(Prompter& prompter, const FormMessage& message, QWidget* owner)
+{
+    prompter.Ask(QString::fromStdString(message.caption), QString::fromStdString(message.text),
+                 PromptButtons::Ok, owner);
 }
 
 }  // namespace orvane
