@@ -1,14 +1,13 @@
 // The port's ICanCallBack: turns server callbacks into frames and notices for its PortConnection.
 //
-// Thread rule: callbacks arrive on the server's threads, possibly several at once. mutex_ guards
-// port_ and inFlight_. Detach (window thread) clears the back pointer and waits until no callback
-// is running any more; a callback never waits for the window thread, so that wait always ends.
+// Thread rule: callbacks arrive on the server's threads, possibly several at once, through gate_.
+// Detach (window thread) closes the gate and waits until no callback is running any more; a
+// callback never waits for the window thread, so that wait always ends.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 
+#include "canserver/CallbackGate.h"
 #include "canserver/ICanCallBack.h"
 
 namespace orvane {
@@ -28,14 +27,8 @@ public:
     void Detach();
 
 private:
-    // Marks one callback in flight; null when detached.
-    PortConnection* Enter();
-    void Leave();
-
-    std::mutex mutex_;
-    std::condition_variable idle_;
-    PortConnection* port_;
-    int inFlight_ = 0;
+    PortConnection* const port_;
+    CallbackGate gate_;
 };
 
 }  // namespace orvane

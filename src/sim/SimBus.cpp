@@ -67,29 +67,6 @@ private:
     SimTime now_;
 };
 
-bool SimBus::Endpoint::Enter()
-{
-    std::lock_guard lock(mutex_);
-    if (!attached_) return false;
-    ++inFlight_;
-    return true;
-}
-
-void SimBus::Endpoint::Leave()
-{
-    std::lock_guard lock(mutex_);
-    if (--inFlight_ == 0) idle_.notify_all();
-}
-
-void SimBus::Endpoint::Close(bool onBusThread)
-{
-    std::unique_lock lock(mutex_);
-    attached_ = false;
-    // On the bus thread, a callback of this endpoint may be the caller itself.
-    const int own = onBusThread ? inFlight_ : 0;
-    idle_.wait(lock, [&] { return inFlight_ <= own; });
-}
-
 std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& config)
 {
     std::lock_guard lock(registryMutex);
@@ -167,7 +144,7 @@ void SimBus::Detach(const std::shared_ptr<Endpoint>& endpoint)
         ++sequence_;
     }
     wake_.notify_all();
-    endpoint->Close(tBusThreadOf == this);
+    endpoint->gate_.Close();
 }
 
 bool SimBus::Submit(Endpoint& endpoint, const SimFrame& frame)
@@ -318,10 +295,10 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
     lock.unlock();
     const std::uint64_t stamp = CurrentTimeStamp();
     for (const auto& endpoint : receivers) {
-        if (!endpoint->Enter()) continue;
+        const CallbackGate::Pass pass(endpoint->gate_);
+        if (!pass.Admitted()) continue;
         endpoint->sink_->OnFrame(name_.c_str(), frame.cobId, frame.rtr ? 1U : 0U, frame.dlc,
                                  frame.data.data(), &stamp);
-        endpoint->Leave();
     }
     lock.lock();
 }
@@ -338,9 +315,9 @@ void SimBus::DeliverStatus(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     const std::uint64_t stamp = CurrentTimeStamp();
     for (const auto& [endpoint, passive] : changes) {
-        if (!endpoint->Enter()) continue;
+        const CallbackGate::Pass pass(endpoint->gate_);
+        if (!pass.Admitted()) continue;
         endpoint->sink_->OnBusStatus(name_.c_str(), passive ? 1 : 0, &stamp);
-        endpoint->Leave();
     }
     lock.lock();
 }

@@ -8,7 +8,7 @@
 // Thread rule: one bus thread per bus runs the wire, the nodes (nodes are only ever called on it)
 // and every callback to the ports. mutex_ guards the parties, their queues and the wire state.
 // Callbacks are made without mutex_ held, so a callback may write to the bus. Each endpoint has
-// its own delivery guard: once Detach returns, no callback reaches that endpoint's sink.
+// its own callback gate: once Detach returns, no callback reaches that endpoint's sink.
 #pragma once
 
 #include <chrono>
@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "canserver/CallbackGate.h"
 #include "canserver/ICanCallBack.h"
 #include "canserver/Settings.h"
 #include "sim/SimNode.h"
@@ -36,7 +37,7 @@ public:
         std::size_t queueCapacity = 1024;
     };
 
-    // A port's attachment: its sink and the guard that keeps callbacks off a detached port.
+    // A port's attachment: its sink and the gate that keeps callbacks off a detached port.
     class Endpoint {
     public:
         Endpoint(std::uint64_t id, std::shared_ptr<ICanCallBack> sink) : id_(id), sink_(std::move(sink)) {}
@@ -44,18 +45,9 @@ public:
 
     private:
         friend class SimBus;
-        // Marks a callback in flight; false once detached.
-        bool Enter();
-        void Leave();
-        // Stops further callbacks and waits for those in flight (but not for the calling thread's own).
-        void Close(bool onBusThread);
-
         const std::uint64_t id_;
         const std::shared_ptr<ICanCallBack> sink_;
-        std::mutex mutex_;  // guards attached_ and inFlight_
-        std::condition_variable idle_;
-        bool attached_ = true;
-        int inFlight_ = 0;
+        CallbackGate gate_;
     };
 
     // The bus of that name, created when no port holds it. Its nodes outlive it: a bus created

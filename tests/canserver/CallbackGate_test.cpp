@@ -1,0 +1,50 @@
+#include "canserver/CallbackGate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+TEST(CallbackGate, CloseWaitsForOtherThreadsAndLetsNoneInAfter)
+{
+    CallbackGate gate;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> left{false};
+    std::thread callback([&] {
+        const CallbackGate::Pass pass(gate);
+        ASSERT_TRUE(pass.Admitted());
+        entered = true;
+        while (!release) std::this_thread::yield();
+        left = true;
+    });
+    while (!entered) std::this_thread::yield();
+    std::thread closer([&] {
+        gate.Close();
+        EXPECT_TRUE(left.load()) << "Close returned while a callback was still running";
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+    closer.join();
+    callback.join();
+    EXPECT_FALSE(CallbackGate::Pass(gate).Admitted());
+}
+
+TEST(CallbackGate, ClosingFromInsideItsOwnCallbackDoesNotWaitForItself)
+{
+    CallbackGate outer;
+    CallbackGate gate;
+    const CallbackGate::Pass first(gate);
+    const CallbackGate::Pass other(outer);  // a pass of another gate between does not count
+    const CallbackGate::Pass nested(gate);
+    gate.Close();  // returns: both passes of this gate are the caller's own
+    EXPECT_FALSE(CallbackGate::Pass(gate).Admitted());
+    EXPECT_TRUE(CallbackGate::Pass(outer).Admitted());
+}
+
+}  // namespace
+}  // namespace orvane
