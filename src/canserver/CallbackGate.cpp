@@ -34,7 +34,9 @@ bool CallbackGate::Enter()
 void CallbackGate::Leave()
 {
     std::lock_guard lock(mutex_);
-    if (--inFlight_ == 0) idle_.notify_all();
+    --inFlight_;
+    // A closer may be waiting for fewer than all passes to leave (its own stay): tell it each time.
+    if (!open_) idle_.notify_all();
 }
 
 void CallbackGate::Close()

@@ -46,5 +46,29 @@ TEST(CallbackGate, ClosingFromInsideItsOwnCallbackDoesNotWaitForItself)
     EXPECT_TRUE(CallbackGate::Pass(outer).Admitted());
 }
 
+TEST(CallbackGate, ClosingFromInsideWaitsForAnotherThreadsCallback)
+{
+    CallbackGate gate;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> release{false};
+    std::atomic<bool> left{false};
+    std::thread other([&] {
+        const CallbackGate::Pass pass(gate);
+        entered = true;
+        while (!release) std::this_thread::yield();
+        left = true;
+    });
+    while (!entered) std::this_thread::yield();
+    std::thread closer([&] {
+        const CallbackGate::Pass own(gate);
+        gate.Close();  // waits for the other thread's callback, not for its own
+        EXPECT_TRUE(left.load());
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    release = true;
+    closer.join();
+    other.join();
+}
+
 }  // namespace
 }  // namespace orvane
