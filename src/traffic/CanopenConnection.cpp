@@ -28,7 +28,7 @@ void CanopenConnection::HandleReceived(const CanFrame& frame)
 void CanopenConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
 {
     MessageSink* sink = GetMessageSink();
-    if (sink == nullptr) return;
+    if (sink == nullptr || !sink->Accepts(kind)) return;
     std::string first;
     std::string second;
     const int count = DecodeFrame(frame, kind, displayFormat_.load(), ShowDate(), first, second);

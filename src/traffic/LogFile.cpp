@@ -14,17 +14,22 @@ LogFile::~LogFile()
 
 bool LogFile::Open(const std::string& name)
 {
-    std::lock_guard lock(mutex_);
-    CloseLocked();
-    if (name.empty()) return false;
-    int fd;
-    do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    fd_ = fd;
-    name_ = name;
-    return true;
+    // The system call runs without the lock, so that a slow open never holds up the writers.
+    int fd = -1;
+    if (!name.empty()) {
+        do {
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
+    int old;
+    {
+        std::lock_guard lock(mutex_);
+        old = fd_;
+        fd_ = fd;
+        name_ = fd >= 0 ? name : std::string();
+    }
+    if (old >= 0) ::close(old);
+    return fd >= 0;
 }
 
 void LogFile::Close()
@@ -47,15 +52,15 @@ std::string LogFile::Name() const
 
 void LogFile::WriteLine(std::string_view line)
 {
+    std::lock_guard lock(mutex_);
+    if (fd_ < 0) return;
     std::string text;
     text.reserve(line.size() + 1);
     text.append(line);
     text.push_back('\n');
-
-    std::lock_guard lock(mutex_);
     const char* rest = text.data();
     std::size_t left = text.size();
-    while (fd_ >= 0 && left > 0) {
+    while (left > 0) {
         const ssize_t n = ::write(fd_, rest, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;  // write errors are ignored

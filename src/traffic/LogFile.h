@@ -19,9 +19,9 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Closes the open file, if any, then opens name for appending. Both happen under one lock,
-    // so a concurrent WriteLine lands either in the old file or in the new one. False when name
-    // cannot be opened; the file is then closed.
+    // Opens name for appending and puts it in place of the open file, if any, under the lock, so
+    // a concurrent WriteLine lands either in the old file or in the new one. False when name
+    // cannot be opened; the old file is then closed all the same.
     bool Open(const std::string& name);
     void Close();
     bool IsOpen() const;

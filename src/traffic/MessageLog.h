@@ -39,6 +39,7 @@ public:
     // show-outgoing is off, and any kind value other than the three; Notice always passes. A
     // passing line is written to the log file while logging is on, then queued for the list.
     void AddLine(std::string line, MessageKind kind) override;
+    bool Accepts(MessageKind kind) const override { return Passes(kind); }
 
     // Window thread. Set before lines arrive; called on the adding thread each time the pending
     // batch goes from empty to non-empty. It must only post to the window thread (never block,
