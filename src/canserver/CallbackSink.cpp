@@ -1,6 +1,5 @@
 #include "canserver/CallbackSink.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -15,14 +14,6 @@ std::optional<std::uint64_t> OptionalStamp(const std::uint64_t* stamp)
 {
     if (stamp == nullptr) return std::nullopt;
     return *stamp;
-}
-
-std::string Format(const char* pattern, const char* text, long number = 0)
-{
-    const int size = std::snprintf(nullptr, 0, pattern, text, number);
-    std::string out(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    std::snprintf(out.data(), out.size() + 1, pattern, text, number);
-    return out;
 }
 
 }  // namespace
@@ -52,12 +43,12 @@ int CallbackSink::OnBusStatus(const char* busName, int passive, const std::uint6
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
-    const char* bus = busName != nullptr ? busName : "";
+    const std::string bus = busName != nullptr ? busName : "";
     if (passive == 0) {
-        port_->ShowNotice(Format("Bus %s is functioning correctly", bus), OptionalStamp(timeStamp), false);
+        port_->ShowNotice("Bus " + bus + " is functioning correctly", OptionalStamp(timeStamp), false);
     } else {
         port_->ShowNotice(
-            Format("Passive error on bus %s. This is usually seen when no nodes are connected", bus),
+            "Passive error on bus " + bus + ". This is usually seen when no nodes are connected",
             OptionalStamp(timeStamp), true);
     }
     return 0;
@@ -67,10 +58,11 @@ int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, cons
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
-    const char* bus = busName != nullptr ? busName : "";
+    const std::string bus = busName != nullptr ? busName : "";
     const std::optional<std::string> detail = port_->ErrorText(errorNumber);
-    port_->ShowNotice(Format("Error on bus %s, errnum = %ld. Details follow...", bus, errorNumber),
-                      OptionalStamp(timeStamp), true);
+    port_->ShowNotice(
+        "Error on bus " + bus + ", errnum = " + std::to_string(errorNumber) + ". Details follow...",
+        OptionalStamp(timeStamp), true);
     port_->ShowNotice(detail.value_or("No details are available for this error"), std::nullopt, true);
     return 0;
 }

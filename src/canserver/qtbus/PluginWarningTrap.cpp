@@ -30,7 +30,8 @@ PluginWarningTrap::PluginWarningTrap() : outer_(tActiveTrap)
 PluginWarningTrap::~PluginWarningTrap()
 {
     tActiveTrap = outer_;
-    if (outer_ == nullptr) qInstallMessageHandler(gPreviousHandler.exchange(nullptr));
+    if (outer_ == nullptr)
+        qInstallMessageHandler(gPreviousHandler.load());  // kept: a message in flight still reaches it
 }
 
 void PluginWarningTrap::Handle(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "canserver/DevicePattern.h"
+#include "canserver/WideText.h"
 #include "canserver/qtbus/BusChannel.h"
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/QtBusResult.h"
@@ -130,13 +131,7 @@ int QtBusServer::WriteFrame(const char* interfaceName, std::uint16_t cobId, std:
         return Fail(kQtBusBadArgument, "WriteFrame needs an interface name and the data bytes");
     }
     if (cobId > kMaxCobId || dlc > 8) return kQtBusBadFrame;
-    QCanBusFrame frame(cobId, QByteArray(reinterpret_cast<const char*>(data), dlc));
-    IoThread* io = IoThread::Instance();
-    if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
-    BusChannel* channel = channel_;
-    const std::string busName = interfaceName;
-    return io->Call([=](IoThread::Done done) { channel->Write(busName, frame, std::move(done)); },
-                    kQtBusClosed);
+    return Write(interfaceName, QCanBusFrame(cobId, QByteArray(reinterpret_cast<const char*>(data), dlc)));
 }
 
 int QtBusServer::WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId)
@@ -146,10 +141,14 @@ int QtBusServer::WriteRemoteRequest(const char* interfaceName, std::uint16_t cob
     if (cobId > kMaxCobId) return kQtBusBadFrame;
     QCanBusFrame frame(QCanBusFrame::RemoteRequestFrame);
     frame.setFrameId(cobId);
+    return Write(interfaceName, frame);
+}
+
+int QtBusServer::Write(const std::string& busName, const QCanBusFrame& frame)
+{
     IoThread* io = IoThread::Instance();
     if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
     BusChannel* channel = channel_;
-    const std::string busName = interfaceName;
     return io->Call([=](IoThread::Done done) { channel->Write(busName, frame, std::move(done)); },
                     kQtBusClosed);
 }
@@ -161,7 +160,7 @@ int QtBusServer::GetErrorText(std::int32_t errorNumber, std::optional<std::wstri
         text.reset();
         return 1;
     }
-    text = QString::fromStdString(*found).toStdWString();
+    text = WideText(*found);
     return 0;
 }
 

@@ -22,6 +22,8 @@
 #include "canserver/qtbus/DeviceFactory.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 
+class QCanBusFrame;
+
 namespace orvane {
 
 class BusChannel;
@@ -47,6 +49,8 @@ public:
 
 private:
     int Fail(int result, const std::string& text);
+    // Hands a frame to the I/O thread and waits for the device's answer.
+    int Write(const std::string& busName, const QCanBusFrame& frame);
 
     std::string devicePattern_;
     std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
