@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "../tests/support/FakeServer.h"
-#include "traffic/CanopenConnection.h"
+#include "canopen/CanopenConnection.h"
 #include "traffic/MessageLog.h"
 
 namespace {

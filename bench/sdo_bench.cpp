@@ -7,11 +7,11 @@
 
 #include <chrono>
 
+#include "canopen/CanopenConnection.h"
 #include "canopen/SdoClient.h"
 #include "canserver/ComponentRegistry.h"
 #include "sim/SimBus.h"
 #include "sim/SimServer.h"
-#include "traffic/CanopenConnection.h"
 
 namespace {
 

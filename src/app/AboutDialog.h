@@ -3,7 +3,7 @@
 // Thread rule: window thread only.
 #pragma once
 
-#include "app/ChildDialog.h"
+#include "ui/ChildDialog.h"
 
 namespace orvane {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "app/FileDialogs.h"
-#include "app/Prompter.h"
 #include "canserver/ComponentRegistry.h"
+#include "ui/FileDialogs.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 

@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/FileDialogs.h"
 #include "app/logic/LogSetupText.h"
 #include "traffic/MessageLog.h"
+#include "ui/FileDialogs.h"
 
 namespace orvane {
 

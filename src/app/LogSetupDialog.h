@@ -3,7 +3,7 @@
 // Thread rule: window thread only. The MessageLog belongs to the port window and outlives this.
 #pragma once
 
-#include "app/ChildDialog.h"
+#include "ui/ChildDialog.h"
 
 class QCheckBox;
 class QLineEdit;

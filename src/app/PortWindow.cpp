@@ -17,10 +17,10 @@
 #include "app/AppIcon.h"
 #include "app/InterfaceSelection.h"
 #include "app/LogSetupDialog.h"
+#include "app/PasswordDialog.h"
 #include "app/logic/BitRateMenu.h"
 #include "app/logic/NodeIdText.h"
 #include "canopen/TimedSync.h"
-#include "canopen/widgets/PasswordDialog.h"
 #include "canopen/widgets/SdoClientDialog.h"
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
@@ -32,27 +32,21 @@ namespace {
 
 constexpr int kRefreshMilliseconds = 40;
 
-// Creates the child in its slot on first use and shows it.
-template <class Child, class Make>
-void OpenChild(std::unique_ptr<Child>& slot, Make make)
-{
-    if (slot == nullptr) slot = make();
-    slot->Open();
-}
-
 }  // namespace
 
 PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::string portName)
     : services_(std::move(services)),
       owner_(owner),
       portName_(std::move(portName)),
-      connection_(std::make_unique<CanopenConnection>(services_.registry))
+      connection_(std::make_unique<CanopenConnection>(services_.registry)),
+      session_(std::make_unique<PortSession>(*connection_))
 {
     timedSync_ = std::make_unique<TimedSync>(*connection_);
     setWindowTitle(QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(portName_)));
     setWindowIcon(AppIcon());
     menu_ = BuildPortMenu(*menuBar());
     setCentralWidget(BuildControls());
+    RegisterChildWindows();
     ConnectMenu();
     InitialiseMenuState();
     refreshTimer_.setSingleShot(true);
@@ -68,14 +62,10 @@ PortWindow::~PortWindow()
     log_.SetLinesReadyCallback({});
     connection_->Nodes().SetChangedCallback({});
     timedSync_->Stop();
-    about_.reset();
-    password_.reset();
-    writePdo_.reset();
-    sdoClient_.reset();
-    logSetup_.reset();
-    syncInterval_.reset();
+    children_.DestroyAll();
     log_.SetLogFile(false, log_.LogFileName());
     timedSync_.reset();
+    session_.reset();
     connection_.reset();
 }
 
@@ -130,12 +120,13 @@ void PortWindow::ConnectMenu()
     connect(menu_.showIncoming, &QAction::triggered, this, &PortWindow::ToggleShowIncoming);
     connect(menu_.showOutgoing, &QAction::triggered, this, &PortWindow::ToggleShowOutgoing);
     connect(menu_.showDate, &QAction::triggered, this, &PortWindow::ToggleShowDate);
-    connect(menu_.saveToFile, &QAction::triggered, this, &PortWindow::OpenLogSetup);
+    connect(menu_.saveToFile, &QAction::triggered, this, [this] { OpenChild(ChildWindow::LogSetup); });
     connect(menu_.clearMessages, &QAction::triggered, this, &PortWindow::ClearMessages);
     connect(menu_.scan, &QAction::triggered, this, [this] { ScanBus(*connection_); });
     connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(*connection_); });
     connect(menu_.timedSyncActive, &QAction::triggered, this, &PortWindow::ToggleTimedSync);
-    connect(menu_.setTimeInterval, &QAction::triggered, this, &PortWindow::OpenSyncInterval);
+    connect(menu_.setTimeInterval, &QAction::triggered, this,
+            [this] { OpenChild(ChildWindow::SyncInterval); });
     const std::pair<QAction*, NmtCommand> busNmt[] = {{menu_.busStart, NmtCommand::Start},
                                                       {menu_.busStop, NmtCommand::Stop},
                                                       {menu_.busReset, NmtCommand::Reset}};
@@ -143,12 +134,9 @@ void PortWindow::ConnectMenu()
         connect(action, &QAction::triggered, this, [this, command] { SendNmt(*connection_, command, 0); });
     }
     ConnectNodeMenu();
-    connect(menu_.configure, &QAction::triggered, this, &PortWindow::OpenTovaConfiguration);
-    connect(menu_.deltaValues, &QAction::triggered, this, &PortWindow::OpenDeltaValues);
-    connect(menu_.windowValues, &QAction::triggered, this, &PortWindow::OpenWindowLimits);
-    connect(menu_.eepromValues, &QAction::triggered, this, &PortWindow::OpenEepromValues);
-    connect(menu_.calibrationConstants, &QAction::triggered, this, &PortWindow::OpenCalibrationConstants);
-    connect(menu_.about, &QAction::triggered, this, &PortWindow::OpenAbout);
+    connect(menu_.about, &QAction::triggered, this, [this] { OpenChild(ChildWindow::About); });
+    // The child windows read the node proposal from the session, possibly on a worker.
+    connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] { session_->SetNodeProposal(NodeId()); });
     connect(displayFormat_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) connection_->SetDisplayFormat(index);
     });
@@ -171,8 +159,8 @@ void PortWindow::ConnectNodeMenu()
     connect(menu_.nodeGuard, &QAction::triggered, this, [this] {
         if (const auto node = CommandNode()) SendNodeGuard(*connection_, *node);
     });
-    connect(menu_.sdoClient, &QAction::triggered, this, &PortWindow::OpenSdoClient);
-    connect(menu_.writePdo, &QAction::triggered, this, &PortWindow::OpenWritePdo);
+    connect(menu_.sdoClient, &QAction::triggered, this, [this] { OpenChild(ChildWindow::SdoClient); });
+    connect(menu_.writePdo, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WritePdo); });
     connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
     connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
 }
@@ -339,61 +327,45 @@ void PortWindow::SendRtr(int pdo)
 
 void PortWindow::OnExpertAccessRequest()
 {
-    if (expertAccess_.Request() == ExpertAccessState::Action::Locked) {
+    if (session_->Expert().Request() == ExpertAccessState::Action::Locked) {
         UpdateCalibrationEntry();
         return;
     }
-    OpenPassword();
+    OpenChild(ChildWindow::Password);
 }
 
 void PortWindow::ReleaseCalibration()
 {
-    expertAccess_.Release();
+    session_->Expert().Release();
     UpdateCalibrationEntry();
 }
 
-void PortWindow::OpenAbout()
+void PortWindow::OpenChild(ChildWindow kind)
 {
-    OpenChild(about_, [this] { return std::make_unique<AboutDialog>(this); });
+    children_.Open(static_cast<int>(kind));
 }
 
-void PortWindow::OpenLogSetup()
+void PortWindow::RegisterChildWindows()
 {
-    OpenChild(logSetup_,
-              [this] { return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs); });
-}
-
-void PortWindow::OpenSyncInterval()
-{
-    OpenChild(syncInterval_, [this] {
+    const auto add = [this](ChildWindow kind, ChildWindows::Factory factory) {
+        children_.Register(static_cast<int>(kind), std::move(factory));
+    };
+    add(ChildWindow::About, [this] { return std::make_unique<AboutDialog>(this); });
+    add(ChildWindow::LogSetup,
+        [this] { return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs); });
+    add(ChildWindow::SyncInterval, [this] {
         return std::make_unique<SyncIntervalDialog>(
             this, [this] { return SyncIntervalSeconds(); },
             [this](int seconds) { ApplySyncInterval(seconds); });
     });
-}
-
-void PortWindow::OpenPassword()
-{
-    OpenChild(password_, [this] {
+    add(ChildWindow::Password, [this] {
         return std::make_unique<PasswordDialog>(this, services_.passwordSha256, *services_.prompter,
                                                 [this] { ReleaseCalibration(); });
     });
-}
-
-void PortWindow::OpenSdoClient()
-{
-    OpenChild(sdoClient_, [this] {
-        return std::make_unique<SdoClientDialog>(this, *connection_, *services_.prompter,
-                                                 [this] { return NodeId(); });
-    });
-}
-
-void PortWindow::OpenWritePdo()
-{
-    OpenChild(writePdo_, [this] {
-        return std::make_unique<WritePdoDialog>(this, *connection_, *services_.prompter,
-                                                [this] { return NodeId(); });
-    });
+    add(ChildWindow::SdoClient,
+        [this] { return std::make_unique<SdoClientDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::WritePdo,
+        [this] { return std::make_unique<WritePdoDialog>(this, *session_, *services_.prompter); });
 }
 
 void PortWindow::ScheduleListRefresh()
@@ -443,7 +415,7 @@ void PortWindow::UpdateSyncMenu()
 
 void PortWindow::UpdateCalibrationEntry()
 {
-    menu_.calibrationConstants->setEnabled(expertAccess_.CalibrationEntryEnabled());
+    menu_.calibrationConstants->setEnabled(session_->Expert().CalibrationEntryEnabled());
 }
 
 }  // namespace orvane

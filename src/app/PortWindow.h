@@ -7,7 +7,7 @@
 // thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
 // refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue.
 // Teardown order: the callbacks are cleared, the timed-SYNC worker is stopped, the child windows
-// go, the log file is closed, then the connection.
+// go (newest first), the log file is closed, then the session and the connection.
 #pragma once
 
 #include <QMainWindow>
@@ -20,10 +20,11 @@
 
 #include "app/AppServices.h"
 #include "app/PortMenu.h"
-#include "app/logic/ExpertAccessState.h"
+#include "canopen/CanopenConnection.h"
 #include "canopen/NetworkCommands.h"
-#include "traffic/CanopenConnection.h"
+#include "canopen/PortSession.h"
 #include "traffic/MessageLog.h"
+#include "ui/ChildWindows.h"
 
 class QComboBox;
 class QLineEdit;
@@ -31,14 +32,11 @@ class QListWidget;
 
 namespace orvane {
 
-class AboutDialog;
 class InterfaceSelection;
-class LogSetupDialog;
-class PasswordDialog;
-class SdoClientDialog;
-class SyncIntervalDialog;
 class TimedSync;
-class WritePdoDialog;
+
+// The child windows of a port window.
+enum class ChildWindow { About, LogSetup, SyncInterval, Password, SdoClient, WritePdo };
 
 class PortWindow : public QMainWindow {
     Q_OBJECT
@@ -57,7 +55,8 @@ public:
 
     CanopenConnection& Connection() { return *connection_; }
     MessageLog& Log() { return log_; }
-    bool CalibrationLocked() const { return expertAccess_.Locked(); }
+    PortSession& Session() { return *session_; }
+    bool CalibrationLocked() const { return session_->Expert().Locked(); }
     // The password window's success: enables "Calibration Constants..." when locked.
     void ReleaseCalibration();
     // The interval window's "Apply": SetSyncInterval, then RestartTimedSync.
@@ -67,18 +66,8 @@ public:
 public slots:
     // The expert-access request of the key table (Ctrl+Shift+Alt+P).
     void OnExpertAccessRequest();
-    // One opener per child window kind. The ones without a window yet are hooks that open nothing.
-    void OpenAbout();
-    void OpenLogSetup();
-    void OpenSyncInterval();
-    void OpenPassword();
-    void OpenSdoClient();
-    void OpenWritePdo();
-    void OpenTovaConfiguration() {}
-    void OpenDeltaValues() {}
-    void OpenWindowLimits() {}
-    void OpenEepromValues() {}
-    void OpenCalibrationConstants() {}
+    // Opens a child window: made on first use, shown again later.
+    void OpenChild(ChildWindow kind);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +78,7 @@ private:
     void ConnectNodeMenu();
     void WatchConnection();
     void InitialiseMenuState();
+    void RegisterChildWindows();
 
     void RequestClose();
     void Reinitialise();
@@ -117,16 +107,10 @@ private:
     MessageLog log_;
     std::unique_ptr<CanopenConnection> connection_;
     std::unique_ptr<TimedSync> timedSync_;
-    ExpertAccessState expertAccess_;
+    // Handed to the child windows; goes after them and before the connection.
+    std::unique_ptr<PortSession> session_;
     std::optional<int> bitRateEntry_;  // entry with the check mark
-
-    // Child window slots, in teardown order.
-    std::unique_ptr<AboutDialog> about_;
-    std::unique_ptr<PasswordDialog> password_;
-    std::unique_ptr<WritePdoDialog> writePdo_;
-    std::unique_ptr<SdoClientDialog> sdoClient_;
-    std::unique_ptr<LogSetupDialog> logSetup_;
-    std::unique_ptr<SyncIntervalDialog> syncInterval_;
+    ChildWindows children_;
 
     PortMenu menu_;
     QComboBox* displayFormat_ = nullptr;

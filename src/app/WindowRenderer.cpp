@@ -17,8 +17,8 @@
 
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
-#include "app/QtFileDialogs.h"
 #include "canserver/Settings.h"
+#include "ui/QtFileDialogs.h"
 
 namespace orvane {
 
@@ -85,17 +85,17 @@ bool SaveMenus(PortWindow& port, const QDir& folder)
 
 bool SaveChildWindows(PortWindow& port, const QDir& folder)
 {
-    const std::pair<void (PortWindow::*)(), QString> children[] = {
-        {&PortWindow::OpenAbout, QStringLiteral("about-window.png")},
-        {&PortWindow::OpenLogSetup, QStringLiteral("log-setup-window.png")},
-        {&PortWindow::OpenSyncInterval, QStringLiteral("sync-interval-window.png")},
-        {&PortWindow::OpenPassword, QStringLiteral("password-window.png")},
-        {&PortWindow::OpenSdoClient, QStringLiteral("sdo-client-window.png")},
-        {&PortWindow::OpenWritePdo, QStringLiteral("write-pdo-window.png")},
+    const std::pair<ChildWindow, QString> children[] = {
+        {ChildWindow::About, QStringLiteral("about-window.png")},
+        {ChildWindow::LogSetup, QStringLiteral("log-setup-window.png")},
+        {ChildWindow::SyncInterval, QStringLiteral("sync-interval-window.png")},
+        {ChildWindow::Password, QStringLiteral("password-window.png")},
+        {ChildWindow::SdoClient, QStringLiteral("sdo-client-window.png")},
+        {ChildWindow::WritePdo, QStringLiteral("write-pdo-window.png")},
     };
     bool saved = true;
-    for (const auto& [open, name] : children) {
-        (port.*open)();
+    for (const auto& [kind, name] : children) {
+        port.OpenChild(kind);
         for (QDialog* dialog : port.findChildren<QDialog*>()) {
             if (dialog->isVisible()) {
                 saved = Save(*dialog, folder, name) && saved;

@@ -12,10 +12,10 @@
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
-#include "app/MessageBoxPrompter.h"
-#include "app/QtFileDialogs.h"
 #include "app/WindowRenderer.h"
 #include "app/logic/DisplayFallback.h"
+#include "ui/MessageBoxPrompter.h"
+#include "ui/QtFileDialogs.h"
 
 namespace {
 

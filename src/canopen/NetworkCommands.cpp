@@ -1,12 +1,13 @@
 #include "canopen/NetworkCommands.h"
 
+#include "canopen/FunctionCodes.h"
 #include "canopen/SdoClient.h"
 
 namespace orvane {
 
 bool SendSync(PortConnection& port)
 {
-    return port.Send(0x080, 0, 0, nullptr);
+    return port.Send(kCobSync, 0, 0, nullptr);
 }
 
 bool SendNmt(PortConnection& port, NmtCommand command, int nodeByte)
@@ -22,7 +23,7 @@ bool SendNmt(PortConnection& port, NmtCommand command, int nodeByte)
             return false;
     }
     const std::uint8_t data[2] = {static_cast<std::uint8_t>(command), static_cast<std::uint8_t>(nodeByte)};
-    return port.Send(0x000, 0, 2, data);
+    return port.Send(kCobNmt, 0, 2, data);
 }
 
 bool SendUserFrame(PortConnection& port, int nodeId, int cobIdBase, int length, const std::uint8_t* data)
@@ -35,19 +36,18 @@ bool SendUserFrame(PortConnection& port, int nodeId, int cobIdBase, int length, 
 
 bool SendNodeGuard(PortConnection& port, int nodeId)
 {
-    return port.Send(0x700 + nodeId, 1, 0, nullptr);
+    return port.Send(kCobErrorControl + nodeId, 1, 0, nullptr);
 }
 
 bool SendPdoRequest(PortConnection& port, int pdo, int nodeId)
 {
-    const int base = pdo == 2 ? 0x280 : 0x380;
+    const int base = pdo == 2 ? kCobTpdo2 : kCobTpdo3;
     return port.Send(base + nodeId, 1, 0, nullptr);
 }
 
 void ScanBus(PortConnection& port)
 {
-    SdoClient sdo(port);
-    for (int node = kMinNodeId; node <= kMaxNodeId; ++node) sdo.ReadSdo(node, 0x1000, 0, nullptr, nullptr);
+    for (int node = kMinNodeId; node <= kMaxNodeId; ++node) SendSdoUploadRequest(port, node, 0x1000, 0);
 }
 
 }  // namespace orvane

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "canopen/NodeList.h"
 #include "canserver/PortConnection.h"
-#include "traffic/NodeList.h"
 
 namespace orvane {
 

@@ -1,12 +1,15 @@
 #include "canopen/ResponseWaiter.h"
 
+#include <utility>
+
 namespace orvane {
 
-void ResponseWaiter::ExpectFrame(const FramePattern& expected, const FramePattern& mask)
+void ResponseWaiter::ExpectFrame(const FramePattern& expected, const FramePattern& mask, Accept accept)
 {
     std::lock_guard lock(mutex_);
     expected_ = expected;
     mask_ = mask;
+    accept_ = std::move(accept);
     answered_ = false;
 }
 
@@ -54,6 +57,7 @@ void ResponseWaiter::OfferFrame(const CanFrame& frame)
     {
         std::lock_guard lock(mutex_);
         if (answered_ || !Matches(frame, expected_, mask_)) return;
+        if (accept_ && !accept_(frame)) return;
         received_ = frame;
         answered_ = true;
     }

@@ -1,15 +1,16 @@
 // The single SDO answer waiter of a port.
 //
-// Thread rule: Arm and Wait run on the transacting thread (one transaction at a time per port is
-// kept by SdoClient's transaction lock); Offer runs on the CAN server's callback threads and never
-// blocks beyond the short state lock. mutex_ guards every field below it; the condition variable
-// carries the "answered" signal.
+// Thread rule: Expect and Wait run on the transacting thread (one transaction at a time per port is
+// kept by the SDO channel); OfferFrame runs on the CAN server's callback threads and never blocks
+// beyond the short state lock. mutex_ guards every field below it; the condition variable carries
+// the "answered" signal.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -27,16 +28,18 @@ struct FramePattern {
 
 class ResponseWaiter {
 public:
-    static constexpr std::chrono::milliseconds kTimeout{2500};
+    // A further test a matching frame must pass; called under the waiter's lock, so it must not
+    // block.
+    using Accept = std::function<bool(const CanFrame&)>;
 
-    // Arms with a whole expected record and its mask.
-    void ExpectFrame(const FramePattern& expected, const FramePattern& mask);
+    // Arms with a whole expected record and its mask (and, when given, the further test).
+    void ExpectFrame(const FramePattern& expected, const FramePattern& mask, Accept accept = {});
     // Arms field by field; an empty optional leaves that field out of the comparison.
     void ExpectFields(std::optional<std::uint16_t> cobId, std::optional<std::uint8_t> rtr,
                       std::optional<std::uint8_t> dlc,
                       const std::array<std::optional<std::uint8_t>, 8>& bytes);
     // Waits until settled, at most timeout. True when an answer settled the waiter in time.
-    bool WaitAnswer(std::chrono::milliseconds timeout = kTimeout);
+    bool WaitAnswer(std::chrono::milliseconds timeout);
     // The frame that settled the waiter last.
     CanFrame Received() const;
 
@@ -53,6 +56,7 @@ private:
     CanFrame received_;
     FramePattern expected_;
     FramePattern mask_;
+    Accept accept_;
 };
 
 }  // namespace orvane

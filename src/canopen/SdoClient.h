@@ -1,35 +1,70 @@
 // Expedited SDO transactions of one port: write or read 1 to 4 bytes of one object-dictionary entry.
 //
-// Thread rule: any thread but a CAN server callback thread may call these (they block up to 2500 ms
-// for the answer). Transactions on one port are serialised by the port's transaction lock.
+// An answer counts only when it comes from the addressed node (0x580 + node), has 8 bytes, names
+// the requested index and sub-index and is of the awaited kind (a download confirmation or an
+// upload answer) or an abort.
+//
+// Thread rule: any thread but a CAN server callback thread may call Download, Upload and the
+// wrappers (they block up to the time-out); the port's SDO channel serialises them. The client holds
+// references only: the connection and channel must outlive it.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 
-#include "canserver/PortConnection.h"
+#include "canopen/SdoChannel.h"
+#include "canopen/SdoProtocol.h"
 
 namespace orvane {
 
+class CanopenConnection;
+class PortConnection;
+
+inline constexpr std::chrono::milliseconds kSdoTimeout{2500};
+
+// What became of one transaction.
+struct SdoResult {
+    enum class Outcome { NotSent, TimedOut, Aborted, Done };
+    Outcome outcome = Outcome::NotSent;
+    std::uint32_t abortCode = 0;  // when Aborted
+    int size = 0;                 // value bytes of an upload answer
+    std::array<std::uint8_t, 8> answer{};
+
+    bool Ok() const { return outcome == Outcome::Done; }
+    // The uploaded value, lowest byte first.
+    std::uint32_t Value() const { return UnpackLittleEndian(answer.data() + kSdoValue, size); }
+};
+
 class SdoClient {
 public:
-    explicit SdoClient(PortConnection& port) : port_(port) {}
+    SdoClient(PortConnection& port, SdoChannel& channel, std::chrono::milliseconds timeout = kSdoTimeout);
+    explicit SdoClient(CanopenConnection& connection, std::chrono::milliseconds timeout = kSdoTimeout);
 
-    // Expedited download. True when sent, answered in time and the answer is not an abort.
+    // Expedited download of size bytes (1..4) of data.
+    SdoResult Download(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,
+                       bool indicateSize);
+    // Expedited upload.
+    SdoResult Upload(int nodeId, int index, int subIndex);
+
+    // As Download: true when confirmed.
     bool WriteSdo(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,
-                  bool indicateSize);
-    // Expedited upload. With data: true when answered in time and not aborted; size and all 8 answer
-    // bytes are returned. Without data (the scan): arms, sends and returns whether it was sent.
+                  bool indicateSize)
+    {
+        return Download(nodeId, index, subIndex, data, size, indicateSize).Ok();
+    }
+    // As Upload: true when answered; the value size and all 8 answer bytes are returned.
     bool ReadSdo(int nodeId, int index, int subIndex, int* size, std::array<std::uint8_t, 8>* data);
 
-    // Command byte of a download request.
-    static std::uint8_t DownloadCommand(int size, bool indicateSize);
-    // Size of an upload answer from its command byte.
-    static int UploadSize(std::uint8_t command) { return 4 - ((command >> 2) & 3); }
-    static bool IsAbort(std::uint8_t command) { return (command & 0xE0) == 0x80; }
-
 private:
+    SdoResult Transact(int nodeId, const CanFrame& request, bool upload);
+
     PortConnection& port_;
+    SdoChannel& channel_;
+    const std::chrono::milliseconds timeout_;
 };
+
+// An upload request sent without waiting for its answer (the bus scan). False when not sent.
+bool SendSdoUploadRequest(PortConnection& port, int nodeId, int index, int subIndex);
 
 }  // namespace orvane

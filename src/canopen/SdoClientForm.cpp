@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/logic/TextNumbers.h"
 #include "canopen/NetworkCommands.h"
+#include "traffic/TextNumbers.h"
 
 namespace orvane {
 

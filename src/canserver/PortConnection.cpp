@@ -95,10 +95,7 @@ void PortConnection::Close()
     server.reset();
 }
 
-void PortConnection::HandleReceived(const CanFrame& frame)
-{
-    waiter_.OfferFrame(frame);
-}
+void PortConnection::HandleReceived(const CanFrame&) {}
 
 void PortConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
 {

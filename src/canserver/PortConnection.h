@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 
-#include "canopen/ResponseWaiter.h"
 #include "canserver/CardTable.h"
 #include "canserver/ICanServer.h"
 #include "traffic/CanFrame.h"
@@ -50,7 +49,8 @@ public:
     // As Send; on return the frame carries the send time and the interface name.
     bool SendFrame(CanFrame* frame);
 
-    // Hand-over points, in this order of overriding.
+    // Hand-over points. HandleReceived gets every received frame (a bare port does nothing with
+    // it); ShowFrame puts a frame in the list as a raw line.
     virtual void HandleReceived(const CanFrame& frame);
     virtual void ShowFrame(const CanFrame& frame, MessageKind kind);
     void ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError);
@@ -71,19 +71,12 @@ public:
     // The server's text for an error number; empty when it has none or the port is closed.
     std::optional<std::string> ErrorText(std::int32_t errorNumber) const;
 
-    ResponseWaiter& Waiter() { return waiter_; }
-    // Held by an SDO transaction from arming the waiter to the end of its wait, so that two
-    // transactions on one port never take each other's answers.
-    std::mutex& TransactionLock() { return transactionMutex_; }
-
 private:
     std::shared_ptr<ICanServer> Server() const;
     // Stamps, hands over, shows and reports one frame.
     bool Transmit(CanFrame& frame, bool remote);
 
     const std::shared_ptr<const ComponentRegistry> registry_;
-    ResponseWaiter waiter_;
-    std::mutex transactionMutex_;
     std::atomic<MessageSink*> messageSink_{nullptr};
     std::atomic<bool> showDate_{false};
     std::atomic<bool> connected_{false};

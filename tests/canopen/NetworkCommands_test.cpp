@@ -5,12 +5,12 @@
 #include <atomic>
 #include <thread>
 
+#include "canopen/CanopenConnection.h"
 #include "canopen/SdoClient.h"
 #include "canopen/TimedSync.h"
 #include "sim/SimServer.h"
 #include "support/FakeServer.h"
 #include "support/RecordingSink.h"
-#include "traffic/CanopenConnection.h"
 
 namespace orvane {
 namespace {

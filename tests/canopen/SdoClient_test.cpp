@@ -5,17 +5,22 @@
 #include <future>
 #include <thread>
 
-#include "support/FakeServer.h"
+#include "canopen/SdoAbortCode.h"
+#include "support/FakeCanopenPort.h"
 
 namespace orvane {
 namespace {
 
 using Bytes = std::array<std::uint8_t, 8>;
+using Outcome = SdoResult::Outcome;
+
+// Lost answers are waited for this long, so that time-outs cost the tests little.
+constexpr std::chrono::milliseconds kTestTimeout{100};
 
 // A port on a scripted server. Answers are injected through the server's sink, from another
 // thread, as soon as the request has been written.
-struct ScriptedPort : test::FakePort {
-    SdoClient sdo{port};
+struct ScriptedPort : test::FakeCanopenPort {
+    SdoClient sdo{port, kTestTimeout};
 
     void Answer(std::uint16_t cobId, std::uint8_t dlc, const Bytes& data)
     {
@@ -45,22 +50,79 @@ TEST(SdoClient, DownloadCommandBytes)
     };
     for (const Row& r : {Row{1, true, 0x2F}, Row{2, true, 0x2B}, Row{3, true, 0x27}, Row{4, true, 0x23},
                          Row{1, false, 0x22}, Row{4, false, 0x22}, Row{0, true, 0x23}}) {
-        EXPECT_EQ(SdoClient::DownloadCommand(r.size, r.indicate), r.command) << r.size << " " << r.indicate;
+        EXPECT_EQ(SdoDownloadCommand(r.size, r.indicate), r.command) << r.size << " " << r.indicate;
     }
 }
 
-TEST(SdoClient, WriteSendsRequestAndAcceptsConfirmationFromAnyIdentifier)
+TEST(SdoClient, WriteSendsTheRequestWithLow16BitsOfIndexAndLow8OfSub)
 {
     ScriptedPort p;
-    const bool ok = p.WithAnswer({{0x5FF, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, [&] {
+    const bool ok = p.WithAnswer({{0x585, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, [&] {
         return p.sdo.WriteSdo(5, 0x12100, 0x103, {0x34, 0x12, 0, 0}, 2, true);
     });
     EXPECT_TRUE(ok);
     const auto w = p.server->Writes().back();
     EXPECT_EQ(w.cobId, 0x605);
     EXPECT_EQ(w.dlc, 8);
-    EXPECT_EQ(w.data, (Bytes{0x2B, 0x00, 0x21, 0x03, 0x34, 0x12, 0, 0}))
-        << "low 16 bits of index, low 8 of sub";
+    EXPECT_EQ(w.data, (Bytes{0x2B, 0x00, 0x21, 0x03, 0x34, 0x12, 0, 0}));
+}
+
+// A write to node 5, entry 0x2100 sub 3: the answers that arrive, what the caller gets.
+TEST(SdoClient, WriteAnswersTable)
+{
+    using Answer = std::tuple<std::uint16_t, std::uint8_t, Bytes>;
+    struct Row {
+        const char* what;
+        std::vector<Answer> answers;
+        Outcome outcome;
+        std::uint32_t abortCode;
+    };
+    const Row rows[] = {
+        {"confirmed", {{0x585, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, Outcome::Done, 0},
+        {"aborted at once",
+         {{0x585, 8, {0x80, 0x00, 0x21, 0x03, 0x02, 0x00, 0x01, 0x06}}},
+         Outcome::Aborted,
+         0x06010002},
+        {"confirmation from another node",
+         {{0x586, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}},
+         Outcome::TimedOut,
+         0},
+        {"confirmation for another index",
+         {{0x585, 8, {0x60, 0x00, 0x22, 0x03, 0, 0, 0, 0}}},
+         Outcome::TimedOut,
+         0},
+        {"upload answer is no confirmation",
+         {{0x585, 8, {0x4F, 0x00, 0x21, 0x03, 1, 0, 0, 0}}},
+         Outcome::TimedOut,
+         0},
+        {"short frame", {{0x585, 4, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, Outcome::TimedOut, 0},
+        {"ignored ones, then the confirmation",
+         {{0x586, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}, {0x585, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}},
+         Outcome::Done,
+         0},
+        {"no answer", {}, Outcome::TimedOut, 0},
+    };
+    for (const Row& r : rows) {
+        ScriptedPort p;
+        const SdoResult result = p.WithAnswer(r.answers, [&] {
+            return p.sdo.Download(5, 0x2100, 3, {1, 0, 0, 0}, 1, true);
+        });
+        EXPECT_EQ(result.outcome, r.outcome) << r.what;
+        EXPECT_EQ(result.abortCode, r.abortCode) << r.what;
+        EXPECT_EQ(p.sdo.WriteSdo(5, 0x2100, 3, {1, 0, 0, 0}, 1, true), false)
+            << r.what << ": nobody answers now";
+    }
+}
+
+TEST(SdoClient, AbortCodeReachesTheCallerWithItsMeaning)
+{
+    ScriptedPort p;
+    const SdoResult result = p.WithAnswer({{0x585, 8, {0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x02, 0x06}}},
+                                          [&] { return p.sdo.Upload(5, 0x1000, 0); });
+    EXPECT_EQ(result.outcome, Outcome::Aborted);
+    EXPECT_EQ(result.abortCode, static_cast<std::uint32_t>(SdoAbortCode::kNoObject));
+    EXPECT_EQ(SdoAbortText(result.abortCode), "0x06020000: object does not exist in the object dictionary");
+    EXPECT_EQ(SdoAbortText(0x12345678), "0x12345678");
 }
 
 TEST(SdoClient, UploadAnswersTable)
@@ -79,12 +141,12 @@ TEST(SdoClient, UploadAnswersTable)
         {"4 bytes", 0x585, 8, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0}, true, 4},
         {"no size", 0x585, 8, {0x42, 0x00, 0x10, 0x00, 1, 2, 3, 4}, true, 4},
         {"abort", 0x585, 8, {0x80, 0x00, 0x10, 0x00, 0, 0, 0x02, 0x06}, false, -1},
+        {"4 bytes, value", 0x585, 8, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0x00}, true, 4},
     };
     for (const Row& r : rows) {
         ScriptedPort p;
         int size = -1;
         Bytes data{};
-        const auto start = std::chrono::steady_clock::now();
         const bool ok = p.WithAnswer({{r.answerCob, r.answerDlc, r.answer}},
                                      [&] { return p.sdo.ReadSdo(5, 0x1000, 0, &size, &data); });
         EXPECT_EQ(ok, r.ok) << r.what;
@@ -92,8 +154,10 @@ TEST(SdoClient, UploadAnswersTable)
         if (r.ok) {
             EXPECT_EQ(data, r.answer) << r.what;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000))
-            << r.what << ": answered at once, no time-out";
+        const SdoResult again =
+            p.WithAnswer({{r.answerCob, r.answerDlc, r.answer}}, [&] { return p.sdo.Upload(5, 0x1000, 0); });
+        EXPECT_EQ(again.outcome, r.ok ? Outcome::Done : Outcome::Aborted)
+            << r.what << ": answered, no time-out";
         EXPECT_EQ(p.server->Writes().back().data, (Bytes{0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}));
     }
 }
@@ -110,6 +174,7 @@ TEST(SdoClient, UploadIgnoresOtherNodesWrongEntriesAndShortFrames)
             {0x585, 8, {0x43, 0x18, 0x10, 0x00, 7, 7, 7, 7}},  // another index
             {0x585, 8, {0x43, 0x00, 0x10, 0x01, 8, 8, 8, 8}},  // another sub-index
             {0x585, 4, {0x43, 0x00, 0x10, 0x00, 9, 9, 9, 9}},  // DLC not 8
+            {0x585, 8, {0x60, 0x00, 0x10, 0x00, 5, 5, 5, 5}},  // a download confirmation
             {0x585, 8, {0x43, 0x00, 0x10, 0x00, 1, 2, 3, 4}},
         },
         [&] { return p.sdo.ReadSdo(5, 0x1000, 0, &size, &data); });
@@ -124,7 +189,7 @@ TEST(SdoClient, TimeOutThenLateAnswerDoesNotDisturbTheNextRequest)
     Bytes data{};
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(p.sdo.ReadSdo(5, 0x1000, 0, &size, &data));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, kTestTimeout);
     // The late answer settles the old expectation; the next request re-arms before it sends.
     p.Answer(0x585, 8, {0x43, 0x00, 0x10, 0x00, 0xEE, 0, 0, 0});
     const bool ok = p.WithAnswer({{0x585, 8, {0x4F, 0x18, 0x10, 0x01, 0x42, 0, 0, 0}}},
@@ -133,18 +198,16 @@ TEST(SdoClient, TimeOutThenLateAnswerDoesNotDisturbTheNextRequest)
     EXPECT_EQ(data[4], 0x42);
 }
 
-TEST(SdoClient, FailsAtOnceWhenTheRequestCannotBeSent)
+TEST(SdoClient, RefusedRequestIsNotSentRatherThanTimedOut)
 {
     ScriptedPort p;
     p.server->writeResult = 7;
     int size = 0;
     Bytes data{};
-    const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(p.sdo.ReadSdo(5, 0x1000, 0, &size, &data));
-    EXPECT_FALSE(p.sdo.WriteSdo(5, 0x1000, 0, {}, 4, true));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_EQ(p.sdo.Download(5, 0x1000, 0, {}, 4, true).outcome, Outcome::NotSent);
     p.port.Close();
-    EXPECT_FALSE(p.sdo.ReadSdo(5, 0x1000, 0, nullptr, nullptr)) << "no buffer: the result of the send";
+    EXPECT_EQ(p.sdo.Upload(5, 0x1000, 0).outcome, Outcome::NotSent);
 }
 
 TEST(SdoClient, TwoThreadsOnOnePortNeverTakeEachOthersAnswers)

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <thread>
 
+#include "canopen/CanopenConnection.h"
 #include "canserver/ComponentRegistry.h"
 #include "sim/SimServer.h"
 #include "support/RecordingSink.h"
-#include "traffic/CanopenConnection.h"
 
 namespace orvane {
 namespace {

@@ -88,14 +88,16 @@ inline std::shared_ptr<ComponentRegistry> RegistryWith(std::shared_ptr<FakeServe
 }
 
 // A port connected to a fresh fake server and opened as "KVPortal+:0" at 125000 bit/s.
-struct FakePort {
+template <class Connection>
+struct BasicFakePort {
     std::shared_ptr<FakeServer> server = std::make_shared<FakeServer>();
-    PortConnection port{RegistryWith(server)};
-    FakePort()
+    Connection port{RegistryWith(server)};
+    BasicFakePort()
     {
         port.Connect(0);
         port.Initialise(std::string("0"), std::string("125000"));
     }
 };
+using FakePort = BasicFakePort<PortConnection>;
 
 }  // namespace orvane::test

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/logic/TextNumbers.h"
+#include "traffic/TextNumbers.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/logic/TextNumbers.h"
+#include "traffic/TextNumbers.h"
 
 namespace orvane {
 

@@ -10,18 +10,17 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Prompter.h"
+#include "canopen/PortSession.h"
 #include "canopen/SdoClient.h"
-#include "canopen/widgets/FormWidgets.h"
+#include "ui/FormWidgets.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 
-SdoClientDialog::SdoClientDialog(QWidget* owner, PortConnection& port, Prompter& prompter,
-                                 std::function<int()> portNodeId)
+SdoClientDialog::SdoClientDialog(QWidget* owner, PortSession& session, Prompter& prompter)
     : ChildDialog(owner),
-      port_(port),
+      session_(session),
       prompter_(prompter),
-      portNodeId_(std::move(portNodeId)),
       node_(NumberFieldEdit()),
       index_(NumberFieldEdit()),
       subIndex_(NumberFieldEdit()),
@@ -105,7 +104,7 @@ void SdoClientDialog::LoadState()
 {
     SelectSize(1);
     signed_->setChecked(true);
-    node_->setText(QString::fromStdString(InitialNodeText(portNodeId_())));
+    node_->setText(QString::fromStdString(InitialNodeText(session_.NodeProposal())));
 }
 
 SdoClientFields SdoClientDialog::Fields() const
@@ -148,8 +147,8 @@ void SdoClientDialog::Read()
     const SdoTarget& target = std::get<SdoTarget>(checked);
     int size = 0;
     std::array<std::uint8_t, 8> answer{};
-    if (!SdoClient(port_).ReadSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF, &size,
-                                  &answer)) {
+    if (!session_.MakeSdoClient().ReadSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF, &size,
+                                          &answer)) {
         return Show(SdoClientForm::ReadFailed(target));
     }
     const SdoReadView view = SdoClientForm::ReadAnswer(size, answer);
@@ -164,8 +163,8 @@ void SdoClientDialog::Write()
     const SdoWriteRequest& request = std::get<SdoWriteRequest>(checked);
     const SdoTarget& target = request.target;
     const bool written =
-        SdoClient(port_).WriteSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF, request.data,
-                                  request.size, request.indicateSize);
+        session_.MakeSdoClient().WriteSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF,
+                                          request.data, request.size, request.indicateSize);
     Show(SdoClientForm::WriteResult(target, written));
 }
 

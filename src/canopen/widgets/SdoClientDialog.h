@@ -9,10 +9,9 @@
 
 #include <QString>
 #include <array>
-#include <functional>
 
-#include "app/ChildDialog.h"
 #include "canopen/SdoClientForm.h"
+#include "ui/ChildDialog.h"
 
 class QButtonGroup;
 class QLineEdit;
@@ -20,15 +19,14 @@ class QRadioButton;
 
 namespace orvane {
 
-class PortConnection;
+class PortSession;
 class Prompter;
 
 class SdoClientDialog : public ChildDialog {
     Q_OBJECT
 public:
-    // portNodeId gives the port window's node ID (or -1) for the node field's opening text.
-    SdoClientDialog(QWidget* owner, PortConnection& port, Prompter& prompter,
-                    std::function<int()> portNodeId);
+    // The node field opens with the session's node proposal.
+    SdoClientDialog(QWidget* owner, PortSession& session, Prompter& prompter);
 
     // "8-bit" and "Signed", the data fields set for 8 bits, the node field from the port window.
     void LoadState() override;
@@ -44,9 +42,8 @@ private:
     void Write();
     void Show(const FormMessage& message);
 
-    PortConnection& port_;
+    PortSession& session_;
     Prompter& prompter_;
-    std::function<int()> portNodeId_;
     QLineEdit* node_;
     QLineEdit* index_;
     QLineEdit* subIndex_;

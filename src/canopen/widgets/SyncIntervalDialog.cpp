@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/logic/TextNumbers.h"
+#include "traffic/TextNumbers.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/ChildDialog.h"
+#include "ui/ChildDialog.h"
 
 class QLineEdit;
 

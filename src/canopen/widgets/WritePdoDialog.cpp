@@ -10,9 +10,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/Prompter.h"
 #include "canopen/NetworkCommands.h"
-#include "canopen/widgets/FormWidgets.h"
+#include "canopen/PortSession.h"
+#include "ui/FormWidgets.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 
@@ -22,12 +23,10 @@ constexpr int kNumberFieldWidth = 60;
 
 }  // namespace
 
-WritePdoDialog::WritePdoDialog(QWidget* owner, PortConnection& port, Prompter& prompter,
-                               std::function<int()> portNodeId)
+WritePdoDialog::WritePdoDialog(QWidget* owner, PortSession& session, Prompter& prompter)
     : ChildDialog(owner),
-      port_(port),
+      session_(session),
       prompter_(prompter),
-      portNodeId_(std::move(portNodeId)),
       node_(NumberFieldEdit()),
       dlc_(NumberFieldEdit()),
       cobChoice_(new QButtonGroup(this)),
@@ -121,7 +120,7 @@ void WritePdoDialog::LoadState()
     cobChoice_->button(static_cast<int>(PdoCobChoice::Pdo1Tx))->setChecked(true);
     userCobId_->clear();
     for (QLineEdit* field : bytes_) field->clear();
-    node_->setText(QString::fromStdString(InitialNodeText(portNodeId_())));
+    node_->setText(QString::fromStdString(InitialNodeText(session_.NodeProposal())));
     dlc_->setText(QStringLiteral("0"));
     ApplyEnabling();
 }
@@ -166,7 +165,7 @@ void WritePdoDialog::Send()
     if (const auto* refused = std::get_if<FormMessage>(&checked))
         return ShowFormMessage(prompter_, *refused, this);
     const PdoFrameRequest& frame = std::get<PdoFrameRequest>(checked);
-    SendUserFrame(port_, frame.nodeId, frame.cobIdBase, frame.dlc, frame.data.data());
+    SendUserFrame(session_.Connection(), frame.nodeId, frame.cobIdBase, frame.dlc, frame.data.data());
 }
 
 }  // namespace orvane

@@ -7,10 +7,9 @@
 #pragma once
 
 #include <array>
-#include <functional>
 
-#include "app/ChildDialog.h"
 #include "canopen/WritePdoForm.h"
+#include "ui/ChildDialog.h"
 
 class QButtonGroup;
 class QLabel;
@@ -18,14 +17,14 @@ class QLineEdit;
 
 namespace orvane {
 
-class PortConnection;
+class PortSession;
 class Prompter;
 
 class WritePdoDialog : public ChildDialog {
     Q_OBJECT
 public:
-    // portNodeId gives the port window's node ID (or -1) for the node field's opening text.
-    WritePdoDialog(QWidget* owner, PortConnection& port, Prompter& prompter, std::function<int()> portNodeId);
+    // The node field opens with the session's node proposal.
+    WritePdoDialog(QWidget* owner, PortSession& session, Prompter& prompter);
 
     // "PDO1-Tx (0x180)", DLC "0", empty fields, the node field from the port window.
     void LoadState() override;
@@ -39,9 +38,8 @@ private:
     void ApplyEnabling();
     void Send();
 
-    PortConnection& port_;
+    PortSession& session_;
     Prompter& prompter_;
-    std::function<int()> portNodeId_;
     QLineEdit* node_;
     QLineEdit* dlc_;
     std::array<QLineEdit*, kMaxPdoBytes> bytes_{};

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "app/logic/BitRateMenu.h"
-#include "app/logic/ExpertAccessState.h"
 #include "app/logic/LogSetupText.h"
 #include "app/logic/OpenPortTable.h"
 #include "app/logic/StartWindowState.h"
 #include "app/logic/VersionText.h"
+#include "canopen/ExpertAccessState.h"
 
 namespace orvane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/FileDialogs.h"
+#include "ui/FileDialogs.h"
 
 class QFileDialog;
 

@@ -1,10 +1,10 @@
-#include "canopen/widgets/FormWidgets.h"
+#include "ui/FormWidgets.h"
 
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include "app/Prompter.h"
 #include "canopen/SdoClientForm.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 

@@ -6,8 +6,9 @@
 
 #include <atomic>
 
+#include "canopen/NodeList.h"
+#include "canopen/SdoChannel.h"
 #include "canserver/PortConnection.h"
-#include "traffic/NodeList.h"
 
 namespace orvane {
 
@@ -17,7 +18,7 @@ public:
     // Closes the port before the node list goes, so no callback sees a half-destroyed object.
     ~CanopenConnection() override;
 
-    // SDO hand-over, then the node list, then the decoder.
+    // SDO channel, then the node list, then the decoder.
     void HandleReceived(const CanFrame& frame) override;
     // Decodes the frame in the current display format and hands the lines to the message sink.
     void ShowFrame(const CanFrame& frame, MessageKind kind) override;
@@ -25,11 +26,14 @@ public:
     void SetDisplayFormat(int format) { displayFormat_.store(format); }
     int DisplayFormat() const { return displayFormat_.load(); }
     NodeList& Nodes() { return nodes_; }
+    SdoChannel& Sdo() { return sdo_; }
 
-    // Whether a received frame announces a node: a boot-up, or any answer for 0x1000 sub 0.
+    // Whether a received frame announces a node: a boot-up (one data byte 0 on 0x700 + node), or
+    // any SDO answer, an abort included, for 0x1000 sub 0. Bytes beyond the DLC are never read.
     static bool AnnouncesNode(const CanFrame& frame);
 
 private:
+    SdoChannel sdo_;
     NodeList nodes_;
     std::atomic<int> displayFormat_{0};
 };

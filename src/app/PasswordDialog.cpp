@@ -1,4 +1,4 @@
-#include "canopen/widgets/PasswordDialog.h"
+#include "app/PasswordDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/Prompter.h"
 #include "app/logic/PasswordCheck.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "app/MessageBoxPrompter.h"
+#include "ui/MessageBoxPrompter.h"
 
 #include <QMessageBox>
 

@@ -1,4 +1,4 @@
-#include "app/logic/TextNumbers.h"
+#include "traffic/TextNumbers.h"
 
 #include <climits>
 #include <cstddef>

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ChildDialog.h"
+#include "ui/ChildDialog.h"
 
 class QLineEdit;
 

@@ -1,5 +1,7 @@
-#include "traffic/CanopenConnection.h"
+#include "canopen/CanopenConnection.h"
 
+#include "canopen/FunctionCodes.h"
+#include "canopen/SdoProtocol.h"
 #include "traffic/MessageDecoder.h"
 
 namespace orvane {
@@ -12,16 +14,22 @@ CanopenConnection::~CanopenConnection()
 
 bool CanopenConnection::AnnouncesNode(const CanFrame& frame)
 {
-    const int functionCode = frame.cobId & 0x780;
-    if (functionCode == 0x580) return frame.data[1] == 0x00 && frame.data[2] == 0x10 && frame.data[3] == 0;
-    if (functionCode == 0x700) return frame.rtr == 0 && frame.data[0] == 0;
-    return false;
+    if (frame.rtr != 0) return false;
+    switch (FunctionCode(frame.cobId)) {
+        case kCobSdoAnswer:
+            return frame.dlc > kSdoSubIndex && frame.data[kSdoIndexLow] == 0x00 &&
+                   frame.data[kSdoIndexHigh] == 0x10 && frame.data[kSdoSubIndex] == 0;
+        case kCobErrorControl:
+            return frame.dlc >= 1 && frame.data[0] == 0;
+        default:
+            return false;
+    }
 }
 
 void CanopenConnection::HandleReceived(const CanFrame& frame)
 {
-    PortConnection::HandleReceived(frame);
-    if (AnnouncesNode(frame)) nodes_.AddNode(frame.cobId & 0x7F);
+    sdo_.Offer(frame);
+    if (AnnouncesNode(frame)) nodes_.AddNode(NodeIdOf(frame.cobId));
     ShowFrame(frame, MessageKind::Incoming);
 }
 

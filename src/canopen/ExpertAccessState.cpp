@@ -1,4 +1,4 @@
-#include "app/logic/ExpertAccessState.h"
+#include "canopen/ExpertAccessState.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "app/QtFileDialogs.h"
+#include "ui/QtFileDialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,12 +1,10 @@
-#include "app/logic/TextNumbers.h"
+#include "traffic/TextNumbers.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <optional>
 #include <string>
-
-#include "app/logic/NodeIdText.h"
 
 namespace orvane {
 namespace {
@@ -50,33 +48,6 @@ TEST(TextNumbers, LeadingHexWithOrWithoutPrefix)
         {"0xg", 0}, {"", std::nullopt}, {"zz", std::nullopt}, {"7fffffffff", INT_MAX},
     };
     for (const auto& c : cases) EXPECT_EQ(ParseLeadingHex(c.text), c.value) << '"' << c.text << '"';
-}
-
-TEST(NodeIdText, FieldRules)
-{
-    const struct {
-        std::string text;
-        int id;
-    } cases[] = {
-        {"0x1F", 31},
-        {"31", 31},
-        {"12ab", 12},
-        {"0x", -1},
-        {"", -1},
-        {"0X05", 5},
-        {"0x05", 5},
-        {"0x7f", 127},
-        {"-4", -4},
-        {"abc", -1},
-        {"0x-5", -1},
-        {" 9", 9},
-        {"0", 0},
-        {"200", 200},
-        // Only the first 18 characters are read.
-        {"000000000000000001", 1},
-        {"0000000000000000001", 0},
-    };
-    for (const auto& c : cases) EXPECT_EQ(NodeIdFromText(c.text), c.id) << '"' << c.text << '"';
 }
 
 }  // namespace

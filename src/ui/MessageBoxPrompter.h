@@ -3,7 +3,7 @@
 // Thread rule: window thread only (see Prompter).
 #pragma once
 
-#include "app/Prompter.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 

@@ -1,4 +1,4 @@
-#include "traffic/NodeList.h"
+#include "canopen/NodeList.h"
 
 #include <algorithm>
 #include <cstdio>

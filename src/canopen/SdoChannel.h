@@ -1,0 +1,39 @@
+// The SDO channel of one port: its answer waiter and the lock that keeps one transaction at a time.
+//
+// Thread rule: Transact runs on any thread but a CAN server callback thread and blocks up to its
+// time-out; transactions on one channel are serialised by transactionMutex_, held from arming the
+// waiter to the end of the wait. Offer runs on the callback threads and never waits beyond the
+// waiter's short lock.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+
+#include "canopen/ResponseWaiter.h"
+#include "traffic/CanFrame.h"
+
+namespace orvane {
+
+class PortConnection;
+
+struct SdoExchange {
+    enum class Outcome { NotSent, TimedOut, Answered };
+    Outcome outcome = Outcome::NotSent;
+    CanFrame answer;
+};
+
+class SdoChannel {
+public:
+    // Arms the waiter for the answer, sends the request through the port and waits for the answer.
+    SdoExchange Transact(PortConnection& port, CanFrame request, const FramePattern& expected,
+                         const FramePattern& mask, const ResponseWaiter::Accept& accept,
+                         std::chrono::milliseconds timeout);
+    // A received frame; settles the transaction in progress when it is its answer.
+    void Offer(const CanFrame& frame) { waiter_.OfferFrame(frame); }
+
+private:
+    std::mutex transactionMutex_;
+    ResponseWaiter waiter_;
+};
+
+}  // namespace orvane
