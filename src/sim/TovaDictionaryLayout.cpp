@@ -125,12 +125,12 @@ void AddAdcAndSettings(std::vector<TovaEntry>& od)
 void AddChannelArray(std::vector<TovaEntry>& od, std::uint16_t index, TovaGroup group, std::uint32_t value,
                      std::int64_t min, bool isSigned)
 {
-    od.push_back(Constant(index, 0, 1, kTovaChannels));
-    for (int ch = 1; ch <= kTovaChannels; ++ch) {
+    od.push_back(Constant(index, 0, 1, tova::kChannels));
+    for (int ch = 1; ch <= tova::kChannels; ++ch) {
         od.push_back(Make(index, static_cast<std::uint8_t>(ch), 4, TovaAccess::kReadWrite, group, value, min,
                           kMaxMicrovolts, isSigned));
     }
-    od.push_back(Make(index, kTovaAllChannels, 4, TovaAccess::kWriteOnly, TovaGroup::kConstant, 0, min,
+    od.push_back(Make(index, tova::kAllChannels, 4, TovaAccess::kWriteOnly, TovaGroup::kConstant, 0, min,
                       kMaxMicrovolts, isSigned));
 }
 
@@ -153,9 +153,9 @@ void AddCalibration(std::vector<TovaEntry>& od, std::uint64_t seed)
                               TovaGroup::kCalibration, FactoryConstant(seed, range, row), INT32_MIN,
                               INT32_MAX, true));
         }
-        od.push_back(Trigger(static_cast<std::uint16_t>(0x2C00 + range), kTovaEraseByte));
+        od.push_back(Trigger(static_cast<std::uint16_t>(0x2C00 + range), tova::kEraseByte));
     }
-    od.push_back(Trigger(0x2D00, kTovaWriteEnable));
+    od.push_back(Trigger(0x2D00, tova::kWriteEnableByte));
 }
 
 }  // namespace

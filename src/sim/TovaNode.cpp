@@ -250,7 +250,7 @@ TovaInputs TovaNode::Inputs(SimTime now) const
 {
     TovaInputs in;
     in.digital = signals_.DigitalInputs(now);
-    const int channels = static_cast<int>(std::min<std::uint32_t>(od_.Value(0x2100, 1), kTovaChannels));
+    const int channels = static_cast<int>(std::min<std::uint32_t>(od_.Value(0x2100, 1), tova::kChannels));
     const int range = static_cast<int>(od_.Value(0x2100, 3));
     const int mode = static_cast<int>(od_.Value(0x2100, 4));
     in.analog.reserve(static_cast<std::size_t>(channels));

@@ -84,24 +84,24 @@ bool TovaObjectDictionary::HasObject(std::uint16_t index) const
     return it != entries_.end() && it->index == index;
 }
 
-TovaAbortCode TovaObjectDictionary::CheckUpload(std::uint16_t index, std::uint8_t sub) const
+SdoAbortCode TovaObjectDictionary::CheckUpload(std::uint16_t index, std::uint8_t sub) const
 {
     const TovaEntry* e = Find(index, sub);
-    if (e == nullptr) return HasObject(index) ? TovaAbortCode::kNoSubIndex : TovaAbortCode::kNoObject;
-    if (e->access == TovaAccess::kWriteOnly) return TovaAbortCode::kWriteOnly;
-    return TovaAbortCode::kNone;
+    if (e == nullptr) return HasObject(index) ? SdoAbortCode::kNoSubIndex : SdoAbortCode::kNoObject;
+    if (e->access == TovaAccess::kWriteOnly) return SdoAbortCode::kWriteOnly;
+    return SdoAbortCode::kNone;
 }
 
-TovaAbortCode TovaObjectDictionary::CheckDownload(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
-                                                  int size) const
+SdoAbortCode TovaObjectDictionary::CheckDownload(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
+                                                 int size) const
 {
     const TovaEntry* e = Find(index, sub);
-    if (e == nullptr) return HasObject(index) ? TovaAbortCode::kNoSubIndex : TovaAbortCode::kNoObject;
-    if (e->access == TovaAccess::kReadOnly) return TovaAbortCode::kReadOnly;
-    if (size != 0 && size != e->size) return TovaAbortCode::kLengthMismatch;
+    if (e == nullptr) return HasObject(index) ? SdoAbortCode::kNoSubIndex : SdoAbortCode::kNoObject;
+    if (e->access == TovaAccess::kReadOnly) return SdoAbortCode::kReadOnly;
+    if (size != 0 && size != e->size) return SdoAbortCode::kLengthMismatch;
     const std::int64_t v = Interpret(*e, value);
-    if (v < e->min || v > e->max) return TovaAbortCode::kValueRange;
-    return TovaAbortCode::kNone;
+    if (v < e->min || v > e->max) return SdoAbortCode::kValueRange;
+    return SdoAbortCode::kNone;
 }
 
 std::uint32_t TovaObjectDictionary::Value(std::uint16_t index, std::uint8_t sub) const

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "sim/TovaAbortCode.h"
+#include "canopen/SdoAbortCode.h"
 #include "sim/TovaEntry.h"
 
 namespace orvane::sim {
@@ -23,11 +23,11 @@ public:
     bool HasObject(std::uint16_t index) const;
 
     // Where an upload of the entry stops: no object, no sub-index, write-only, or kNone.
-    TovaAbortCode CheckUpload(std::uint16_t index, std::uint8_t sub) const;
+    SdoAbortCode CheckUpload(std::uint16_t index, std::uint8_t sub) const;
     // Where a download stops: no object, no sub-index, read-only, length (size 0 = not indicated,
     // the entry's own size is taken), value range, or kNone. value holds the downloaded bytes
     // little-endian; bytes beyond the size are ignored.
-    TovaAbortCode CheckDownload(std::uint16_t index, std::uint8_t sub, std::uint32_t value, int size) const;
+    SdoAbortCode CheckDownload(std::uint16_t index, std::uint8_t sub, std::uint32_t value, int size) const;
 
     // Value of an existing entry (0 for an unknown one), masked to the entry's size.
     std::uint32_t Value(std::uint16_t index, std::uint8_t sub) const;

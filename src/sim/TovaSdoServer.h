@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "canopen/SdoAbortCode.h"
 #include "sim/SimFrame.h"
-#include "sim/TovaAbortCode.h"
 #include "sim/TovaObjectDictionary.h"
 
 namespace orvane::sim {
@@ -42,8 +42,7 @@ public:
 private:
     TovaSdoResult Upload(std::uint16_t index, std::uint8_t sub) const;
     TovaSdoResult Download(const SimFrame& request, std::uint16_t index, std::uint8_t sub);
-    TovaAbortCode CheckSpecial(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
-                               bool enabled) const;
+    SdoAbortCode CheckSpecial(std::uint16_t index, std::uint8_t sub, std::uint32_t value, bool enabled) const;
     void Apply(std::uint16_t index, std::uint8_t sub, std::uint32_t value);
     SimFrame Answer(std::uint8_t command, std::uint16_t index, std::uint8_t sub, std::uint32_t value) const;
 
