@@ -8,6 +8,7 @@
 
 #include "app/AppIcon.h"
 #include "app/logic/VersionText.h"
+#include "ui/DialogButtons.h"
 
 namespace orvane {
 
@@ -40,15 +41,12 @@ AboutDialog::AboutDialog(QWidget* owner) : ChildDialog(owner)
     top->addWidget(icon);
     top->addLayout(text, 1);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
+    const DialogButtonRow buttons =
+        MakeDialogButtonRow(*this, {{QStringLiteral("OK"), {}, DialogButton::Then::Accept}});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     setFixedWidth(360);
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/logic/LogSetupText.h"
 #include "traffic/MessageLog.h"
+#include "ui/DialogButtons.h"
 #include "ui/FileDialogs.h"
 
 namespace orvane {
@@ -26,16 +27,7 @@ LogSetupDialog::LogSetupDialog(QWidget* owner, MessageLog& log, FileDialogs& fil
     fileName_->setMinimumWidth(320);
 
     auto* browse = new QPushButton(QStringLiteral("Browse..."));
-    auto* apply = new QPushButton(QStringLiteral("Apply"));
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
     connect(browse, &QPushButton::clicked, this, &LogSetupDialog::Browse);
-    connect(apply, &QPushButton::clicked, this, &LogSetupDialog::Apply);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        Apply();
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* file = new QGridLayout;
     file->addWidget(new QLabel(QStringLiteral("Filename:")), 0, 0);
@@ -43,16 +35,17 @@ LogSetupDialog::LogSetupDialog(QWidget* owner, MessageLog& log, FileDialogs& fil
     file->addWidget(browse, 0, 2);
     file->addWidget(saveData_, 1, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(apply);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtonRow buttons = MakeDialogButtonRow(
+        *this, {
+                   {QStringLiteral("Apply"), [this] { Apply(); }},
+                   {QStringLiteral("OK"), [this] { Apply(); }, DialogButton::Then::Accept},
+                   {QStringLiteral("Cancel"), {}, DialogButton::Then::Reject},
+               });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(file);
     layout->addStretch();
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     LoadState();
 }
 

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/logic/PasswordCheck.h"
+#include "ui/DialogButtons.h"
 #include "ui/Prompter.h"
 
 namespace orvane {
@@ -24,23 +25,19 @@ PasswordDialog::PasswordDialog(QWidget* owner, std::string passwordSha256, Promp
     password_->setMaxLength(kPasswordFieldChars);
     password_->setMinimumWidth(200);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    connect(ok, &QPushButton::clicked, this, &PasswordDialog::Check);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* field = new QHBoxLayout;
     field->addWidget(new QLabel(QStringLiteral("Password:")));
     field->addWidget(password_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    const DialogButtonRow buttons =
+        MakeDialogButtonRow(*this, {
+                                       {QStringLiteral("OK"), [this] { Check(); }},
+                                       {QStringLiteral("Cancel"), {}, DialogButton::Then::Reject},
+                                   });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(field);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
 }
 
 void PasswordDialog::LoadState()

@@ -43,8 +43,8 @@ inline constexpr std::uint32_t kLoadSignature = 0x64616F6C;  // "load"
 inline constexpr std::uint8_t kGroupAll = 1;
 inline constexpr std::uint8_t kGroupCommunication = 2;
 inline constexpr std::uint8_t kGroupApplication = 3;
-inline constexpr std::uint8_t kGroupDelta = 4;          // store only; restore uses kGroupAll
-inline constexpr std::uint8_t kGroupWindowLimits = 5;   // store only; restore uses kGroupAll
+inline constexpr std::uint8_t kGroupDelta = 4;         // store only; restore uses kGroupAll
+inline constexpr std::uint8_t kGroupWindowLimits = 5;  // store only; restore uses kGroupAll
 
 // ADC configuration (one byte each).
 inline constexpr Entry kAdcChannelCount{0x2100, 1, 1};  // 0 to 64
@@ -100,7 +100,7 @@ inline constexpr Entry kFilterMaskOutputs2{0x6208, 2, 1};
 // column order 25mV, 55mV, 100mV, 1V, 2.5V, 5V.
 inline constexpr int kRangeCodes = 6;
 inline constexpr std::array<std::string_view, kRangeCodes> kRangeNames = {"100mV", "55mV", "25mV",
-                                                                         "1V",    "5V",   "2.5V"};
+                                                                          "1V",    "5V",   "2.5V"};
 inline constexpr std::array<int, kRangeCodes> kRangeColumn = {2, 1, 0, 3, 5, 4};  // by range code
 
 // Calibration constants: four per range (sub-index 1 to 4), an erase entry per range, and the write

@@ -12,6 +12,7 @@
 
 #include "canopen/PortSession.h"
 #include "canopen/SdoClient.h"
+#include "ui/DialogButtons.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompter.h"
 
@@ -31,23 +32,17 @@ SdoClientDialog::SdoClientDialog(QWidget* owner, PortSession& session, Prompter&
     setWindowTitle(QStringLiteral("SDO Client"));
     for (QLineEdit*& field : data_) field = HexByteEdit(this);
 
-    auto* read = new QPushButton(QStringLiteral("Read"));
-    auto* write = new QPushButton(QStringLiteral("Write"));
-    auto* close = new QPushButton(QStringLiteral("Close"));
-    connect(read, &QPushButton::clicked, this, &SdoClientDialog::Read);
-    connect(write, &QPushButton::clicked, this, &SdoClientDialog::Write);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(read);
-    buttons->addWidget(write);
-    buttons->addWidget(close);
+    const DialogButtonRow buttons =
+        MakeDialogButtonRow(*this, {
+                                       {QStringLiteral("Read"), [this] { Read(); }},
+                                       {QStringLiteral("Write"), [this] { Write(); }},
+                                       {QStringLiteral("Close"), {}, DialogButton::Then::Reject},
+                                   });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildFields());
     layout->addWidget(BuildChoices());
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     LoadState();
 }

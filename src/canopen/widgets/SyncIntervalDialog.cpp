@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "traffic/TextNumbers.h"
+#include "ui/DialogButtons.h"
 
 namespace orvane {
 
@@ -21,29 +22,20 @@ SyncIntervalDialog::SyncIntervalDialog(QWidget* owner, std::function<int()> inte
     setWindowTitle(QStringLiteral("Set Time Interval for SYNC"));
     seconds_->setMaxLength(kIntervalFieldChars);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    auto* apply_button = new QPushButton(QStringLiteral("Apply"));
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    connect(apply_button, &QPushButton::clicked, this, &SyncIntervalDialog::Apply);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        Apply();
-        accept();
-    });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-
     auto* field = new QHBoxLayout;
     field->addWidget(new QLabel(QStringLiteral("Time interval (seconds):")));
     field->addWidget(seconds_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(apply_button);
-    buttons->addWidget(cancel);
+    const DialogButtonRow buttons = MakeDialogButtonRow(
+        *this, {
+                   {QStringLiteral("OK"), [this] { Apply(); }, DialogButton::Then::Accept},
+                   {QStringLiteral("Apply"), [this] { Apply(); }},
+                   {QStringLiteral("Cancel"), {}, DialogButton::Then::Reject},
+               });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(field);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     LoadState();
 }
 

@@ -12,6 +12,7 @@
 
 #include "canopen/NetworkCommands.h"
 #include "canopen/PortSession.h"
+#include "ui/DialogButtons.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompter.h"
 
@@ -34,27 +35,18 @@ WritePdoDialog::WritePdoDialog(QWidget* owner, PortSession& session, Prompter& p
       userCobId_(NumberFieldEdit())
 {
     setWindowTitle(QStringLiteral("Write PDO"));
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    auto* apply = new QPushButton(QStringLiteral("Apply"));
-    auto* close = new QPushButton(QStringLiteral("Close"));
-    connect(apply, &QPushButton::clicked, this, &WritePdoDialog::Send);
-    connect(ok, &QPushButton::clicked, this, [this] {
-        Send();
-        accept();
-    });
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(apply);
-    buttons->addWidget(close);
+    const DialogButtonRow buttons =
+        MakeDialogButtonRow(*this, {
+                                       {QStringLiteral("OK"), [this] { Send(); }, DialogButton::Then::Accept},
+                                       {QStringLiteral("Apply"), [this] { Send(); }},
+                                       {QStringLiteral("Close"), {}, DialogButton::Then::Reject},
+                                   });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildTopFields());
     layout->addWidget(BuildByteFields());
     layout->addWidget(BuildCobIdGroup());
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     connect(dlc_, &QLineEdit::textChanged, this, &WritePdoDialog::DlcEdited);
     LoadState();
