@@ -400,7 +400,8 @@ void PortWindow::RefreshNodeCombo()
 void PortWindow::UpdateCheckMarks()
 {
     for (int i = 0; i < static_cast<int>(menu_.bitRates.size()); ++i) {
-        menu_.bitRates[i]->setChecked(bitRateEntry_ == i);
+        // No mark when the interface runs at a rate of its own.
+        menu_.bitRates[i]->setChecked(bitRateEntry_ == i && connection_->BitRateApplied());
     }
     menu_.showIncoming->setChecked(log_.ShowIncoming());
     menu_.showOutgoing->setChecked(log_.ShowOutgoing());

@@ -64,15 +64,20 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
     }
     if (rate.empty() || interfaceName.empty() || server == nullptr) return 1;
 
-    ShowNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s",
-               std::nullopt, false);
+    ShowPlainNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s");
     const int result = server->OpenBus(interfaceName.c_str(), rate.c_str());
     if (result != 0) {
-        ShowNotice("Cannot open the bus " + interfaceName, std::nullopt, false);
+        ShowPlainNotice("Cannot open the bus " + interfaceName);
         return result;
     }
-    ShowNotice("CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s initialised", std::nullopt,
-               false);
+    const bool applied = server->BitRateApplied(interfaceName.c_str());
+    bitRateApplied_.store(applied);
+    if (applied) {
+        ShowPlainNotice("CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s initialised");
+    } else {
+        ShowPlainNotice("CAN-interface " + interfaceName + " initialised at its own bitrate; " + rate +
+                        " Bit/s could not be set");
+    }
     portOpen_.store(true);
     return 0;
 }
@@ -102,6 +107,12 @@ void PortConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
     MessageSink* sink = messageSink_.load();
     if (sink == nullptr) return;
     sink->AddLine(FormatRawLine(frame, ShowDate()), kind);
+}
+
+void PortConnection::ShowPlainNotice(const std::string& text)
+{
+    MessageSink* sink = messageSink_.load();
+    if (sink != nullptr) sink->AddLine(text, MessageKind::Notice);
 }
 
 void PortConnection::ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError)

@@ -9,7 +9,7 @@
 // - HandleReceived and ShowFrame(Incoming) run on the CAN server's callback threads, possibly on
 //   several at once. Close waits for callbacks in flight, and no callback starts after it.
 // - stateMutex_ guards server_, interfaceName_, bitRate_ and cardIndex_ (copied out under the lock,
-//   used without it); connected_, portOpen_, showDate_ and messageSink_ are atomics.
+//   used without it); connected_, portOpen_, bitRateApplied_, showDate_ and messageSink_ are atomics.
 #pragma once
 
 #include <atomic>
@@ -64,6 +64,8 @@ public:
     bool ShowDate() const { return showDate_.load(); }
     bool IsConnected() const { return connected_.load(); }
     bool IsPortOpen() const { return portOpen_.load(); }
+    // Whether the open bus runs at the stored bit rate (false: the interface kept its own).
+    bool BitRateApplied() const { return bitRateApplied_.load(); }
     int CardIndex() const;
     std::string InterfaceName() const;
     std::string BitRate() const;
@@ -73,6 +75,8 @@ public:
 
 private:
     std::shared_ptr<ICanServer> Server() const;
+    // A notice line as it is, without time or mark (the port-opening notices).
+    void ShowPlainNotice(const std::string& text);
     // Stamps, hands over, shows and reports one frame.
     bool Transmit(CanFrame& frame, bool remote);
 
@@ -81,6 +85,7 @@ private:
     std::atomic<bool> showDate_{false};
     std::atomic<bool> connected_{false};
     std::atomic<bool> portOpen_{false};
+    std::atomic<bool> bitRateApplied_{true};
 
     mutable std::mutex stateMutex_;
     std::string bitRate_;

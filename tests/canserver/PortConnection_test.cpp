@@ -99,8 +99,8 @@ TEST(PortConnection, InitialiseStatesAndNotices)
     EXPECT_TRUE(p.port.IsPortOpen());
     EXPECT_EQ(p.port.InterfaceName(), "KVPortal+:0");
     EXPECT_EQ(p.lines.Lines(), (std::vector<std::string>{
-                                   " Initializing CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s",
-                                   " CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s initialised",
+                                   "Initializing CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s",
+                                   "CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s initialised",
                                }));
     EXPECT_EQ(p.port.Initialise(std::nullopt, std::nullopt), 0) << "re-opens with the stored values";
     EXPECT_EQ(p.server->opens, (std::vector<std::string>{"KVPortal+:0@125000", "KVPortal+:0@125000"}));
@@ -108,7 +108,16 @@ TEST(PortConnection, InitialiseStatesAndNotices)
     p.lines.Clear();
     p.server->openResult = 0x42;
     EXPECT_EQ(p.port.Initialise(std::nullopt, std::string("250000")), 0x42);
-    EXPECT_EQ(p.lines.Lines().back(), " Cannot open the bus KVPortal+:0");
+    EXPECT_EQ(p.lines.Lines().back(), "Cannot open the bus KVPortal+:0");
+
+    // The interface keeps a rate of its own: the notice says so instead of claiming the requested one.
+    p.lines.Clear();
+    p.server->openResult = 0;
+    p.server->bitRateApplied = false;
+    EXPECT_EQ(p.port.Initialise(std::nullopt, std::string("500000")), 0);
+    EXPECT_FALSE(p.port.BitRateApplied());
+    EXPECT_EQ(p.lines.Lines().back(),
+              "CAN-interface KVPortal+:0 initialised at its own bitrate; 500000 Bit/s could not be set");
 
     p.port.Close();
     EXPECT_FALSE(p.port.IsPortOpen());

@@ -28,6 +28,7 @@ public:
     int openResult = 0;
     int writeResult = 0;
     std::optional<std::wstring> errorText = L"details";
+    bool bitRateApplied = true;
 
     int Advise(std::shared_ptr<ICanCallBack> s) override
     {
@@ -61,6 +62,8 @@ public:
         text = errorText;
         return 0;
     }
+
+    bool BitRateApplied(const char*) override { return bitRateApplied; }
 
     std::shared_ptr<ICanCallBack> Sink()
     {

@@ -41,6 +41,8 @@ public:
     void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
     // Writes a frame on the open bus busName; reports 0 once the device took it.
     void Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done);
+    // Whether the last open kept the interface's own bit rate because the plugin refused ours.
+    bool BitRateKept() const { return !bitRateNotice_.empty(); }
     // No callback runs after this returns; the device stays until the channel is deleted.
     void Shut();
 

@@ -120,8 +120,21 @@ int QtBusServer::OpenBus(const char* interfaceName, const char* bitRate)
     if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
     const QString deviceName = QString::fromStdString(ExpandDevicePattern(devicePattern_, port));
     BusChannel* channel = channel_;
-    return io->Call([=](IoThread::Done done) { channel->Open(busName, deviceName, *rate, std::move(done)); },
-                    kQtBusClosed);
+    const std::shared_ptr<std::atomic<bool>> applied = bitRateApplied_;
+    applied->store(true);
+    return io->Call(
+        [=](IoThread::Done done) {
+            channel->Open(busName, deviceName, *rate, [channel, applied, done = std::move(done)](int result) {
+                applied->store(!channel->BitRateKept());
+                done(result);
+            });
+        },
+        kQtBusClosed);
+}
+
+bool QtBusServer::BitRateApplied(const char*)
+{
+    return bitRateApplied_->load();
 }
 
 int QtBusServer::WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,

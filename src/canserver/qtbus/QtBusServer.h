@@ -15,6 +15,7 @@
 // leaves the device's deletion to the I/O thread's event loop.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -46,6 +47,7 @@ public:
                    const std::uint8_t* data) override;
     int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) override;
     int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) override;
+    bool BitRateApplied(const char* interfaceName) override;
 
 private:
     int Fail(int result, const std::string& text);
@@ -55,6 +57,8 @@ private:
     std::string devicePattern_;
     std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
     BusChannel* channel_ = nullptr;  // lives on the I/O thread; null when it had ended already
+    // Set on the I/O thread when an open finishes; shared, as a late finish may outlive a call.
+    std::shared_ptr<std::atomic<bool>> bitRateApplied_ = std::make_shared<std::atomic<bool>>(true);
 };
 
 }  // namespace orvane

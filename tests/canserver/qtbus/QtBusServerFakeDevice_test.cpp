@@ -131,6 +131,7 @@ TEST(QtBusFakeDeviceTest, OpenBusWaitsUntilTheDeviceIsConnected)
         EXPECT_EQ(device.written[0].payload(), QByteArray("\x01\x02", 2));
         EXPECT_EQ(device.bitRateAtOpen, QVariant(125000u)) << "our rate, not the plugin's default";
     });
+    EXPECT_TRUE(rig.server->BitRateApplied(kBus));
     rig.OnDevice([&](FakeDevice&) { EXPECT_EQ(*rig.deviceName, QStringLiteral("dev3")); });
 }
 
@@ -143,6 +144,7 @@ TEST(QtBusFakeDeviceTest, RefusedBitRateOpensAtTheConfiguredRateAndSaysSo)
                                               : "logged");
         Rig rig(script);
         ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        EXPECT_FALSE(rig.server->BitRateApplied(kBus));
         ASSERT_TRUE(rig.sink->WaitForErrors(1));
         const ReceivedError error = rig.sink->Errors()[0];
         EXPECT_EQ(error.number, kQtBusBitRateNotSet);

@@ -32,6 +32,7 @@ TEST(QtBusSocketCanTest, DISABLED_OpensExchangesAndReportsTheBitRate)
     SocketCanEndpoint receiver;
     ASSERT_EQ(sender.server->OpenBus(kBus, "125000"), 0);
     ASSERT_EQ(receiver.server->OpenBus(kBus, "125000"), 0);
+    EXPECT_FALSE(receiver.server->BitRateApplied(kBus)) << "a vcan interface keeps its own timing";
 
     // A vcan interface has no bit timing: the adapter opens it as it is and says so.
     ASSERT_TRUE(receiver.sink->WaitForErrors(1));
