@@ -80,10 +80,12 @@ constexpr const char* kPlainLabels[16] = {
 };
 
 // Function code 0x700. "CANopen" takes only received data frames with byte 0 zero as boot-ups;
-// "TOVA" does not look at the remote flag. Anything else is node guarding, worded by direction.
+// "TOVA" does not look at the remote flag. A frame without data bytes is never a boot-up. Anything
+// else is node guarding, worded by direction.
 const char* GuardLabel(const CanFrame& frame, MessageKind kind, bool tova)
 {
-    const bool bootUp = kind == MessageKind::Incoming && frame.data[0] == 0 && (tova || frame.rtr == 0);
+    const bool bootUp = kind == MessageKind::Incoming && HeldBytes(frame) >= 1 && frame.data[0] == 0 &&
+                        (tova || frame.rtr == 0);
     if (bootUp) return "Bootup";
     return kind == MessageKind::Outgoing ? "Nodeguard Request" : "Nodeguard";
 }
