@@ -71,7 +71,8 @@ std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& c
 {
     std::lock_guard lock(registryMutex);
     if (auto bus = registry[name].lock()) return bus;
-    auto bus = std::make_shared<SimBus>(name, config, TakeNodes(name, config.nodes));
+    auto bus =
+        std::shared_ptr<SimBus>(new SimBus(name, config, TakeNodes(name, config.nodes)), &SimBus::Release);
     registry[name] = bus;
     return bus;
 }
@@ -89,6 +90,17 @@ SimBus::SimBus(std::string name, const Config& config, std::vector<std::unique_p
     thread_ = std::thread(&SimBus::Run, this);
 }
 
+void SimBus::Release(SimBus* bus)
+{
+    if (tBusThreadOf != bus) {
+        delete bus;
+        return;
+    }
+    // Released from inside one of our own callbacks: the bus thread still has to return through
+    // the bus's own code, so the bus goes on another thread, which waits for it.
+    std::thread([bus] { delete bus; }).detach();
+}
+
 SimBus::~SimBus()
 {
     {
@@ -96,10 +108,6 @@ SimBus::~SimBus()
         stopping_ = true;
     }
     wake_.notify_all();
-    if (tBusThreadOf == this) {
-        thread_.detach();  // released from inside one of our own callbacks
-        return;
-    }
     thread_.join();
     ParkedNodes rest{config_.nodes, {}};
     for (auto& party : nodes_) {

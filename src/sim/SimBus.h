@@ -53,10 +53,10 @@ public:
     // The bus of that name, created when no port holds it. Its nodes outlive it: a bus created
     // again under the same name with the same node list takes them back (their EEPROM images with
     // them) and powers them on anew, as a machine keeps its nodes while the laptop is unplugged.
+    // The last owner may let go on any thread, the bus thread included (a port closed from inside
+    // its own callback): there the bus is destroyed on a thread of its own, after the callback.
     static std::shared_ptr<SimBus> Acquire(const std::string& name, const Config& config);
 
-    SimBus(std::string name, const Config& config, std::vector<std::unique_ptr<SimNode>> nodes);
-    ~SimBus();
     SimBus(const SimBus&) = delete;
     SimBus& operator=(const SimBus&) = delete;
 
@@ -69,6 +69,11 @@ public:
     bool Submit(Endpoint& endpoint, const SimFrame& frame);
 
 private:
+    SimBus(std::string name, const Config& config, std::vector<std::unique_ptr<SimNode>> nodes);
+    // Joins the bus thread: never runs on it (see Release).
+    ~SimBus();
+    static void Release(SimBus* bus);
+
     struct Pending {
         SimFrame frame;
         SimTime ready;

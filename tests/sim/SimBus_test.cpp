@@ -171,5 +171,45 @@ TEST(SimServer, RefusesWhatItCannotDo)
     EXPECT_FALSE(text.has_value());
 }
 
+// A sink that lets go of the last reference to its bus from inside its own callback.
+class ReleasingSink : public ICanCallBack {
+public:
+    ReleasingSink(std::shared_ptr<sim::SimBus> bus, std::atomic<bool>& handedOver, std::atomic<bool>& gone)
+        : bus_(std::move(bus)), handedOver_(handedOver), gone_(gone)
+    {
+    }
+    ~ReleasingSink() override { gone_.store(true); }
+    int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
+                const std::uint64_t*) override
+    {
+        while (!handedOver_.load()) std::this_thread::yield();  // until ours is the last reference
+        bus_.reset();                                           // only the first frame holds anything
+        return 0;
+    }
+    int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
+    int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
+
+private:
+    std::shared_ptr<sim::SimBus> bus_;  // touched only on the bus thread once attached
+    std::atomic<bool>& handedOver_;
+    std::atomic<bool>& gone_;
+};
+
+TEST(SimBus, LastOwnerLettingGoInsideACallbackEndsTheBusSafely)
+{
+    std::atomic<bool> handedOver{false};
+    std::atomic<bool> sinkGone{false};
+    {
+        std::shared_ptr<sim::SimBus> bus = sim::SimBus::Acquire("released-by-callback", {{{5, 42}}, false});
+        auto sink = std::make_shared<ReleasingSink>(bus, handedOver, sinkGone);
+        bus->Attach(125000, sink);  // the node's boot-up reaches the sink on the bus thread
+    }
+    handedOver.store(true);
+    // The bus (and with it the endpoint holding the sink) ends once the callback has returned.
+    for (int i = 0; i < 2000 && !sinkGone.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(sinkGone.load());
+}
+
 }  // namespace
 }  // namespace orvane
