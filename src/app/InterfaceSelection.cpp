@@ -127,10 +127,15 @@ bool InterfaceSelection::ClosePort(const std::string& portName, bool confirm)
         return false;
     }
     if (confirm) {
+        // The question belongs to this window, not to the port's: answering it may end the port
+        // window. While it is open, another request for the same port (a second click on Close)
+        // is already being answered.
+        if (!closeAsked_.insert(portName).second) return true;
         const PromptAnswer answer = services_.prompter->Ask(
             QStringLiteral("Confirmation"),
             QStringLiteral("Are you sure you wish to close port %1?").arg(QString::fromStdString(portName)),
-            PromptButtons::YesNo, ports_.Find(portName));
+            PromptButtons::YesNo, this);
+        closeAsked_.erase(portName);
         if (answer != PromptAnswer::Yes) return true;
     }
     // The table entry may have gone while the question was open (the program was left).

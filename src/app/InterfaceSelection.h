@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QWidget>
+#include <set>
 #include <string>
 
 #include "app/AppServices.h"
@@ -52,6 +53,8 @@ private:
 
     const AppServices services_;
     OpenPortTable<PortWindow> ports_;
+    // Ports whose close question is open: a further close request for them does nothing.
+    std::set<std::string> closeAsked_;
     QComboBox* cards_;
     QLabel* portLabel_;
     QComboBox* portNames_;

@@ -18,8 +18,10 @@
 #include <QTest>
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppServices.h"
@@ -48,6 +50,8 @@ public:
                      QWidget* owner) override
     {
         prompts.push_back({caption, text, owner});
+        // What happens while the box is open (its event loop runs other requests).
+        if (whileOpen) std::exchange(whileOpen, nullptr)();
         if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
         if (answers.empty()) return PromptAnswer::Yes;
         const PromptAnswer answer = answers.front();
@@ -56,6 +60,7 @@ public:
     }
     std::vector<Prompt> prompts;
     std::deque<PromptAnswer> answers;
+    std::function<void()> whileOpen;
 };
 
 class ScriptedFileDialogs : public FileDialogs {

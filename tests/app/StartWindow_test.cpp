@@ -66,6 +66,29 @@ TEST(StartWindow, OpenedPortLeavesTheComboAndComesBackWhenClosed)
     EXPECT_EQ(ports->itemText(2), QStringLiteral("2"));
 }
 
+TEST(StartWindow, SecondCloseRequestWhileTheQuestionIsOpenDoesNothing)
+{
+    AppHarness app;
+    InterfaceSelection& selection = *app.selection;
+    ASSERT_TRUE(selection.OpenPort(0, "2"));
+    QPointer<PortWindow> port = selection.FindPort("2");
+    ASSERT_NE(port, nullptr);
+    // Close pressed again while the first question is open, and answered Yes.
+    app.prompter.whileOpen = [&] { EXPECT_TRUE(selection.ClosePort("2", true)); };
+    EXPECT_TRUE(selection.ClosePort("2", true));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u) << "one question only";
+    EXPECT_EQ(app.prompter.prompts[0].owner, &selection) << "the question is the start window's";
+    EXPECT_EQ(port, nullptr);
+    EXPECT_EQ(selection.OpenPortCount(), 0u);
+
+    // Once answered, the next request asks again.
+    ASSERT_TRUE(selection.OpenPort(0, "2"));
+    app.prompter.answers = {PromptAnswer::No};
+    EXPECT_TRUE(selection.ClosePort("2", true));
+    EXPECT_EQ(app.prompter.prompts.size(), 2u);
+    EXPECT_EQ(selection.OpenPortCount(), 1u);
+}
+
 TEST(StartWindow, ClosingAnUnknownPortSaysSo)
 {
     AppHarness app;
