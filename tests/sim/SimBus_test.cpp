@@ -171,19 +171,27 @@ TEST(SimServer, RefusesWhatItCannotDo)
     EXPECT_FALSE(text.has_value());
 }
 
-// A sink that lets go of the last reference to its bus from inside its own callback.
+// A sink that lets go of the last reference to its bus from inside its own callback, and notes
+// where it ends.
 class ReleasingSink : public ICanCallBack {
 public:
-    ReleasingSink(std::shared_ptr<sim::SimBus> bus, std::atomic<bool>& handedOver, std::atomic<bool>& gone)
-        : bus_(std::move(bus)), handedOver_(handedOver), gone_(gone)
+    struct Notes {
+        std::atomic<bool> handedOver{false};  // the test holds no reference any more
+        std::atomic<bool> gone{false};
+        std::atomic<bool> endedOnBusThread{false};
+    };
+    ReleasingSink(std::shared_ptr<sim::SimBus> bus, Notes& notes) : bus_(std::move(bus)), notes_(notes) {}
+    ~ReleasingSink() override
     {
+        notes_.endedOnBusThread.store(std::this_thread::get_id() == busThread_);
+        notes_.gone.store(true);
     }
-    ~ReleasingSink() override { gone_.store(true); }
     int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
                 const std::uint64_t*) override
     {
-        while (!handedOver_.load()) std::this_thread::yield();  // until ours is the last reference
-        bus_.reset();                                           // only the first frame holds anything
+        while (!notes_.handedOver.load()) std::this_thread::yield();  // until ours is the last reference
+        busThread_ = std::this_thread::get_id();
+        bus_.reset();  // only the first frame holds anything
         return 0;
     }
     int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
@@ -191,24 +199,23 @@ public:
 
 private:
     std::shared_ptr<sim::SimBus> bus_;  // touched only on the bus thread once attached
-    std::atomic<bool>& handedOver_;
-    std::atomic<bool>& gone_;
+    Notes& notes_;
+    std::thread::id busThread_;  // written on the bus thread before the bus can end
 };
 
-TEST(SimBus, LastOwnerLettingGoInsideACallbackEndsTheBusSafely)
+TEST(SimBus, LastOwnerLettingGoInsideACallbackEndsTheBusAfterTheCallback)
 {
-    std::atomic<bool> handedOver{false};
-    std::atomic<bool> sinkGone{false};
+    ReleasingSink::Notes notes;
     {
         std::shared_ptr<sim::SimBus> bus = sim::SimBus::Acquire("released-by-callback", {{{5, 42}}, false});
-        auto sink = std::make_shared<ReleasingSink>(bus, handedOver, sinkGone);
-        bus->Attach(125000, sink);  // the node's boot-up reaches the sink on the bus thread
+        bus->Attach(125000, std::make_shared<ReleasingSink>(bus, notes));  // the boot-up reaches the sink
     }
-    handedOver.store(true);
-    // The bus (and with it the endpoint holding the sink) ends once the callback has returned.
-    for (int i = 0; i < 2000 && !sinkGone.load(); ++i)
+    notes.handedOver.store(true);
+    // The bus, and with it the endpoint holding the sink, ends once the callback has returned.
+    for (int i = 0; i < 2000 && !notes.gone.load(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(sinkGone.load());
+    EXPECT_TRUE(notes.gone.load());
+    EXPECT_FALSE(notes.endedOnBusThread.load()) << "the bus was destroyed on its own running thread";
 }
 
 }  // namespace
