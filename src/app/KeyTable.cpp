@@ -2,6 +2,11 @@
 
 #include <QEvent>
 #include <QKeyEvent>
+#include <QWidget>
+
+#include "app/InterfaceSelection.h"
+#include "app/PortWindow.h"
+#include "ui/ChildDialog.h"
 
 namespace orvane {
 
@@ -41,11 +46,20 @@ bool KeyTable::Translate(const QKeyEvent& key)
     }
 }
 
+bool KeyTable::AppliesTo(const QWidget& widget)
+{
+    const QWidget* window = widget.window();
+    return dynamic_cast<const InterfaceSelection*>(window) != nullptr ||
+           dynamic_cast<const PortWindow*>(window) != nullptr ||
+           dynamic_cast<const ChildDialog*>(window) != nullptr;
+}
+
 bool KeyTable::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the press carries the command; the widget-to-parent propagation of an unhandled press
     // passes through here again, but a translated press never gets that far.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        AppliesTo(*static_cast<QWidget*>(watched))) {
         return Translate(*static_cast<QKeyEvent*>(event));
     }
     return QObject::eventFilter(watched, event);

@@ -1,9 +1,11 @@
-// The program-wide key table, applied to every key press before it reaches a window:
+// The program-wide key table, applied to every key press before it reaches one of the program's
+// own windows (start window, port windows, their child windows):
 //   Ctrl+Shift+Alt+P   expert-access request (handed to the callback, which posts it on)
 //   Enter, Tab         consumed (no default-button activation, no focus stepping)
 //   Ctrl+Shift+Alt+D   consumed
 //   Ctrl+Shift+Alt+T   consumed
-// Installed as an application-wide event filter.
+// Message boxes, file dialogs and menus keep their standard keys. Installed as an
+// application-wide event filter.
 //
 // Thread rule: window thread only.
 #pragma once
@@ -12,6 +14,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QWidget;
 
 namespace orvane {
 
@@ -24,6 +27,8 @@ public:
 
     // Whether the table takes this key press (and runs its command).
     bool Translate(const QKeyEvent& key);
+    // Whether the table applies to key presses for this widget: one of the program's own windows.
+    static bool AppliesTo(const QWidget& widget);
 
 private:
     std::function<void()> expertAccessRequest_;

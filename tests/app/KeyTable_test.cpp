@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTest>
+
+#include "ui/ChildDialog.h"
 
 namespace orvane {
 namespace {
@@ -43,21 +47,43 @@ TEST(KeyTable, TranslatesExactlyItsKeys)
     }
 }
 
-TEST(KeyTable, AsApplicationFilterKeepsKeysFromTheControls)
+TEST(KeyTable, AsApplicationFilterKeepsKeysFromTheProgramsOwnWindows)
 {
     KeyTable table([] {});
     qApp->installEventFilter(&table);
-    QLineEdit field;
-    field.show();
+    ChildDialog window(nullptr);
+    auto* field = new QLineEdit(&window);
+    window.show();
     int returns = 0;
-    QObject::connect(&field, &QLineEdit::returnPressed, [&returns] { ++returns; });
-    QTest::keyClicks(&field, QStringLiteral("ab"));
-    QTest::keyClick(&field, Qt::Key_Return);
-    EXPECT_EQ(field.text(), QStringLiteral("ab"));
+    QObject::connect(field, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    QTest::keyClicks(field, QStringLiteral("ab"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(field->text(), QStringLiteral("ab"));
     EXPECT_EQ(returns, 0);
     qApp->removeEventFilter(&table);
-    QTest::keyClick(&field, Qt::Key_Return);
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(returns, 1);
+}
+
+TEST(KeyTable, MessageBoxesAndOtherDialogsKeepEnter)
+{
+    KeyTable table([] {});
+    qApp->installEventFilter(&table);
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Question"), QStringLiteral("Sure?"),
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::Yes);
+    box.show();
+    QTest::keyClick(&box, Qt::Key_Return);
+    EXPECT_EQ(box.clickedButton(), box.button(QMessageBox::Yes)) << "Enter confirms a box";
+
+    QDialog dialog;  // e.g. the file dialog: not one of the program's windows
+    auto* name = new QLineEdit(&dialog);
+    dialog.show();
+    int returns = 0;
+    QObject::connect(name, &QLineEdit::returnPressed, [&returns] { ++returns; });
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(returns, 1) << "a typed file name is accepted with Enter";
+    qApp->removeEventFilter(&table);
 }
 
 }  // namespace
