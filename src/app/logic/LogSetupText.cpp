@@ -9,7 +9,6 @@ std::string LogFieldText(const std::string& logFileName)
 
 std::string LogNameFromField(std::string_view fieldText)
 {
-    fieldText = fieldText.substr(0, kLogNameChars);
     if (fieldText == kNoneSelected) return {};
     return std::string(fieldText);
 }

@@ -114,7 +114,8 @@ TEST(LogSetupText, NoneSelectedStandsForNoName)
     EXPECT_EQ(LogFieldText("/tmp/a.log"), "/tmp/a.log");
     EXPECT_EQ(LogNameFromField("<None selected>"), "");
     EXPECT_EQ(LogNameFromField("/tmp/a.log"), "/tmp/a.log");
-    EXPECT_EQ(LogNameFromField(std::string(300, 'x')).size(), kLogNameChars);
+    const std::string deep = "/tmp/" + std::string(300, 'd') + "/" + std::string(200, 'f') + ".log";
+    EXPECT_EQ(LogNameFromField(deep), deep) << "a long name is never cut to another file's name";
 }
 
 TEST(ExpertAccessState, RequestLocksOrAsks)
