@@ -5,8 +5,9 @@
 # in its widgets/ subfolder, which stands between ui and app. canserver/qtbus is part of canserver
 # and the only core folder that may use Qt (Core and SerialBus). sim stands beside the order: it
 # uses traffic, canserver, the protocol vocabulary of canopen and the TOVA object map of device,
-# and only app may use it. Qt Widgets headers appear only in ui/, app/ (not app/logic/) and
-# */widgets/; the toolkit-free core includes no Qt header at all.
+# and only app may use it. tools/ (programs beside the main one) stands above app. Qt Widgets
+# headers appear only in ui/, app/ (not app/logic/), tools/ and */widgets/; the toolkit-free core
+# includes no Qt header at all.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -24,6 +25,7 @@ function rank(path) {
     if (path ~ /^device\//) return 40
     if (path ~ /^ui\//) return 50
     if (path ~ /^app\//) return 60
+    if (path ~ /^tools\//) return 70
     if (path ~ /^sim\//) return 35
     return -1
 }
@@ -44,8 +46,8 @@ FNR == 1 {
     sub(/^src\//, "", file)
     own = rank(file)
     if (own < 0) fail("file outside the layered folders")
-    core = file !~ /^(ui|app)\// && file !~ /\/widgets\// && file !~ /^canserver\/qtbus\// && file != "sim/tova_node_main.cpp" || file ~ /^app\/logic\//
-    windowCode = file ~ /^(ui|app)\// && file !~ /^app\/logic\// || file ~ /\/widgets\//
+    core = file !~ /^(ui|app|tools)\// && file !~ /\/widgets\// && file !~ /^canserver\/qtbus\// && file != "sim/tova_node_main.cpp" || file ~ /^app\/logic\//
+    windowCode = file ~ /^(ui|app|tools)\// && file !~ /^app\/logic\// || file ~ /\/widgets\//
 }
 /^[ \t]*#[ \t]*include[ \t]*"/ {
     target = $0
@@ -56,13 +58,13 @@ FNR == 1 {
         if (!allowed_in_sim(target)) fail("sim includes " target)
         next
     }
-    if (target ~ /^sim\// && file !~ /^app\// || target ~ /^app\/logic\// && file !~ /^app\//) {
+    if (target ~ /^sim\// && file !~ /^(app|tools)\// || target ~ /^app\/logic\// && file !~ /^(app|tools)\//) {
         fail(file " includes " target)
         next
     }
     targetRank = rank(target)
     if (targetRank < 0) fail("include outside the layered folders: " target)
-    else if (targetRank > own && !(target ~ /^sim\// && file ~ /^app\//)) fail(file " includes " target " from a higher layer")
+    else if (targetRank > own && !(target ~ /^sim\// && file ~ /^(app|tools)\//)) fail(file " includes " target " from a higher layer")
 }
 /^[ \t]*#[ \t]*include[ \t]*</ {
     target = $0

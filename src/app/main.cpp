@@ -5,35 +5,20 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <optional>
 
 #include "app/AppIcon.h"
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
-#include "app/WindowRenderer.h"
 #include "app/logic/DisplayFallback.h"
 #include "ui/MessageBoxPrompter.h"
 #include "ui/QtFileDialogs.h"
 
 namespace {
 
-std::optional<QString> RenderFolder(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--render-windows") == 0) return QString::fromLocal8Bit(argv[i + 1]);
-    }
-    return std::nullopt;
-}
-
 // Picks the platform before the QApplication exists. False when there is nowhere to show windows.
-bool ChoosePlatform(bool rendering)
+bool ChoosePlatform()
 {
-    if (rendering) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        return true;
-    }
     if (orvane::LacksDisplay(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
                              std::getenv("WAYLAND_DISPLAY"))) {
         std::fprintf(stderr, "%s\n", orvane::kNoDisplayMessage);
@@ -53,14 +38,11 @@ QString JoinedErrors(const std::vector<std::string>& errors)
 
 int main(int argc, char** argv)
 {
-    const std::optional<QString> renderFolder = RenderFolder(argc, argv);
-    if (!ChoosePlatform(renderFolder.has_value())) return 2;
+    if (!ChoosePlatform()) return 2;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane+"));
     QApplication::setWindowIcon(orvane::AppIcon());
     QApplication::setQuitOnLastWindowClosed(false);
-
-    if (renderFolder) return orvane::RenderWindows(*renderFolder) ? 0 : 1;
 
     const orvane::ComponentSetup setup = orvane::LoadComponents();
     orvane::MessageBoxPrompter prompter;

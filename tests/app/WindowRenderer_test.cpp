@@ -1,10 +1,10 @@
-// The render mode (orvane --render-windows): every window to a PNG file, and a clean end.
+// The window renderer (orvane-render-windows): every window to a PNG file, and a clean end.
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
 
 #include "app/AppTestSupport.h"
-#include "app/WindowRenderer.h"
+#include "tools/WindowRenderer.h"
 
 namespace orvane::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/WindowRenderer.h"
+#include "tools/WindowRenderer.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
-// The render mode of the program: opens a simulated port and every window, and saves each as a
-// PNG, so that the windows can be looked at without a display.
+// The window renderer (orvane-render-windows): opens a simulated port and every window, and saves
+// each as a PNG, so that the windows can be looked at without a display.
 //
-// Thread rule: window thread only; runs its own short event-loop waits (a tool mode, not part of
-// the interactive program).
+// Thread rule: window thread only; runs its own short event-loop waits (a tool, not part of the
+// interactive program).
 #pragma once
 
 #include <QString>
