@@ -25,6 +25,7 @@
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
 #include "traffic/DisplayFormat.h"
+#include "ui/FormWidgets.h"
 
 namespace orvane {
 
@@ -79,6 +80,7 @@ QWidget* PortWindow::BuildControls()
     nodeIds_->setEditable(true);
     nodeIds_->setInsertPolicy(QComboBox::NoInsert);
     nodeIds_->setMinimumWidth(110);
+    nodeIds_->setValidator(NumberFieldValidator(this, FieldText::DecimalOrHex));
     messages_ = new QListWidget;
     messages_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     messages_->setUniformItemSizes(true);
@@ -355,7 +357,7 @@ void PortWindow::RegisterChildWindows()
         [this] { return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs); });
     add(ChildWindow::SyncInterval, [this] {
         return std::make_unique<SyncIntervalDialog>(
-            this, [this] { return SyncIntervalSeconds(); },
+            this, *services_.prompter, [this] { return SyncIntervalSeconds(); },
             [this](int seconds) { ApplySyncInterval(seconds); });
     });
     add(ChildWindow::Password, [this] {

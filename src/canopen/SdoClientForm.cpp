@@ -25,37 +25,20 @@ std::string ByteText(std::uint8_t value)
 
 }  // namespace
 
-std::optional<int> LeadingFieldDecimal(std::string_view text)
-{
-    return ParseLeadingDecimal(text.substr(0, kFormFieldChars));
-}
-
-std::optional<int> LeadingFieldHex(std::string_view text)
-{
-    return ParseLeadingHex(text.substr(0, kFormFieldChars));
-}
-
-int FieldDecimal(std::string_view text)
-{
-    return LeadingFieldDecimal(text).value_or(0);
-}
-
-int FieldHex(std::string_view text)
-{
-    return LeadingFieldHex(text).value_or(0);
-}
-
-std::uint8_t FieldHexByte(std::string_view text)
-{
-    return static_cast<std::uint8_t>(FieldHex(text) & 0xFF);
-}
-
 std::variant<int, FormMessage> CheckNodeField(std::string_view text)
 {
     if (text.empty()) return FormMessage{"Error", "A node ID must be given"};
-    const int node = FieldDecimal(text);
-    if (!IsValidNodeForNmt(node)) return FormMessage{"Error", "Node ID given is invalid"};
-    return node;
+    const std::optional<int> node = WholeDecimalIn(text, kMinNodeId, kMaxNodeId);
+    if (!node) return FormMessage{"Error", "Node ID given is invalid"};
+    return *node;
+}
+
+std::variant<std::uint8_t, FormMessage> CheckByteField(std::string_view text, int position)
+{
+    const std::optional<int> value = WholeHexIn(text, 0, 0xFF);
+    if (!value)
+        return FormMessage{"Invalid Value", "Data byte " + std::to_string(position) + " given is invalid"};
+    return static_cast<std::uint8_t>(*value);
 }
 
 std::string InitialNodeText(int portNodeId)
@@ -72,7 +55,11 @@ std::variant<SdoTarget, FormMessage> SdoClientForm::Target(const SdoClientFields
 {
     const auto node = CheckNodeField(fields.node);
     if (const auto* refused = std::get_if<FormMessage>(&node)) return *refused;
-    return SdoTarget{std::get<int>(node), FieldHex(fields.index), FieldHex(fields.subIndex)};
+    const std::optional<int> index = WholeHexIn(fields.index, 0, 0xFFFF);
+    if (!index) return FormMessage{"Invalid Value", "Index given is invalid"};
+    const std::optional<int> subIndex = WholeHexIn(fields.subIndex, 0, 0xFF);
+    if (!subIndex) return FormMessage{"Invalid Value", "Sub-index given is invalid"};
+    return SdoTarget{std::get<int>(node), *index, *subIndex};
 }
 
 std::variant<SdoWriteRequest, FormMessage> SdoClientForm::Write(const SdoClientFields& fields)
@@ -82,7 +69,11 @@ std::variant<SdoWriteRequest, FormMessage> SdoClientForm::Write(const SdoClientF
     SdoWriteRequest request;
     request.target = std::get<SdoTarget>(target);
     request.size = EnabledDataFields(fields.size);
-    for (int i = 0; i < request.size; ++i) request.data[i] = FieldHexByte(fields.data[i]);
+    for (int i = 0; i < request.size; ++i) {
+        const auto byte = CheckByteField(fields.data[i], i);
+        if (const auto* refused = std::get_if<FormMessage>(&byte)) return *refused;
+        request.data[i] = std::get<std::uint8_t>(byte);
+    }
     request.indicateSize = fields.isSigned;
     return request;
 }

@@ -2,14 +2,15 @@
 // toolkit. Also holds the field rules that the "Write PDO" window shares: the node check and the
 // conversion of decimal and hexadecimal field texts.
 //
-// Field rules (at most the first 19 characters of a field count):
-// - decimal: the leading integer as the C library reads it (blanks and one sign accepted, stops at
-//   the first non-digit, no number gives 0): "12abc" -> 12, " -1" -> -1, "abc" -> 0;
-// - hexadecimal: the same with hexadecimal digits and an optional "0x": "1017" -> 0x1017,
-//   "0x1f" -> 31, "1ff" -> 0x1ff (a byte field keeps the low 8 bits: 0xff);
-// - values beyond the int range are clamped to it.
-// Node check: an empty field gives "A node ID must be given", a number outside 0..127 gives
-// "Node ID given is invalid", both in an "Error" box.
+// Field rules: a field's whole text is one number in the field's base and range, blanks around it
+// allowed (see traffic/TextNumbers.h), or the field is refused and nothing is sent: "12abc",
+// "0x10" in a decimal field, "12345" as a 16-bit index, "-1" or an empty index never become a
+// frame. The windows' fields keep at most 19 characters.
+// Node check: an empty field gives "A node ID must be given", anything but a whole number in
+// 0..127 gives "Node ID given is invalid", both in an "Error" box. Index, sub-index and data
+// bytes are hexadecimal ("0x" allowed) in 0..0xFFFF, 0..0xFF and 0..0xFF; a refused one gives
+// "Index given is invalid", "Sub-index given is invalid" or "Data byte N given is invalid" in an
+// "Invalid Value" box.
 //
 // Thread rule: pure functions; callable from any thread.
 #pragma once
@@ -25,7 +26,7 @@
 namespace orvane {
 
 inline constexpr std::size_t kFormFieldChars = 19;
-// The byte fields take two hexadecimal digits as typed; longer texts keep their low 8 bits.
+// The byte fields take two hexadecimal digits.
 inline constexpr int kByteFieldDigits = 2;
 
 // The text of one box with an OK button.
@@ -35,14 +36,10 @@ struct FormMessage {
     bool operator==(const FormMessage&) const = default;
 };
 
-// Shared field rules.
-std::optional<int> LeadingFieldDecimal(std::string_view text);
-std::optional<int> LeadingFieldHex(std::string_view text);
-int FieldDecimal(std::string_view text);
-int FieldHex(std::string_view text);
-std::uint8_t FieldHexByte(std::string_view text);
 // The node ID, or the box that refuses the field.
 std::variant<int, FormMessage> CheckNodeField(std::string_view text);
+// Data byte position (counted from 0) of a byte field, or the box that refuses the field.
+std::variant<std::uint8_t, FormMessage> CheckByteField(std::string_view text, int position);
 // The port window's node ID as the node field's opening text: empty outside 0..127.
 std::string InitialNodeText(int portNodeId);
 
@@ -56,8 +53,7 @@ struct SdoClientFields {
     bool isSigned = true;
 };
 
-// Node, index and sub-index as read (the messages print them in full; the frame takes the low
-// 16 and 8 bits).
+// Node, index and sub-index as read.
 struct SdoTarget {
     int nodeId = 0;
     int index = 0;
@@ -87,8 +83,8 @@ public:
     static int EnabledDataFields(int size);
     // Node check, then index and sub-index.
     static std::variant<SdoTarget, FormMessage> Target(const SdoClientFields& fields);
-    // As Target, with the data bytes below the size (bytes beyond it are 0) and the size flag:
-    // "Signed" indicates the size, "Unsigned" does not.
+    // As Target, with the data bytes below the size (bytes beyond it are 0 and not looked at) and
+    // the size flag: "Signed" indicates the size, "Unsigned" does not.
     static std::variant<SdoWriteRequest, FormMessage> Write(const SdoClientFields& fields);
     // The view of a read answer: size 1 and 2 as they are, any other size counts as 4; field i
     // shows answer byte 4 + i.

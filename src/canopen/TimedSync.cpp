@@ -1,5 +1,7 @@
 #include "canopen/TimedSync.h"
 
+#include "traffic/TextNumbers.h"
+
 #include <cstdint>
 #include <system_error>
 
@@ -14,6 +16,11 @@ TimedSync::TimedSync(PortConnection& port) : TimedSync([&port] { SendSync(port);
 TimedSync::~TimedSync()
 {
     Stop();
+}
+
+std::optional<int> SyncIntervalFromText(std::string_view text)
+{
+    return WholeDecimalIn(text, 0, kMaxSyncIntervalSeconds);
 }
 
 void TimedSync::SetSyncInterval(int seconds)

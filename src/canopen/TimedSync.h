@@ -11,11 +11,22 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <thread>
 
 #include "canserver/PortConnection.h"
 
 namespace orvane {
+
+// The longest interval the interval window takes: one day.
+inline constexpr int kMaxSyncIntervalSeconds = 86400;
+// The interval window's field: a whole number of seconds in 0..kMaxSyncIntervalSeconds (0 switches
+// timed SYNC off), or nothing for anything else ("0.5", "abc", "", "1e9").
+std::optional<int> SyncIntervalFromText(std::string_view text);
+// The refusal of the interval window.
+inline constexpr const char* kSyncIntervalRefused =
+    "The interval must be a whole number of seconds from 0 to 86400 (0 switches timed SYNC off)";
 
 class TimedSync {
 public:

@@ -1,14 +1,22 @@
 #include "canopen/WritePdoForm.h"
 
 #include <algorithm>
+#include <climits>
+
+#include "traffic/TextNumbers.h"
 
 namespace orvane {
 
 namespace {
 
-int ClampedDlc(std::string_view text)
+std::optional<int> Dlc(std::string_view text)
 {
-    return std::clamp(FieldDecimal(text), 0, kMaxPdoBytes);
+    return WholeDecimalIn(text, 0, kMaxPdoBytes);
+}
+
+bool IsBlank(std::string_view text)
+{
+    return text.find_first_not_of(" \t") == std::string_view::npos;
 }
 
 std::optional<int> ButtonBase(const WritePdoFields& fields)
@@ -26,29 +34,37 @@ std::variant<PdoFrameRequest, FormMessage> WritePdoForm::Frame(const WritePdoFie
 {
     const auto node = CheckNodeField(fields.node);
     if (const auto* refused = std::get_if<FormMessage>(&node)) return *refused;
+    if (fields.choice == PdoCobChoice::UserDefined && IsBlank(fields.userCobId))
+        return FormMessage{"Invalid Value", "A COB-ID must be given"};
     const std::optional<int> base = ButtonBase(fields);
-    if (!base) return FormMessage{"Invalid Value", "A COB-ID must be given"};
-    if (*base < 0 || *base > kMaxCobId) return FormMessage{"Invalid Value", "COB-ID given is invalid"};
+    if (!base) return FormMessage{"Invalid Value", "COB-ID given is invalid"};
+    const std::optional<int> dlc = Dlc(fields.dlc);
+    if (!dlc) return FormMessage{"Invalid Value", "DLC given is invalid"};
     PdoFrameRequest request;
     request.nodeId = std::get<int>(node);
     request.cobIdBase = *base;
-    request.dlc = ClampedDlc(fields.dlc);
-    for (int i = 0; i < request.dlc; ++i) request.data[i] = FieldHexByte(fields.bytes[i]);
+    request.dlc = *dlc;
+    for (int i = 0; i < request.dlc; ++i) {
+        const auto byte = CheckByteField(fields.bytes[i], i);
+        if (const auto* refused = std::get_if<FormMessage>(&byte)) return *refused;
+        request.data[i] = std::get<std::uint8_t>(byte);
+    }
     return request;
 }
 
 std::optional<int> WritePdoForm::UserCobIdBase(std::string_view text)
 {
-    text = text.substr(0, kFormFieldChars);
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        return LeadingFieldHex(text.substr(2));
+    const std::size_t start = std::min(text.find_first_not_of(" \t"), text.size());
+    const std::string_view number = text.substr(start);
+    if (number.size() >= 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X')) {
+        return WholeHexIn(number, 0, kMaxCobId);
     }
-    return LeadingFieldDecimal(text);
+    return WholeDecimalIn(number, 0, kMaxCobId);
 }
 
 std::optional<std::string> WritePdoForm::HeldDlcText(std::string_view text)
 {
-    const std::optional<int> value = LeadingFieldDecimal(text);
+    const std::optional<int> value = WholeDecimalIn(text, INT_MIN, INT_MAX);
     if (value && *value < 0) return "0";
     if (value && *value > kMaxPdoBytes) return std::to_string(kMaxPdoBytes);
     return std::nullopt;
@@ -56,7 +72,8 @@ std::optional<std::string> WritePdoForm::HeldDlcText(std::string_view text)
 
 int WritePdoForm::EnabledByteFields(std::string_view dlcText)
 {
-    return ClampedDlc(dlcText);
+    const std::optional<int> value = WholeDecimalIn(dlcText, INT_MIN, INT_MAX);
+    return value ? std::clamp(*value, 0, kMaxPdoBytes) : 0;
 }
 
 }  // namespace orvane

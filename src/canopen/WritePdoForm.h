@@ -2,10 +2,12 @@
 // The node check and the number rules of the fields are those of SdoClientForm.h.
 //
 // COB-ID of the frame: the base of the chosen button OR the node ID. "User Defined" takes its base
-// from the "COB-ID (if hex, prefix with '0x'):" field: "0x181" is hexadecimal, "640" decimal; a
-// field without a number ("A COB-ID must be given") or with a base outside 0..0x7ff ("COB-ID given
-// is invalid") refuses the send in an "Invalid Value" box: there is no frame to send then.
-// DLC field: decimal, held in 0..8 while typed ("12" becomes "8", "-3" becomes "0").
+// from the "COB-ID (if hex, prefix with '0x'):" field: "0x181" is hexadecimal, "640" decimal; an
+// empty field ("A COB-ID must be given"), or anything but a whole number in 0..0x7ff ("COB-ID
+// given is invalid"), refuses the send in an "Invalid Value" box: there is no frame to send then.
+// DLC field: a whole decimal number, held in 0..8 while typed ("12" becomes "8", "-3" becomes
+// "0"); anything else ("3x") refuses the send ("DLC given is invalid"). The data bytes below the
+// DLC follow the byte rule of SdoClientForm.h.
 //
 // Thread rule: pure functions; callable from any thread.
 #pragma once
@@ -61,7 +63,7 @@ class WritePdoForm {
 public:
     // Node check, DLC, the bytes below it and the base; or the box that refuses the send.
     static std::variant<PdoFrameRequest, FormMessage> Frame(const WritePdoFields& fields);
-    // The "User Defined" base, or nothing when the field holds no number.
+    // The "User Defined" base, or nothing when the field holds no whole number.
     static std::optional<int> UserCobIdBase(std::string_view text);
     // The DLC field's replacement text while typing ("0" or "8"), or nothing when it may stay.
     static std::optional<std::string> HeldDlcText(std::string_view text);

@@ -44,7 +44,58 @@ std::optional<int> ParseDigits(std::string_view text, std::size_t pos, int base,
     return static_cast<int>(value);
 }
 
+// The digits of text from pos to the end, in base; nothing when there are none, another character
+// follows, or the value exceeds limit.
+std::optional<long long> WholeDigits(std::string_view text, std::size_t pos, int base, long long limit)
+{
+    if (pos >= text.size()) return std::nullopt;
+    long long value = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = DigitValue(text[pos], base);
+        if (digit < 0) return std::nullopt;
+        value = value * base + digit;
+        if (value > limit) return std::nullopt;
+    }
+    return value;
+}
+
+std::string_view Trimmed(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::optional<int> InRange(std::optional<long long> value, int min, int max)
+{
+    if (!value || *value < min || *value > max) return std::nullopt;
+    return static_cast<int>(*value);
+}
+
 }  // namespace
+
+std::optional<int> WholeDecimalIn(std::string_view text, int min, int max)
+{
+    text = Trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    const long long limit = negative ? -static_cast<long long>(min) : static_cast<long long>(max);
+    if (limit < 0) return std::nullopt;
+    const std::optional<long long> magnitude = WholeDigits(text, 0, 10, limit);
+    if (!magnitude) return std::nullopt;
+    return InRange(negative ? -*magnitude : *magnitude, min, max);
+}
+
+std::optional<int> WholeHexIn(std::string_view text, int min, int max)
+{
+    text = Trimmed(text);
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) text.remove_prefix(2);
+    if (max < 0) return std::nullopt;
+    return InRange(WholeDigits(text, 0, 16, max), min, max);
+}
 
 std::optional<int> ParseLeadingDecimal(std::string_view text)
 {

@@ -1,9 +1,13 @@
-// Number conversion of the windows' text fields.
+// Number conversion of text fields and texts read from nodes.
 //
-// Decimal fields take the leading integer: leading blanks and one sign are accepted, conversion
-// stops at the first non-digit ("12ab" -> 12, " -7" -> -7). Hexadecimal fields take the leading
-// hexadecimal number with or without "0x" ("1F" -> 31, "0x1f" -> 31). Values beyond the int range
-// are clamped to it.
+// Whole numbers (every field whose value goes to the bus or a node): the whole text is one number,
+// blanks around it allowed, nothing else: " 12 " -> 12, "12abc", "1.5", "" and "0x" -> nothing.
+// Decimal: one sign allowed. Hexadecimal: an optional "0x"/"0X", no sign ("0x1f" and "1F" -> 31).
+// A number too large for the range asked for gives nothing, never its low bits.
+//
+// Leading numbers (texts read from a node, such as a version): leading blanks and one sign are
+// accepted, conversion stops at the first non-digit ("12ab" -> 12, " -7" -> -7); hexadecimal with
+// or without "0x". Values beyond the int range are clamped to it.
 //
 // Thread rule: pure functions; callable from any thread.
 #pragma once
@@ -12,6 +16,11 @@
 #include <string_view>
 
 namespace orvane {
+
+// The whole text as a decimal number in min..max, or nothing.
+std::optional<int> WholeDecimalIn(std::string_view text, int min, int max);
+// The whole text as a hexadecimal number (optional "0x") in min..max, or nothing.
+std::optional<int> WholeHexIn(std::string_view text, int min, int max);
 
 // The leading decimal integer, or nothing when the text does not start with one.
 std::optional<int> ParseLeadingDecimal(std::string_view text);

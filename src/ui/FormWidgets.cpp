@@ -14,10 +14,28 @@ constexpr int kByteFieldWidth = 36;
 
 }  // namespace
 
-QLineEdit* NumberFieldEdit()
+QValidator* NumberFieldValidator(QObject* owner, FieldText kind)
+{
+    QString pattern;
+    switch (kind) {
+        case FieldText::Decimal:
+            pattern = QStringLiteral("\\s*[+-]?[0-9]*\\s*");
+            break;
+        case FieldText::Hex:
+            pattern = QStringLiteral("\\s*(0[xX])?[0-9a-fA-F]*\\s*");
+            break;
+        case FieldText::DecimalOrHex:
+            pattern = QStringLiteral("\\s*(0[xX][0-9a-fA-F]*|[+-]?[0-9]*)\\s*");
+            break;
+    }
+    return new QRegularExpressionValidator(QRegularExpression(pattern), owner);
+}
+
+QLineEdit* NumberFieldEdit(QObject* owner, FieldText kind)
 {
     auto* field = new QLineEdit;
     field->setMaxLength(static_cast<int>(kFormFieldChars));
+    field->setValidator(NumberFieldValidator(owner, kind));
     return field;
 }
 

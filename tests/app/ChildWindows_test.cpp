@@ -64,25 +64,30 @@ TEST_F(ChildWindowTest, TimedSyncThroughTheIntervalWindow)
     EXPECT_FALSE(active->isChecked());
     EXPECT_EQ(port->SyncIntervalSeconds(), 0);
 
-    // Reopened, the field shows the stored interval; a negative one is stored as 0, no number as 0.
-    const std::pair<QString, int> entries[] = {{"-3", 0}, {"7 s", 7}, {"soon", 0}};
-    for (const auto& [text, stored] : entries) {
-        window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."},
-                           QStringLiteral("Set Time Interval for SYNC"));
-        seconds = ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"));
+    // Anything but a whole number of seconds in range is refused with a box; the window stays and
+    // the interval is unchanged.
+    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."}, QStringLiteral("Set Time Interval for SYNC"));
+    seconds = ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"));
+    for (const QString text : {"-3", "7 s", "soon", "0.5", "", "86401", "99999999999"}) {
+        app.prompter.prompts.clear();
         seconds->setText(text);
         Click(*window, QStringLiteral("OK"));
-        EXPECT_EQ(port->SyncIntervalSeconds(), stored) << text.toStdString();
+        ASSERT_EQ(app.prompter.prompts.size(), 1u) << text.toStdString();
+        EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Invalid Value"));
+        EXPECT_TRUE(window->isVisible()) << text.toStdString();
+        EXPECT_EQ(port->SyncIntervalSeconds(), 0) << text.toStdString();
     }
-    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."},
-                       QStringLiteral("Set Time Interval for SYNC"));
+    seconds->setText(QStringLiteral(" 7 "));
+    Click(*window, QStringLiteral("OK"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(port->SyncIntervalSeconds(), 7);
+    // Reopened, the field shows the stored interval; Cancel changes nothing.
+    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."}, QStringLiteral("Set Time Interval for SYNC"));
     EXPECT_EQ(ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"))->text(),
-              QStringLiteral("0"));
-    // Cancel changes nothing.
-    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"))
-        ->setText(QStringLiteral("5"));
+              QStringLiteral("7"));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"))->setText(QStringLiteral("5"));
     Click(*window, QStringLiteral("Cancel"));
-    EXPECT_EQ(port->SyncIntervalSeconds(), 0);
+    EXPECT_EQ(port->SyncIntervalSeconds(), 7);
 }
 
 TEST_F(ChildWindowTest, ClosingThePortStopsARunningTimedSync)

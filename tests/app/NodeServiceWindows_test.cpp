@@ -172,7 +172,8 @@ TEST_F(SdoClientWindowTest, NodeFieldIsChecked)
     };
     ClearList();
     for (const Row& r : {Row{"", "A node ID must be given"}, Row{"128", "Node ID given is invalid"},
-                         Row{"-1", "Node ID given is invalid"}}) {
+                         Row{"-1", "Node ID given is invalid"}, Row{"12abc", "Node ID given is invalid"},
+                         Row{"0x10", "Node ID given is invalid"}}) {
         for (const QString& button : {QStringLiteral("Read"), QStringLiteral("Write")}) {
             app.prompter.prompts.clear();
             node->setText(r.text);
@@ -184,14 +185,55 @@ TEST_F(SdoClientWindowTest, NodeFieldIsChecked)
     }
     // Nothing was sent for any of them.
     EXPECT_TRUE(LinesBeforeMarker().isEmpty());
+}
 
-    // "12abc" addresses node 12, which is not on the bus: the write times out.
-    ClearList();
-    node->setText(QStringLiteral("12abc"));
-    Click(*window, QStringLiteral("Write"));
-    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 60c 0 8 2f 17 10 00 00 00 00 00")));
-    ASSERT_EQ(app.prompter.prompts.size(), 1u);
-    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Writing SDO 0x1017, 0 failed"));
+// What the user types is exactly what goes on the bus, or nothing: characters that cannot make up
+// the field's number are not taken, and a number the field cannot hold is refused with a box.
+TEST_F(SdoClientWindowTest, TypedTextIsExactlyWhatIsSent)
+{
+    QWidget* window = Open(QStringLiteral("SDO Client..."), QStringLiteral("SDO Client"));
+    ASSERT_NE(window, nullptr);
+    QLineEdit* node = Field(*window, QStringLiteral("Node ID (dec.):"));
+    QLineEdit* index = Field(*window, QStringLiteral("OD Index (hex.):"));
+    QLineEdit* sub = Field(*window, QStringLiteral("OD Sub-index (hex.):"));
+    QLineEdit* byte0 = ByteFields(*window)[0];
+    const struct {
+        QString node, index, sub, byte;
+        QString shownNode, shownIndex;
+        QString frame;    // the request on the bus; empty: nothing sent
+        QString message;  // the box
+    } rows[] = {
+        {"5", "10l7", "0", "2a", "5", "107", " 605 0 8 2f 07 01 00 2a 00 00 00",
+         "Writing SDO 0x0107, 0 failed"},
+        {"5x", "0x1017", "0", "2a", "5", "0x1017", " 605 0 8 2f 17 10 00 2a 00 00 00",
+         "Writing SDO 0x1017, 0 failed"},  // the node refuses one byte for its 16-bit entry
+        {"5", "12345", "0", "2a", "5", "12345", "", "Index given is invalid"},
+        {"5", "-1", "0", "2a", "5", "1", " 605 0 8 2f 01 00 00 2a 00 00 00", "Writing SDO 0x0001, 0 failed"},
+        {"5", "", "0", "2a", "5", "", "", "Index given is invalid"},
+        {"0x10", "1017", "0", "2a", "010", "1017", " 60a 0 8 2f 17 10 00 2a 00 00 00",
+         "Writing SDO 0x1017, 0 failed"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE((r.node + " / " + r.index).toStdString());
+        for (QLineEdit* field : {node, index, sub, byte0}) field->clear();
+        QTest::keyClicks(node, r.node);
+        QTest::keyClicks(index, r.index);
+        QTest::keyClicks(sub, r.sub);
+        QTest::keyClicks(byte0, r.byte);
+        EXPECT_EQ(node->text(), r.shownNode);
+        EXPECT_EQ(index->text(), r.shownIndex);
+        ClearList();
+        Click(*window, QStringLiteral("Write"));
+        ASSERT_EQ(app.prompter.prompts.size(), 1u);
+        EXPECT_EQ(app.prompter.prompts[0].text, r.message);
+        const QStringList sent = LinesBeforeMarker();
+        if (r.frame.isEmpty()) {
+            EXPECT_TRUE(sent.isEmpty()) << sent.join('|').toStdString();
+        } else {
+            ASSERT_FALSE(sent.isEmpty());
+            EXPECT_TRUE(sent[0].contains(r.frame)) << sent[0].toStdString();
+        }
+    }
 }
 
 using WritePdoWindowTest = NodeServiceWindowTest;
@@ -301,7 +343,7 @@ TEST_F(WritePdoWindowTest, RefusedNodeSendsNothing)
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Node ID given is invalid"));
     EXPECT_EQ(app.prompter.prompts[1].text, QStringLiteral("A node ID must be given"));
     EXPECT_EQ(app.prompter.prompts[1].caption, QStringLiteral("Error"));
-    EXPECT_FALSE(window->isVisible());  // "OK" closes after the message
+    EXPECT_TRUE(window->isVisible());  // "OK" keeps the window when nothing was sent
 
     // "User Defined" without a number refuses too.
     window = Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO"));

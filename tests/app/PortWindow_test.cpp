@@ -140,7 +140,7 @@ TEST_F(PortWindowTest, ScanListsTheNodesAndTheirCount)
 TEST_F(PortWindowTest, NodeIdFieldRules)
 {
     const std::pair<QString, int> cases[] = {
-        {"0x1F", 31}, {"31", 31}, {"12ab", 12}, {"0x", -1}, {"", -1},
+        {"0x1F", 31}, {"31", 31}, {"12ab", -1}, {"0abc", -1}, {"0x", -1}, {"", -1}, {" 0x05 ", 5},
     };
     for (const auto& [text, id] : cases) {
         SetNode(text);
@@ -164,6 +164,8 @@ TEST_F(PortWindowTest, NodeCommandsNeedAValidNode)
         {"", {"Node", "Manage", "Start"}, ""},
         {"128", {"Node", "Manage", "Reset"}, ""},
         {"-1", {"Node", "Send Nodeguard Message"}, ""},
+        {"0abc", {"Node", "Manage", "Reset"}, ""},  // never node 0, i.e. every node
+        {"5x", {"Node", "Manage", "Stop"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.node.toStdString() + " " + c.entry.back().toStdString());

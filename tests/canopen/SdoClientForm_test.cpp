@@ -7,24 +7,18 @@ namespace {
 
 using Bytes4 = std::array<std::uint8_t, 4>;
 
-TEST(FormFields, NumberRules)
+TEST(FormFields, ByteFieldsTakeTheirWholeText)
 {
     struct Row {
         const char* text;
-        int decimal;
-        int hex;
+        std::variant<std::uint8_t, FormMessage> result;
     };
-    for (const Row& r : {Row{"", 0, 0}, Row{"abc", 0, 0xabc}, Row{"12abc", 12, 0x12abc}, Row{" -1", -1, -1},
-                         Row{"+7", 7, 7}, Row{"0x1F", 0, 31}, Row{"0X1f", 0, 31}, Row{"0x", 0, 0},
-                         Row{"1ff", 1, 0x1ff}, Row{"xyz", 0, 0}, Row{"99999999999", 2147483647, 2147483647},
-                         // only the first 19 characters count
-                         Row{"0000000000000000001", 1, 1}, Row{"00000000000000000001", 0, 0}}) {
-        EXPECT_EQ(FieldDecimal(r.text), r.decimal) << r.text;
-        EXPECT_EQ(FieldHex(r.text), r.hex) << r.text;
+    const FormMessage refused{"Invalid Value", "Data byte 2 given is invalid"};
+    for (const Row& r : {Row{"ff", std::uint8_t{0xFF}}, Row{"0", std::uint8_t{0}},
+                         Row{" 7 ", std::uint8_t{7}}, Row{"0x1a", std::uint8_t{0x1A}}, Row{"1ff", refused},
+                         Row{"-1", refused}, Row{"", refused}, Row{"g", refused}}) {
+        EXPECT_EQ(CheckByteField(r.text, 2), r.result) << '"' << r.text << '"';
     }
-    EXPECT_EQ(FieldHexByte("1ff"), 0xFF);
-    EXPECT_EQ(FieldHexByte("-1"), 0xFF);
-    EXPECT_FALSE(LeadingFieldDecimal("-").has_value());
 }
 
 TEST(FormFields, NodeCheck)
@@ -35,8 +29,9 @@ TEST(FormFields, NodeCheck)
         const char* text;
         std::variant<int, FormMessage> result;
     };
-    for (const Row& r : {Row{"", missing}, Row{"128", invalid}, Row{"-1", invalid}, Row{"12abc", 12},
-                         Row{"0", 0}, Row{"127", 127}, Row{"abc", 0}, Row{" 5", 5}}) {
+    for (const Row& r :
+         {Row{"", missing}, Row{"128", invalid}, Row{"-1", invalid}, Row{"12abc", invalid}, Row{"0", 0},
+          Row{"127", 127}, Row{"abc", invalid}, Row{" 5", 5}, Row{"0x10", invalid}, Row{"1.5", invalid}}) {
         EXPECT_EQ(CheckNodeField(r.text), r.result) << r.text;
     }
     EXPECT_EQ(InitialNodeText(5), "5");
@@ -59,28 +54,56 @@ TEST(SdoClientForm, WriteRequests)
         {"unsigned",
          {"5", "0x1017", "0", {"e8", "03", "", ""}, 2, false},
          {{5, 0x1017, 0}, {0xE8, 0x03, 0, 0}, 2, false}},
-        {"low 8 bits",
-         {"6", "2100", "1", {"1ff", "", "", ""}, 1, true},
-         {{6, 0x2100, 1}, {0xFF, 0, 0, 0}, 1, true}},
         // bytes beyond the size are 0 even when the fields hold text
         {"beyond size",
          {"6", "2100", "1", {"01", "02", "03", "04"}, 1, true},
          {{6, 0x2100, 1}, {1, 0, 0, 0}, 1, true}},
         {"32-bit",
-         {"0", "6200", "x", {"01", "02", "03", "04"}, 4, true},
+         {"0", "6200", "0x0", {"01", "02", "03", "04"}, 4, true},
          {{0, 0x6200, 0}, {1, 2, 3, 4}, 4, true}},
-        {"long index",
-         {"1", "12345", "1ff", {"", "", "", ""}, 1, true},
-         {{1, 0x12345, 0x1ff}, {0, 0, 0, 0}, 1, true}},
+        {"largest index and sub-index",
+         {"127", " ffff ", "ff", {"0", "", "", ""}, 1, true},
+         {{127, 0xFFFF, 0xFF}, {0, 0, 0, 0}, 1, true}},
     };
     for (const Row& r : rows) {
         const auto request = SdoClientForm::Write(r.fields);
         ASSERT_TRUE(std::holds_alternative<SdoWriteRequest>(request)) << r.name;
         EXPECT_EQ(std::get<SdoWriteRequest>(request), r.request) << r.name;
     }
-    const SdoClientFields noNode{"", "1017", "0", {"e8", "03", "", ""}, 2, true};
-    EXPECT_EQ(SdoClientForm::Write(noNode),
-              (std::variant<SdoWriteRequest, FormMessage>(FormMessage{"Error", "A node ID must be given"})));
+}
+
+// The typos that once became frames nobody typed: each refuses the write with its box.
+TEST(SdoClientForm, TyposSendNothing)
+{
+    const FormMessage badIndex{"Invalid Value", "Index given is invalid"};
+    const FormMessage badSub{"Invalid Value", "Sub-index given is invalid"};
+    struct Row {
+        const char* what;
+        SdoClientFields fields;
+        FormMessage message;
+    };
+    const Row rows[] = {
+        {"no node", {"", "1017", "0", {"e8", "03"}, 2, true}, {"Error", "A node ID must be given"}},
+        {"hex in the decimal node field",
+         {"0x10", "1017", "0", {"e8", "03"}, 2, true},
+         {"Error", "Node ID given is invalid"}},
+        {"letter inside the index", {"5", "10l7", "0", {"e8", "03"}, 2, true}, badIndex},
+        {"index beyond 16 bits", {"5", "12345", "0", {"e8", "03"}, 2, true}, badIndex},
+        {"negative index", {"5", "-1", "0", {"e8", "03"}, 2, true}, badIndex},
+        {"empty index", {"5", "", "0", {"e8", "03"}, 2, true}, badIndex},
+        {"sub-index beyond 8 bits", {"5", "1017", "1ff", {"e8", "03"}, 2, true}, badSub},
+        {"empty sub-index", {"5", "1017", " ", {"e8", "03"}, 2, true}, badSub},
+        {"empty data byte",
+         {"5", "1017", "0", {"e8", ""}, 2, true},
+         {"Invalid Value", "Data byte 1 given is invalid"}},
+    };
+    for (const Row& r : rows) {
+        EXPECT_EQ(SdoClientForm::Write(r.fields), (std::variant<SdoWriteRequest, FormMessage>(r.message)))
+            << r.what;
+    }
+    EXPECT_EQ(SdoClientForm::Target({"5", "10l7", "0", {}, 1, true}),
+              (std::variant<SdoTarget, FormMessage>(badIndex)))
+        << "a read is refused alike";
 }
 
 TEST(SdoClientForm, ReadAnswerSetsSizeAndFields)
@@ -103,8 +126,8 @@ TEST(SdoClientForm, MessagesPrintIndexAndSubIndexAsRead)
               (FormMessage{"Error", "Read of SDO 0x1017, 0 failed"}));
     EXPECT_EQ(SdoClientForm::WriteResult({5, 0x1017, 0}, true),
               (FormMessage{"Success", "Writing SDO 0x1017, 0 successful"}));
-    EXPECT_EQ(SdoClientForm::WriteResult({5, 0x12345, 0x1ff}, false),
-              (FormMessage{"Error", "Writing SDO 0x12345, 1ff failed"}));
+    EXPECT_EQ(SdoClientForm::WriteResult({5, 0xffff, 0xff}, false),
+              (FormMessage{"Error", "Writing SDO 0xffff, ff failed"}));
     EXPECT_EQ(SdoClientForm::ReadFailed({5, 0x20, 0x1a}),
               (FormMessage{"Error", "Read of SDO 0x0020, 1a failed"}));
 }

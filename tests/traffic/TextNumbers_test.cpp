@@ -50,5 +50,40 @@ TEST(TextNumbers, LeadingHexWithOrWithoutPrefix)
     for (const auto& c : cases) EXPECT_EQ(ParseLeadingHex(c.text), c.value) << '"' << c.text << '"';
 }
 
+// The typos met in the windows' fields: each gives exactly the number it shows, or nothing.
+TEST(TextNumbers, WholeNumbersAreTheWholeTextOrNothing)
+{
+    const NumberCase decimal0to127[] = {
+        {"5", 5},
+        {" 5 ", 5},
+        {"+5", 5},
+        {"127", 127},
+        {"0", 0},
+        {"128", std::nullopt},
+        {"-1", std::nullopt},
+        {"0x10", std::nullopt},
+        {"0abc", std::nullopt},
+        {"12abc", std::nullopt},
+        {"3x", std::nullopt},
+        {"1.5", std::nullopt},
+        {"", std::nullopt},
+        {"  ", std::nullopt},
+        {"- 5", std::nullopt},
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto& c : decimal0to127)
+        EXPECT_EQ(WholeDecimalIn(c.text, 0, 127), c.value) << '"' << c.text << '"';
+    EXPECT_EQ(WholeDecimalIn("-5", -10, 10), -5);
+    EXPECT_EQ(WholeDecimalIn("-11", -10, 10), std::nullopt);
+
+    const NumberCase hex16[] = {
+        {"1017", 0x1017},       {"0x1017", 0x1017},      {" 0X1f ", 0x1f},
+        {"ffff", 0xFFFF},       {"12345", std::nullopt}, {"10l7", std::nullopt},
+        {"-1", std::nullopt},   {"", std::nullopt},      {"0x", std::nullopt},
+        {"0x-5", std::nullopt}, {"g", std::nullopt},     {"ffffffffffffffffffff", std::nullopt},
+    };
+    for (const auto& c : hex16) EXPECT_EQ(WholeHexIn(c.text, 0, 0xFFFF), c.value) << '"' << c.text << '"';
+}
+
 }  // namespace
 }  // namespace orvane

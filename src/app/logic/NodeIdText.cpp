@@ -1,5 +1,6 @@
 #include "app/logic/NodeIdText.h"
 
+#include <climits>
 #include <optional>
 
 #include "traffic/TextNumbers.h"
@@ -8,17 +9,12 @@ namespace orvane {
 
 int NodeIdFromText(std::string_view text)
 {
-    text = text.substr(0, kNodeIdFieldChars);
-    if (text.empty()) return -1;
-    std::optional<int> value;
-    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const std::string_view rest = text.substr(2);
-        // Hexadecimal digits only: "0x-5" or "0x 5" name no node.
-        if (!rest.empty() && rest[0] != ' ' && rest[0] != '+' && rest[0] != '-')
-            value = ParseLeadingHex(rest);
-    } else {
-        value = ParseLeadingDecimal(text);
-    }
+    const std::size_t start = text.find_first_not_of(" \t");
+    if (start == std::string_view::npos) return -1;
+    const std::string_view number = text.substr(start);
+    const bool hex = number.size() >= 2 && number[0] == '0' && (number[1] == 'x' || number[1] == 'X');
+    const std::optional<int> value =
+        hex ? WholeHexIn(number, 0, INT_MAX) : WholeDecimalIn(number, INT_MIN, INT_MAX);
     return value.value_or(-1);
 }
 

@@ -22,9 +22,9 @@ SdoClientDialog::SdoClientDialog(QWidget* owner, PortSession& session, Prompter&
     : ChildDialog(owner),
       session_(session),
       prompter_(prompter),
-      node_(NumberFieldEdit()),
-      index_(NumberFieldEdit()),
-      subIndex_(NumberFieldEdit()),
+      node_(NumberFieldEdit(this, FieldText::Decimal)),
+      index_(NumberFieldEdit(this, FieldText::Hex)),
+      subIndex_(NumberFieldEdit(this, FieldText::Hex)),
       size_(new QButtonGroup(this)),
       signed_(new QRadioButton(QStringLiteral("Signed"))),
       unsigned_(new QRadioButton(QStringLiteral("Unsigned")))

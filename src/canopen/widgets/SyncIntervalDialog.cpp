@@ -6,8 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "traffic/TextNumbers.h"
+#include "canopen/TimedSync.h"
 #include "ui/DialogButtons.h"
+#include "ui/FormWidgets.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 
@@ -15,9 +17,13 @@ namespace {
 constexpr int kIntervalFieldChars = 24;
 }
 
-SyncIntervalDialog::SyncIntervalDialog(QWidget* owner, std::function<int()> interval,
+SyncIntervalDialog::SyncIntervalDialog(QWidget* owner, Prompter& prompter, std::function<int()> interval,
                                        std::function<void(int seconds)> apply)
-    : ChildDialog(owner), interval_(std::move(interval)), apply_(std::move(apply)), seconds_(new QLineEdit)
+    : ChildDialog(owner),
+      prompter_(prompter),
+      interval_(std::move(interval)),
+      apply_(std::move(apply)),
+      seconds_(NumberFieldEdit(this, FieldText::Decimal))
 {
     setWindowTitle(QStringLiteral("Set Time Interval for SYNC"));
     seconds_->setMaxLength(kIntervalFieldChars);
@@ -26,12 +32,15 @@ SyncIntervalDialog::SyncIntervalDialog(QWidget* owner, std::function<int()> inte
     field->addWidget(new QLabel(QStringLiteral("Time interval (seconds):")));
     field->addWidget(seconds_);
 
-    const DialogButtonRow buttons = MakeDialogButtonRow(
-        *this, {
-                   {QStringLiteral("OK"), [this] { Apply(); }, DialogButton::Then::Accept},
-                   {QStringLiteral("Apply"), [this] { Apply(); }},
-                   {QStringLiteral("Cancel"), {}, DialogButton::Then::Reject},
-               });
+    const DialogButtonRow buttons =
+        MakeDialogButtonRow(*this, {
+                                       {QStringLiteral("OK"),
+                                        [this] {
+                                            if (Apply()) accept();
+                                        }},
+                                       {QStringLiteral("Apply"), [this] { Apply(); }},
+                                       {QStringLiteral("Cancel"), {}, DialogButton::Then::Reject},
+                                   });
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(field);
@@ -44,9 +53,16 @@ void SyncIntervalDialog::LoadState()
     seconds_->setText(QString::number(interval_()));
 }
 
-void SyncIntervalDialog::Apply()
+bool SyncIntervalDialog::Apply()
 {
-    apply_(LeadingDecimalOrZero(seconds_->text().toStdString()));
+    const std::optional<int> seconds = SyncIntervalFromText(seconds_->text().toStdString());
+    if (!seconds) {
+        prompter_.Ask(QStringLiteral("Invalid Value"), QString::fromLatin1(kSyncIntervalRefused),
+                      PromptButtons::Ok, this);
+        return false;
+    }
+    apply_(*seconds);
+    return true;
 }
 
 }  // namespace orvane

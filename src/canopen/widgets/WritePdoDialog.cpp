@@ -28,16 +28,19 @@ WritePdoDialog::WritePdoDialog(QWidget* owner, PortSession& session, Prompter& p
     : ChildDialog(owner),
       session_(session),
       prompter_(prompter),
-      node_(NumberFieldEdit()),
-      dlc_(NumberFieldEdit()),
+      node_(NumberFieldEdit(this, FieldText::Decimal)),
+      dlc_(NumberFieldEdit(this, FieldText::Decimal)),
       cobChoice_(new QButtonGroup(this)),
       userCobIdLabel_(new QLabel(QStringLiteral("COB-ID (if hex, prefix with '0x'):"))),
-      userCobId_(NumberFieldEdit())
+      userCobId_(NumberFieldEdit(this, FieldText::DecimalOrHex))
 {
     setWindowTitle(QStringLiteral("Write PDO"));
     const DialogButtonRow buttons =
         MakeDialogButtonRow(*this, {
-                                       {QStringLiteral("OK"), [this] { Send(); }, DialogButton::Then::Accept},
+                                       {QStringLiteral("OK"),
+                                        [this] {
+                                            if (Send()) accept();
+                                        }},
                                        {QStringLiteral("Apply"), [this] { Send(); }},
                                        {QStringLiteral("Close"), {}, DialogButton::Then::Reject},
                                    });
@@ -151,13 +154,16 @@ void WritePdoDialog::ApplyEnabling()
     }
 }
 
-void WritePdoDialog::Send()
+bool WritePdoDialog::Send()
 {
     const auto checked = WritePdoForm::Frame(Fields());
-    if (const auto* refused = std::get_if<FormMessage>(&checked))
-        return ShowFormMessage(prompter_, *refused, this);
+    if (const auto* refused = std::get_if<FormMessage>(&checked)) {
+        ShowFormMessage(prompter_, *refused, this);
+        return false;
+    }
     const PdoFrameRequest& frame = std::get<PdoFrameRequest>(checked);
     SendUserFrame(session_.Connection(), frame.nodeId, frame.cobIdBase, frame.dlc, frame.data.data());
+    return true;
 }
 
 }  // namespace orvane

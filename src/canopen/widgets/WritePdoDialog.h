@@ -36,7 +36,8 @@ private:
     WritePdoFields Fields() const;
     void DlcEdited();
     void ApplyEnabling();
-    void Send();
+    // True when the fields made a frame (sent or refused by the port).
+    bool Send();
 
     PortSession& session_;
     Prompter& prompter_;

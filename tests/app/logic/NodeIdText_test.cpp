@@ -15,7 +15,11 @@ TEST(NodeIdText, FieldRules)
     } cases[] = {
         {"0x1F", 31},
         {"31", 31},
-        {"12ab", 12},
+        {"12ab", -1},
+        {"0abc", -1},
+        {"5 6", -1},
+        {"0x 5", -1},
+        {" 5 ", 5},
         {"0x", -1},
         {"", -1},
         {"0X05", 5},
@@ -27,9 +31,8 @@ TEST(NodeIdText, FieldRules)
         {" 9", 9},
         {"0", 0},
         {"200", 200},
-        // Only the first 18 characters are read.
-        {"000000000000000001", 1},
-        {"0000000000000000001", 0},
+        {"0000000000000000001", 1},
+        {"99999999999", -1},
     };
     for (const auto& c : cases) EXPECT_EQ(NodeIdFromText(c.text), c.id) << '"' << c.text << '"';
 }
