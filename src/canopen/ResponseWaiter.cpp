@@ -40,10 +40,10 @@ void ResponseWaiter::ExpectFields(std::optional<std::uint16_t> cobId, std::optio
     ExpectFrame(expected, mask);
 }
 
-bool ResponseWaiter::WaitAnswer(std::chrono::milliseconds timeout)
+bool ResponseWaiter::WaitAnswer(std::chrono::milliseconds timeout, std::stop_token stop)
 {
     std::unique_lock lock(mutex_);
-    return answeredCv_.wait_for(lock, timeout, [this] { return answered_; });
+    return answeredCv_.wait_for(lock, stop, timeout, [this] { return answered_; });
 }
 
 CanFrame ResponseWaiter::Received() const

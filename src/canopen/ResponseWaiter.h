@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 
 #include "traffic/CanFrame.h"
 
@@ -38,8 +39,9 @@ public:
     void ExpectFields(std::optional<std::uint16_t> cobId, std::optional<std::uint8_t> rtr,
                       std::optional<std::uint8_t> dlc,
                       const std::array<std::optional<std::uint8_t>, 8>& bytes);
-    // Waits until settled, at most timeout. True when an answer settled the waiter in time.
-    bool WaitAnswer(std::chrono::milliseconds timeout);
+    // Waits until settled, at most timeout, or until stop is requested. True when an answer
+    // settled the waiter in time.
+    bool WaitAnswer(std::chrono::milliseconds timeout, std::stop_token stop = {});
     // The frame that settled the waiter last.
     CanFrame Received() const;
 
@@ -50,7 +52,7 @@ public:
 
 private:
     mutable std::mutex mutex_;
-    std::condition_variable answeredCv_;
+    std::condition_variable_any answeredCv_;
     // Starts armed with an empty expectation: the first frame offered settles it.
     bool answered_ = false;
     CanFrame received_;

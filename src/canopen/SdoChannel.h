@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stop_token>
 
 #include "canopen/ResponseWaiter.h"
 #include "traffic/CanFrame.h"
@@ -17,17 +18,18 @@ namespace orvane {
 class PortConnection;
 
 struct SdoExchange {
-    enum class Outcome { NotSent, TimedOut, Answered };
+    enum class Outcome { NotSent, TimedOut, Cancelled, Answered };
     Outcome outcome = Outcome::NotSent;
     CanFrame answer;
 };
 
 class SdoChannel {
 public:
-    // Arms the waiter for the answer, sends the request through the port and waits for the answer.
+    // Arms the waiter for the answer, sends the request through the port and waits for the answer,
+    // at most timeout; a stop request ends the wait at once (Cancelled).
     SdoExchange Transact(PortConnection& port, CanFrame request, const FramePattern& expected,
                          const FramePattern& mask, const ResponseWaiter::Accept& accept,
-                         std::chrono::milliseconds timeout);
+                         std::chrono::milliseconds timeout, std::stop_token stop = {});
     // A received frame; settles the transaction in progress when it is its answer.
     void Offer(const CanFrame& frame) { waiter_.OfferFrame(frame); }
 

@@ -2,6 +2,7 @@
 
 #include "canopen/CanopenConnection.h"
 #include "canopen/FunctionCodes.h"
+#include "canopen/SdoAbortCode.h"
 
 namespace orvane {
 namespace {
@@ -36,15 +37,16 @@ SdoClient::SdoClient(CanopenConnection& connection, std::chrono::milliseconds ti
 }
 
 SdoResult SdoClient::Download(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data,
-                              int size, bool indicateSize)
+                              int size, bool indicateSize, std::stop_token stop)
 {
     return Transact(nodeId, SdoRequest(nodeId, SdoDownloadCommand(size, indicateSize), index, subIndex, data),
-                    false);
+                    false, std::move(stop));
 }
 
-SdoResult SdoClient::Upload(int nodeId, int index, int subIndex)
+SdoResult SdoClient::Upload(int nodeId, int index, int subIndex, std::stop_token stop)
 {
-    return Transact(nodeId, SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {}), true);
+    return Transact(nodeId, SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {}), true,
+                    std::move(stop));
 }
 
 bool SdoClient::ReadSdo(int nodeId, int index, int subIndex, int* size, std::array<std::uint8_t, 8>* data)
@@ -56,7 +58,7 @@ bool SdoClient::ReadSdo(int nodeId, int index, int subIndex, int* size, std::arr
     return true;
 }
 
-SdoResult SdoClient::Transact(int nodeId, const CanFrame& request, bool upload)
+SdoResult SdoClient::Transact(int nodeId, const CanFrame& request, bool upload, std::stop_token stop)
 {
     FramePattern expected;
     expected.cobId = static_cast<std::uint16_t>(kCobSdoAnswer + nodeId);
@@ -72,12 +74,20 @@ SdoResult SdoClient::Transact(int nodeId, const CanFrame& request, bool upload)
         return IsSdoAbort(command) || (upload ? IsSdoUploadAnswer(command) : IsSdoDownloadConfirm(command));
     };
 
-    const SdoExchange exchange = channel_.Transact(port_, request, expected, mask, awaited, timeout_);
+    const SdoExchange exchange =
+        channel_.Transact(port_, request, expected, mask, awaited, timeout_, std::move(stop));
     SdoResult result;
-    if (exchange.outcome == SdoExchange::Outcome::NotSent) return result;
-    if (exchange.outcome == SdoExchange::Outcome::TimedOut) {
-        result.outcome = SdoResult::Outcome::TimedOut;
-        return result;
+    switch (exchange.outcome) {
+        case SdoExchange::Outcome::NotSent:
+            return result;
+        case SdoExchange::Outcome::TimedOut:
+            result.outcome = SdoResult::Outcome::TimedOut;
+            return result;
+        case SdoExchange::Outcome::Cancelled:
+            result.outcome = SdoResult::Outcome::Cancelled;
+            return result;
+        case SdoExchange::Outcome::Answered:
+            break;
     }
     result.answer = exchange.answer.data;
     if (IsSdoAbort(result.answer[kSdoCommand])) {
@@ -88,6 +98,23 @@ SdoResult SdoClient::Transact(int nodeId, const CanFrame& request, bool upload)
     result.outcome = SdoResult::Outcome::Done;
     if (upload) result.size = SdoUploadSize(result.answer[kSdoCommand]);
     return result;
+}
+
+std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds timeout)
+{
+    switch (result.outcome) {
+        case SdoResult::Outcome::NotSent:
+            return "the request could not be sent";
+        case SdoResult::Outcome::TimedOut:
+            return "no answer within " + std::to_string(timeout.count()) + " ms";
+        case SdoResult::Outcome::Cancelled:
+            return "cancelled";
+        case SdoResult::Outcome::Aborted:
+            return "the node aborted the transfer: " + SdoAbortText(result.abortCode);
+        case SdoResult::Outcome::Done:
+            break;
+    }
+    return {};
 }
 
 bool SendSdoUploadRequest(PortConnection& port, int nodeId, int index, int subIndex)

@@ -12,6 +12,8 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <stop_token>
+#include <string>
 
 #include "canopen/SdoChannel.h"
 #include "canopen/SdoProtocol.h"
@@ -25,7 +27,7 @@ inline constexpr std::chrono::milliseconds kSdoTimeout{2500};
 
 // What became of one transaction.
 struct SdoResult {
-    enum class Outcome { NotSent, TimedOut, Aborted, Done };
+    enum class Outcome { NotSent, TimedOut, Cancelled, Aborted, Done };
     Outcome outcome = Outcome::NotSent;
     std::uint32_t abortCode = 0;  // when Aborted
     int size = 0;                 // value bytes of an upload answer
@@ -41,11 +43,11 @@ public:
     SdoClient(PortConnection& port, SdoChannel& channel, std::chrono::milliseconds timeout = kSdoTimeout);
     explicit SdoClient(CanopenConnection& connection, std::chrono::milliseconds timeout = kSdoTimeout);
 
-    // Expedited download of size bytes (1..4) of data.
+    // Expedited download of size bytes (1..4) of data. A stop request ends the wait at once.
     SdoResult Download(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,
-                       bool indicateSize);
-    // Expedited upload.
-    SdoResult Upload(int nodeId, int index, int subIndex);
+                       bool indicateSize, std::stop_token stop = {});
+    // Expedited upload. A stop request ends the wait at once.
+    SdoResult Upload(int nodeId, int index, int subIndex, std::stop_token stop = {});
 
     // As Download: true when confirmed.
     bool WriteSdo(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,
@@ -57,12 +59,17 @@ public:
     bool ReadSdo(int nodeId, int index, int subIndex, int* size, std::array<std::uint8_t, 8>* data);
 
 private:
-    SdoResult Transact(int nodeId, const CanFrame& request, bool upload);
+    SdoResult Transact(int nodeId, const CanFrame& request, bool upload, std::stop_token stop);
 
     PortConnection& port_;
     SdoChannel& channel_;
     const std::chrono::milliseconds timeout_;
 };
+
+// Why a transaction failed, for the user: "no answer within 2500 ms", "the node aborted the
+// transfer: 0x06020000: object does not exist in the object dictionary", "the request could not
+// be sent", "cancelled"; empty for a transaction that is done.
+std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds timeout);
 
 // An upload request sent without waiting for its answer (the bus scan). False when not sent.
 bool SendSdoUploadRequest(PortConnection& port, int nodeId, int index, int subIndex);

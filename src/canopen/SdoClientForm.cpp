@@ -16,6 +16,12 @@ std::string Format(const char* format, int first, int second)
     return text;
 }
 
+std::string WithReason(std::string text, const std::string& reason)
+{
+    if (!reason.empty()) text += "\n" + reason;
+    return text;
+}
+
 std::string ByteText(std::uint8_t value)
 {
     char text[4];
@@ -86,16 +92,18 @@ SdoReadView SdoClientForm::ReadAnswer(int size, const std::array<std::uint8_t, 8
     return view;
 }
 
-FormMessage SdoClientForm::ReadFailed(const SdoTarget& target)
+FormMessage SdoClientForm::ReadFailed(const SdoTarget& target, const std::string& reason)
 {
-    return {"Error", Format("Read of SDO 0x%04x, %x failed", target.index, target.subIndex)};
+    return {"Error",
+            WithReason(Format("Read of SDO 0x%04x, %x failed", target.index, target.subIndex), reason)};
 }
 
-FormMessage SdoClientForm::WriteResult(const SdoTarget& target, bool succeeded)
+FormMessage SdoClientForm::WriteResult(const SdoTarget& target, bool succeeded, const std::string& reason)
 {
     if (succeeded)
         return {"Success", Format("Writing SDO 0x%04x, %x successful", target.index, target.subIndex)};
-    return {"Error", Format("Writing SDO 0x%04x, %x failed", target.index, target.subIndex)};
+    return {"Error",
+            WithReason(Format("Writing SDO 0x%04x, %x failed", target.index, target.subIndex), reason)};
 }
 
 }  // namespace orvane

@@ -89,8 +89,9 @@ public:
     // The view of a read answer: size 1 and 2 as they are, any other size counts as 4; field i
     // shows answer byte 4 + i.
     static SdoReadView ReadAnswer(int size, const std::array<std::uint8_t, 8>& answer);
-    static FormMessage ReadFailed(const SdoTarget& target);
-    static FormMessage WriteResult(const SdoTarget& target, bool succeeded);
+    // The failure texts, with the reason on a line of its own when one is given.
+    static FormMessage ReadFailed(const SdoTarget& target, const std::string& reason = {});
+    static FormMessage WriteResult(const SdoTarget& target, bool succeeded, const std::string& reason = {});
 };
 
 }  // namespace orvane

@@ -141,6 +141,16 @@ inline void Click(QWidget& window, const QString& text)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
+// Clicks a button whose work runs off the window thread and waits until the window takes it back
+// (the button is enabled again and its result is shown).
+inline void ClickAndSettle(QWidget& window, const QString& text)
+{
+    QPushButton* button = FindButton(window, text);
+    ASSERT_NE(button, nullptr) << text.toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, kWaitMs)) << text.toStdString();
+}
+
 inline QRadioButton* FindRadio(QWidget& window, const QString& text)
 {
     for (QRadioButton* button : window.findChildren<QRadioButton*>()) {

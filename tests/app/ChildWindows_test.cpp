@@ -66,7 +66,8 @@ TEST_F(ChildWindowTest, TimedSyncThroughTheIntervalWindow)
 
     // Anything but a whole number of seconds in range is refused with a box; the window stays and
     // the interval is unchanged.
-    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."}, QStringLiteral("Set Time Interval for SYNC"));
+    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."},
+                       QStringLiteral("Set Time Interval for SYNC"));
     seconds = ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"));
     for (const QString text : {"-3", "7 s", "soon", "0.5", "", "86401", "99999999999"}) {
         app.prompter.prompts.clear();
@@ -82,10 +83,12 @@ TEST_F(ChildWindowTest, TimedSyncThroughTheIntervalWindow)
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(port->SyncIntervalSeconds(), 7);
     // Reopened, the field shows the stored interval; Cancel changes nothing.
-    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."}, QStringLiteral("Set Time Interval for SYNC"));
+    window = OpenChild({"Bus", "Timed SYNC", "Set Time Interval..."},
+                       QStringLiteral("Set Time Interval for SYNC"));
     EXPECT_EQ(ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"))->text(),
               QStringLiteral("7"));
-    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"))->setText(QStringLiteral("5"));
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Time interval (seconds):"))
+        ->setText(QStringLiteral("5"));
     Click(*window, QStringLiteral("Cancel"));
     EXPECT_EQ(port->SyncIntervalSeconds(), 7);
 }

@@ -102,7 +102,7 @@ TEST_F(SdoClientWindowTest, WritesHeartbeatWithAndWithoutSize)
                          Row{"Unsigned", " 605 0 8 22 17 10 00 e8 03 00 00"}}) {
         ClearList();
         Choose(*window, r.type);
-        Click(*window, QStringLiteral("Write"));
+        ClickAndSettle(*window, QStringLiteral("Write"));
         EXPECT_TRUE(WaitForLine(*port, r.request)) << r.type.toStdString();
         EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 585 0 8 60 17 10 00"))) << r.type.toStdString();
         ASSERT_EQ(app.prompter.prompts.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(SdoClientWindowTest, WritesHeartbeatWithAndWithoutSize)
 
     // Read back: 16-bit, "e8" "03".
     Choose(*window, QStringLiteral("32-bit"));
-    Click(*window, QStringLiteral("Read"));
+    ClickAndSettle(*window, QStringLiteral("Read"));
     EXPECT_TRUE(FindRadio(*window, QStringLiteral("16-bit"))->isChecked());
     EXPECT_EQ(data[0]->text(), QStringLiteral("e8"));
     EXPECT_EQ(data[1]->text(), QStringLiteral("03"));
@@ -140,7 +140,7 @@ TEST_F(SdoClientWindowTest, ReadSwitchesTheSizeToTheAnswer)
         for (QLineEdit* field : data) field->setText(field->isEnabled() ? QStringLiteral("55") : QString());
         Field(*window, QStringLiteral("OD Index (hex.):"))->setText(r.index);
         Field(*window, QStringLiteral("OD Sub-index (hex.):"))->setText(r.sub);
-        Click(*window, QStringLiteral("Read"));
+        ClickAndSettle(*window, QStringLiteral("Read"));
         EXPECT_TRUE(app.prompter.prompts.empty()) << r.index.toStdString();
         EXPECT_TRUE(FindRadio(*window, r.size)->isChecked()) << r.index.toStdString();
         for (int i = 0; i < 4; ++i) {
@@ -152,10 +152,10 @@ TEST_F(SdoClientWindowTest, ReadSwitchesTheSizeToTheAnswer)
     // An entry the node does not have: the abort fails the read at once; the fields stay.
     Field(*window, QStringLiteral("OD Index (hex.):"))->setText(QStringLiteral("3333"));
     Field(*window, QStringLiteral("OD Sub-index (hex.):"))->setText(QStringLiteral("1a"));
-    Click(*window, QStringLiteral("Read"));
+    ClickAndSettle(*window, QStringLiteral("Read"));
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Read of SDO 0x3333, 1a failed"));
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Read of SDO 0x3333, 1a failed%1").arg(QStringLiteral("\nthe node aborted the transfer: 0x06020000: object does not exist in the object dictionary")));
     EXPECT_TRUE(FindRadio(*window, QStringLiteral("16-bit"))->isChecked());
     EXPECT_EQ(data[0]->text(), QStringLiteral("00"));
 }
@@ -177,7 +177,7 @@ TEST_F(SdoClientWindowTest, NodeFieldIsChecked)
         for (const QString& button : {QStringLiteral("Read"), QStringLiteral("Write")}) {
             app.prompter.prompts.clear();
             node->setText(r.text);
-            Click(*window, button);
+            ClickAndSettle(*window, button);
             ASSERT_EQ(app.prompter.prompts.size(), 1u) << r.text.toStdString();
             EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Error"));
             EXPECT_EQ(app.prompter.prompts[0].text, r.message);
@@ -204,14 +204,16 @@ TEST_F(SdoClientWindowTest, TypedTextIsExactlyWhatIsSent)
         QString message;  // the box
     } rows[] = {
         {"5", "10l7", "0", "2a", "5", "107", " 605 0 8 2f 07 01 00 2a 00 00 00",
-         "Writing SDO 0x0107, 0 failed"},
+         "Writing SDO 0x0107, 0 failed\nthe node aborted the transfer: 0x06020000: object does not exist in the object dictionary"},
         {"5x", "0x1017", "0", "2a", "5", "0x1017", " 605 0 8 2f 17 10 00 2a 00 00 00",
-         "Writing SDO 0x1017, 0 failed"},  // the node refuses one byte for its 16-bit entry
+         "Writing SDO 0x1017, 0 failed\nthe node aborted the transfer: 0x06070010: data type does not match, "
+         "length of service parameter does not match"},  // one byte for its 16-bit entry
         {"5", "12345", "0", "2a", "5", "12345", "", "Index given is invalid"},
-        {"5", "-1", "0", "2a", "5", "1", " 605 0 8 2f 01 00 00 2a 00 00 00", "Writing SDO 0x0001, 0 failed"},
+        {"5", "-1", "0", "2a", "5", "1", " 605 0 8 2f 01 00 00 2a 00 00 00",
+         "Writing SDO 0x0001, 0 failed\nthe node aborted the transfer: 0x06020000: object does not exist in the object dictionary"},
         {"5", "", "0", "2a", "5", "", "", "Index given is invalid"},
         {"0x10", "1017", "0", "2a", "010", "1017", " 60a 0 8 2f 17 10 00 2a 00 00 00",
-         "Writing SDO 0x1017, 0 failed"},
+         "Writing SDO 0x1017, 0 failed\nno answer within 2500 ms"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE((r.node + " / " + r.index).toStdString());
@@ -223,7 +225,7 @@ TEST_F(SdoClientWindowTest, TypedTextIsExactlyWhatIsSent)
         EXPECT_EQ(node->text(), r.shownNode);
         EXPECT_EQ(index->text(), r.shownIndex);
         ClearList();
-        Click(*window, QStringLiteral("Write"));
+        ClickAndSettle(*window, QStringLiteral("Write"));
         ASSERT_EQ(app.prompter.prompts.size(), 1u);
         EXPECT_EQ(app.prompter.prompts[0].text, r.message);
         const QStringList sent = LinesBeforeMarker();

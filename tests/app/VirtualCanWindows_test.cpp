@@ -78,7 +78,7 @@ TEST_F(VirtualCanWindowTest, SdoClientWritesAndReadsTheNodeInAnotherProcess)
     ASSERT_EQ(data.size(), 4u);
     data[0]->setText(QStringLiteral("e8"));
     data[1]->setText(QStringLiteral("03"));
-    Click(*window, QStringLiteral("Write"));
+    ClickAndSettle(*window, QStringLiteral("Write"));
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Writing SDO 0x1017, 0 successful"));
     EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 2b 17 10 00 e8 03 00 00")));
@@ -88,7 +88,7 @@ TEST_F(VirtualCanWindowTest, SdoClientWritesAndReadsTheNodeInAnotherProcess)
     EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 705 0 1 7f")));
     ControlAfterLabel<QLineEdit>(*window, QStringLiteral("OD Index (hex.):"))
         ->setText(QStringLiteral("1000"));
-    Click(*window, QStringLiteral("Read"));
+    ClickAndSettle(*window, QStringLiteral("Read"));
     EXPECT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(data[0]->text(), QStringLiteral("91"));
     EXPECT_EQ(data[1]->text(), QStringLiteral("01"));

@@ -27,7 +27,9 @@ SdoClientDialog::SdoClientDialog(QWidget* owner, PortSession& session, Prompter&
       subIndex_(NumberFieldEdit(this, FieldText::Hex)),
       size_(new QButtonGroup(this)),
       signed_(new QRadioButton(QStringLiteral("Signed"))),
-      unsigned_(new QRadioButton(QStringLiteral("Unsigned")))
+      unsigned_(new QRadioButton(QStringLiteral("Unsigned"))),
+      status_(new QLabel),
+      worker_(*this)
 {
     setWindowTitle(QStringLiteral("SDO Client"));
     for (QLineEdit*& field : data_) field = HexByteEdit(this);
@@ -39,9 +41,12 @@ SdoClientDialog::SdoClientDialog(QWidget* owner, PortSession& session, Prompter&
                                        {QStringLiteral("Close"), {}, DialogButton::Then::Reject},
                                    });
 
+    buttons_ = {buttons.buttons[0], buttons.buttons[1]};
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(BuildFields());
     layout->addWidget(BuildChoices());
+    layout->addWidget(status_);
     layout->addLayout(buttons.layout);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     LoadState();
@@ -135,32 +140,53 @@ void SdoClientDialog::ApplySizeTable()
     }
 }
 
+// The transaction runs on the worker; the window waits with its buttons disabled.
 void SdoClientDialog::Read()
 {
     const auto checked = SdoClientForm::Target(Fields());
     if (const auto* refused = std::get_if<FormMessage>(&checked)) return Show(*refused);
-    const SdoTarget& target = std::get<SdoTarget>(checked);
-    int size = 0;
-    std::array<std::uint8_t, 8> answer{};
-    if (!session_.MakeSdoClient().ReadSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF, &size,
-                                          &answer)) {
-        return Show(SdoClientForm::ReadFailed(target));
-    }
-    const SdoReadView view = SdoClientForm::ReadAnswer(size, answer);
-    SelectSize(view.size);
-    for (int i = 0; i < view.size; ++i) data_[i]->setText(QString::fromStdString(view.data[i]));
+    const SdoTarget target = std::get<SdoTarget>(checked);
+    SdoClient client = session_.MakeSdoClient();
+    ShowWaiting(target);
+    worker_.Start<SdoResult>(
+        [client, target](std::stop_token stop) mutable {
+            return client.Upload(target.nodeId, target.index, target.subIndex, stop);
+        },
+        [this, target](SdoResult result) {
+            ShowWaiting(std::nullopt);
+            if (!result.Ok())
+                return Show(
+                    SdoClientForm::ReadFailed(target, SdoFailureReason(result, session_.SdoTimeout())));
+            const SdoReadView view = SdoClientForm::ReadAnswer(result.size, result.answer);
+            SelectSize(view.size);
+            for (int i = 0; i < view.size; ++i) data_[i]->setText(QString::fromStdString(view.data[i]));
+        });
 }
 
 void SdoClientDialog::Write()
 {
     const auto checked = SdoClientForm::Write(Fields());
     if (const auto* refused = std::get_if<FormMessage>(&checked)) return Show(*refused);
-    const SdoWriteRequest& request = std::get<SdoWriteRequest>(checked);
-    const SdoTarget& target = request.target;
-    const bool written =
-        session_.MakeSdoClient().WriteSdo(target.nodeId, target.index & 0xFFFF, target.subIndex & 0xFF,
-                                          request.data, request.size, request.indicateSize);
-    Show(SdoClientForm::WriteResult(target, written));
+    const SdoWriteRequest request = std::get<SdoWriteRequest>(checked);
+    SdoClient client = session_.MakeSdoClient();
+    ShowWaiting(request.target);
+    worker_.Start<SdoResult>(
+        [client, request](std::stop_token stop) mutable {
+            const SdoTarget& t = request.target;
+            return client.Download(t.nodeId, t.index, t.subIndex, request.data, request.size,
+                                   request.indicateSize, stop);
+        },
+        [this, target = request.target](SdoResult result) {
+            ShowWaiting(std::nullopt);
+            Show(SdoClientForm::WriteResult(target, result.Ok(),
+                                            SdoFailureReason(result, session_.SdoTimeout())));
+        });
+}
+
+void SdoClientDialog::ShowWaiting(const std::optional<SdoTarget>& target)
+{
+    for (QPushButton* button : buttons_) button->setEnabled(!target.has_value());
+    status_->setText(target ? QStringLiteral("Waiting for node %1...").arg(target->nodeId) : QString());
 }
 
 void SdoClientDialog::Show(const FormMessage& message)
