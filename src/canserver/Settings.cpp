@@ -97,22 +97,28 @@ public:
     void Finish() { CloseSection(); }
 
 private:
+    // Every header starts afresh: a section that could not be read ends at the next header, so
+    // that nothing below it (the password in [access] above all) is lost.
     void Section(const std::string& text)
     {
         CloseSection();
-        if (text.back() != ']') return Error("a section header must end in ']'");
-        section_ = Trim(text.substr(1, text.size() - 2));
+        skipping_ = false;
+        if (text.back() != ']') return SkipSection("a section header must end in ']'");
+        const std::string name = Trim(text.substr(1, text.size() - 2));
+        if (name != "access" && name != "KVPortal+" && name != "NIPortal+")
+            return SkipSection("unknown section '" + name + "' (expected KVPortal+, NIPortal+ or access)");
+        section_ = name;
         sectionLine_ = line_;
         if (section_ == "access") return;
-        if (section_ != "KVPortal+" && section_ != "NIPortal+") {
-            Error("unknown section '" + section_ + "' (expected KVPortal+, NIPortal+ or access)");
-            section_.clear();
-            skipping_ = true;
-            return;
-        }
-        skipping_ = false;
         binding_ = out_.settings.bindings[section_];
         bindingTouched_ = false;
+    }
+
+    // The lines up to the next header are passed over without a report of their own.
+    void SkipSection(const std::string& message)
+    {
+        Error(message);
+        skipping_ = true;
     }
 
     void Key(const std::string& key, const std::string& value)

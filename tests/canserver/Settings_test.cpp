@@ -92,6 +92,35 @@ TEST(Settings, GoodLinesStillApplyAroundABadOne)
     EXPECT_FALSE(load.settings.bindings.at("KVPortal+").pacing);
 }
 
+// A section the program does not know, or a broken header, stops nothing below it: every later
+// section is read, above all [access], whose password must never fall back to the built-in one.
+TEST(Settings, SectionsAfterAnUnknownOneAreRead)
+{
+    const std::string hash = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    struct Case {
+        std::string text;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"[colours]\nbackground = red\n[access]\npassword-sha256 = " + hash + "\n[KVPortal+]\nnodes = 9\n",
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)"}},
+        {"[KVPortal+]\npacing = on\n[colours]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash +
+             "\n",
+         {"my.conf:3: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)"}},
+        {"[colours\nbackground = red\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
+         {"my.conf:1: a section header must end in ']'"}},
+        {"[colours]\n[shapes]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)",
+          "my.conf:2: unknown section 'shapes' (expected KVPortal+, NIPortal+ or access)"}},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "my.conf");
+        EXPECT_EQ(load.errors, c.errors) << c.text;
+        EXPECT_EQ(load.settings.passwordSha256, hash) << c.text;
+        EXPECT_EQ(load.settings.bindings.at("KVPortal+").nodes, (std::vector<SimNodeSpec>{{9, 0}})) << c.text;
+    }
+}
+
 TEST(WideText, RoundTripsUtf8)
 {
     const std::string text = "Bus \xC2\xB5V \xE2\x82\xAC \xF0\x9F\x98\x80";
