@@ -51,7 +51,8 @@ struct Settings {
 
 struct SettingsLoad {
     Settings settings;
-    // "orvane.conf:12: unknown key 'colour'" and the like.
+    // "orvane.conf:12: unknown key 'colour'" and the like; text quoted from the file is cut short
+    // (TextExcerpt), the line number finds it.
     std::vector<std::string> errors;
 };
 
