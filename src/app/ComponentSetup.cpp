@@ -1,8 +1,8 @@
 #include "app/ComponentSetup.h"
 
-#include <QFile>
 #include <QStandardPaths>
 
+#include "canserver/SettingsFile.h"
 #include "canserver/qtbus/QtBusServer.h"
 #include "sim/SimServer.h"
 
@@ -39,19 +39,9 @@ ComponentSetup LoadComponents()
 {
     ComponentSetup setup;
     setup.settingsPath = SettingsFilePath();
-    QFile file(QString::fromStdString(setup.settingsPath));
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly)) {
-            const SettingsLoad load = ParseSettings(file.readAll().toStdString(), setup.settingsPath);
-            setup.settings = load.settings;
-            setup.errors = load.errors;
-        } else {
-            setup.settings = DefaultSettings();
-            setup.errors.push_back(setup.settingsPath + ": cannot be read; the defaults are in force");
-        }
-    } else {
-        setup.settings = DefaultSettings();
-    }
+    SettingsLoad load = LoadSettingsFile(setup.settingsPath);
+    setup.settings = std::move(load.settings);
+    setup.errors = std::move(load.errors);
     setup.registry = BuildRegistry(setup.settings);
     return setup;
 }

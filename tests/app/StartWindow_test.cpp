@@ -1,6 +1,9 @@
 // The "Interface selection" window: card and port choice, opening and closing ports, the exit.
+#include <sys/stat.h>
+
 #include <QPointer>
 #include <QSignalSpy>
+#include <cstdio>
 
 #include "app/AppTestSupport.h"
 #include "support/FakeServer.h"
@@ -167,6 +170,20 @@ TEST(StartWindow, BusThatWillNotOpenIsReportedAndLeavesNothingBehind)
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Cannot open the bus 3\nNo such device"));
     EXPECT_EQ(selection.OpenPortCount(), 0u);
     EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 3")), nullptr);
+}
+
+// A FIFO in the settings file's place neither holds up the start nor goes unmentioned.
+TEST(StartWindow, SettingsFileThatIsAFifoIsReportedAndTheStartGoesOn)
+{
+    const std::string path = SettingsFilePath();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    const ComponentSetup setup = LoadComponents();
+    std::remove(path.c_str());
+    EXPECT_EQ(setup.errors,
+              std::vector<std::string>{
+                  path + ": was not read (a FIFO, not a regular file); the defaults are in force"});
+    EXPECT_EQ(setup.settings.passwordSha256, DefaultSettings().passwordSha256);
+    EXPECT_NE(setup.registry->Resolve("KVPortal+"), nullptr);
 }
 
 }  // namespace
