@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/AppTestSupport.h"
+#include "app/StartFaults.h"
 #include "support/FakeServer.h"
 
 namespace orvane::test {
@@ -184,6 +185,54 @@ TEST(StartWindow, SettingsFileThatIsAFifoIsReportedAndTheStartGoesOn)
                   path + ": was not read (a FIFO, not a regular file); the defaults are in force"});
     EXPECT_EQ(setup.settings.passwordSha256, DefaultSettings().passwordSha256);
     EXPECT_NE(setup.registry->Resolve("KVPortal+"), nullptr);
+}
+
+// The box stays a readable size however many faults there are; none of them is lost on the way.
+TEST(StartWindow, StartFaultsShowTheFirstFiveInTheBoxAndAllOnTheLog)
+{
+    struct Case {
+        int faults;
+        QString boxText;
+    };
+    const Case cases[] = {
+        {1, "f:1: fault 1"},
+        {5, "f:1: fault 1\nf:2: fault 2\nf:3: fault 3\nf:4: fault 4\nf:5: fault 5"},
+        {6,
+         "f:1: fault 1\nf:2: fault 2\nf:3: fault 3\nf:4: fault 4\nf:5: fault 5\n"
+         "... and 1 more (every fault is printed on standard error)"},
+        {40,
+         "f:1: fault 1\nf:2: fault 2\nf:3: fault 3\nf:4: fault 4\nf:5: fault 5\n"
+         "... and 35 more (every fault is printed on standard error)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> faults;
+        std::string expectedLog;
+        for (int i = 1; i <= c.faults; ++i) {
+            faults.push_back("f:" + std::to_string(i) + ": fault " + std::to_string(i));
+            expectedLog += faults.back() + "\n";
+        }
+        ScriptedPrompter prompter;
+        QWidget owner;
+        std::FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        ReportStartFaults(faults, prompter, &owner, log);
+        std::rewind(log);
+        std::string written(expectedLog.size() + 1, '\0');
+        written.resize(std::fread(written.data(), 1, written.size(), log));
+        std::fclose(log);
+        EXPECT_EQ(written, expectedLog) << c.faults;
+        ASSERT_EQ(prompter.prompts.size(), 1u) << c.faults;
+        EXPECT_EQ(prompter.prompts[0].caption, QStringLiteral("Warning"));
+        EXPECT_EQ(prompter.prompts[0].text, c.boxText);
+        EXPECT_EQ(prompter.prompts[0].owner, &owner);
+    }
+    // Nothing to report: no box, no line.
+    ScriptedPrompter prompter;
+    std::FILE* log = std::tmpfile();
+    ReportStartFaults({}, prompter, nullptr, log);
+    EXPECT_EQ(std::ftell(log), 0);
+    std::fclose(log);
+    EXPECT_TRUE(prompter.prompts.empty());
 }
 
 }  // namespace
