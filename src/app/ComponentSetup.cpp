@@ -1,8 +1,10 @@
 #include "app/ComponentSetup.h"
 
 #include <QStandardPaths>
+#include <optional>
 
 #include "canserver/SettingsFile.h"
+#include "canserver/TextExcerpt.h"
 #include "canserver/qtbus/QtBusServer.h"
 #include "sim/SimServer.h"
 
@@ -14,6 +16,16 @@ std::string SettingsFilePath()
     return (folder + QStringLiteral("/orvane.conf")).toStdString();
 }
 
+namespace {
+
+std::optional<std::string> MissingPlugin(const std::string& plugin)
+{
+    if (QtBusServer::PluginAvailable(plugin)) return std::nullopt;
+    return "The CAN plugin '" + TextExcerpt(plugin) + "' is not installed";
+}
+
+}  // namespace
+
 std::shared_ptr<ComponentRegistry> BuildRegistry(const Settings& settings)
 {
     auto registry = std::make_shared<ComponentRegistry>();
@@ -22,14 +34,13 @@ std::shared_ptr<ComponentRegistry> BuildRegistry(const Settings& settings)
             registry->Bind(progId, ServerFactory{[nodes = binding.nodes, pacing = binding.pacing] {
                                                      return std::make_shared<sim::SimServer>(nodes, pacing);
                                                  },
-                                                 [] { return true; }});
+                                                 {}});
         } else {
-            registry->Bind(progId, ServerFactory{[plugin = binding.plugin, pattern = binding.devicePattern] {
-                                                     return std::make_shared<QtBusServer>(plugin, pattern);
-                                                 },
-                                                 [plugin = binding.plugin] {
-                                                     return QtBusServer::PluginAvailable(plugin);
-                                                 }});
+            registry->Bind(progId,
+                           ServerFactory{[plugin = binding.plugin, pattern = binding.devicePattern] {
+                                             return std::make_shared<QtBusServer>(plugin, pattern);
+                                         },
+                                         [plugin = binding.plugin] { return MissingPlugin(plugin); }});
         }
     }
     return registry;

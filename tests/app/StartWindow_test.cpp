@@ -173,6 +173,28 @@ TEST(StartWindow, BusThatWillNotOpenIsReportedAndLeavesNothingBehind)
     EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 3")), nullptr);
 }
 
+// A card family bound to a plugin this machine lacks stays in the list; opening a port on it says why.
+TEST(StartWindow, FamilyWithoutItsPluginStaysListedAndSaysWhyItCannotOpen)
+{
+    Settings settings = DefaultSettings();
+    settings.bindings["NIPortal+"].plugin = "no-such-plugin";
+    AppHarness app(settings);
+    auto* cards = ControlAfterLabel<QComboBox>(*app.selection, QStringLiteral("CAN Card:"));
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(ComboTexts(*cards), QStringList({"Kvaser+", "NICAN+"}));
+
+    cards->setCurrentIndex(cards->findText(QStringLiteral("NICAN+")));
+    EXPECT_EQ(PortCombo(*app.selection)->currentText(), QStringLiteral("can0"));
+    Click(*app.selection, QStringLiteral("Open Port..."));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
+    EXPECT_EQ(
+        app.prompter.prompts[0].text,
+        QStringLiteral("Failed to create server instance\nThe CAN plugin 'no-such-plugin' is not installed"));
+    EXPECT_EQ(app.selection->OpenPortCount(), 0u);
+    EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface can0")), nullptr);
+}
+
 // A FIFO in the settings file's place neither holds up the start nor goes unmentioned.
 TEST(StartWindow, SettingsFileThatIsAFifoIsReportedAndTheStartGoesOn)
 {
