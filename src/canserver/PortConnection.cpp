@@ -20,12 +20,15 @@ PortConnection::~PortConnection()
 
 int PortConnection::Connect(int cardIndex)
 {
+    {
+        std::lock_guard lock(stateMutex_);
+        connectFault_.clear();
+    }
     if (connected_.load() || portOpen_.load()) return PortAlreadyOpen;
     if (cardIndex == kNoCard) return PortNoInterface;
     {
         std::lock_guard lock(stateMutex_);
         cardIndex_ = cardIndex;
-        connectFault_.clear();
     }
     if (registry_ == nullptr || registry_->LayerFailed()) return PortComponentLayerFailed;
     const std::optional<std::string> progId = CardProgId(cardIndex);

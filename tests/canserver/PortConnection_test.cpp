@@ -106,6 +106,9 @@ TEST(PortConnection, ServerThatCannotRunHereFailsWithItsReason)
     EXPECT_EQ(creations, 0);
     EXPECT_FALSE(port.IsConnected());
 
+    EXPECT_EQ(port.Connect(kNoCard), PortNoInterface);
+    EXPECT_EQ(port.ConnectFault(), "") << "a later failure of another kind leaves no stale reason";
+
     missing.reset();
     EXPECT_EQ(port.Connect(0), PortConnected);
     EXPECT_EQ(port.ConnectFault(), "");
