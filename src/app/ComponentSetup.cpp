@@ -1,8 +1,10 @@
 #include "app/ComponentSetup.h"
 
-#include <QFile>
 #include <QStandardPaths>
+#include <optional>
 
+#include "canserver/SettingsFile.h"
+#include "canserver/TextExcerpt.h"
 #include "canserver/qtbus/QtBusServer.h"
 #include "sim/SimServer.h"
 
@@ -14,6 +16,16 @@ std::string SettingsFilePath()
     return (folder + QStringLiteral("/orvane.conf")).toStdString();
 }
 
+namespace {
+
+std::optional<std::string> MissingPlugin(const std::string& plugin)
+{
+    if (QtBusServer::PluginAvailable(plugin)) return std::nullopt;
+    return "The CAN plugin '" + TextExcerpt(plugin) + "' is not installed";
+}
+
+}  // namespace
+
 std::shared_ptr<ComponentRegistry> BuildRegistry(const Settings& settings)
 {
     auto registry = std::make_shared<ComponentRegistry>();
@@ -22,14 +34,13 @@ std::shared_ptr<ComponentRegistry> BuildRegistry(const Settings& settings)
             registry->Bind(progId, ServerFactory{[nodes = binding.nodes, pacing = binding.pacing] {
                                                      return std::make_shared<sim::SimServer>(nodes, pacing);
                                                  },
-                                                 [] { return true; }});
+                                                 {}});
         } else {
-            registry->Bind(progId, ServerFactory{[plugin = binding.plugin, pattern = binding.devicePattern] {
-                                                     return std::make_shared<QtBusServer>(plugin, pattern);
-                                                 },
-                                                 [plugin = binding.plugin] {
-                                                     return QtBusServer::PluginAvailable(plugin);
-                                                 }});
+            registry->Bind(progId,
+                           ServerFactory{[plugin = binding.plugin, pattern = binding.devicePattern] {
+                                             return std::make_shared<QtBusServer>(plugin, pattern);
+                                         },
+                                         [plugin = binding.plugin] { return MissingPlugin(plugin); }});
         }
     }
     return registry;
@@ -39,19 +50,9 @@ ComponentSetup LoadComponents()
 {
     ComponentSetup setup;
     setup.settingsPath = SettingsFilePath();
-    QFile file(QString::fromStdString(setup.settingsPath));
-    if (file.exists()) {
-        if (file.open(QIODevice::ReadOnly)) {
-            const SettingsLoad load = ParseSettings(file.readAll().toStdString(), setup.settingsPath);
-            setup.settings = load.settings;
-            setup.errors = load.errors;
-        } else {
-            setup.settings = DefaultSettings();
-            setup.errors.push_back(setup.settingsPath + ": cannot be read; the defaults are in force");
-        }
-    } else {
-        setup.settings = DefaultSettings();
-    }
+    SettingsLoad load = LoadSettingsFile(setup.settingsPath);
+    setup.settings = std::move(load.settings);
+    setup.errors = std::move(load.errors);
     setup.registry = BuildRegistry(setup.settings);
     return setup;
 }

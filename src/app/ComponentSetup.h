@@ -15,13 +15,14 @@ struct ComponentSetup {
     std::shared_ptr<ComponentRegistry> registry;
     Settings settings;
     std::string settingsPath;
-    // Faults found in the settings file, each naming the file and line.
+    // Faults found in the settings file, each naming the file and line, or why it was not read.
     std::vector<std::string> errors;
 };
 
 // $XDG_CONFIG_HOME/orvane.conf (by default ~/.config/orvane.conf).
 std::string SettingsFilePath();
-// Reads the settings file (defaults when there is none) and builds the registry from it.
+// Reads the settings file (defaults when there is none or it cannot be read; see LoadSettingsFile)
+// and builds the registry from it.
 ComponentSetup LoadComponents();
 // Builds the registry for given settings.
 std::shared_ptr<ComponentRegistry> BuildRegistry(const Settings& settings);

@@ -59,7 +59,7 @@ void InterfaceSelection::FillCards()
 {
     const auto registry = services_.registry;
     const std::vector<std::string> names =
-        InstalledCardNames([&registry](int card) { return registry->IsInstalled(*CardProgId(card)); });
+        InstalledCardNames([&registry](int card) { return registry->IsBound(*CardProgId(card)); });
     const QSignalBlocker blocker(cards_);
     for (const std::string& name : names) cards_->addItem(QString::fromStdString(name));
     cards_->setCurrentIndex(names.empty() ? -1 : 0);

@@ -192,8 +192,10 @@ bool PortWindow::OpenPort(int card, const std::string& portName, const std::stri
     if (card == kNoCard || portName.empty() || bitRate.empty()) return false;
     const int status = connection_->Connect(card);
     if (status != PortConnected) {
-        services_.prompter->Ask(QStringLiteral("Creation Failure"),
-                                QString::fromStdString(PortStatusMessage(status)), PromptButtons::Ok, owner_);
+        QString text = QString::fromStdString(PortStatusMessage(status));
+        if (const std::string why = connection_->ConnectFault(); !why.empty())
+            text += QLatin1Char('\n') + QString::fromStdString(why);
+        services_.prompter->Ask(QStringLiteral("Creation Failure"), text, PromptButtons::Ok, owner_);
         return false;
     }
     if (const int result = connection_->Initialise(portName, bitRate); result != 0) {

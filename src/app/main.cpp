@@ -10,6 +10,7 @@
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
+#include "app/StartFaults.h"
 #include "app/logic/DisplayFallback.h"
 #include "ui/MessageBoxPrompter.h"
 #include "ui/QtFileDialogs.h"
@@ -25,13 +26,6 @@ bool ChoosePlatform()
         return false;
     }
     return true;
-}
-
-QString JoinedErrors(const std::vector<std::string>& errors)
-{
-    QString text;
-    for (const std::string& error : errors) text += QString::fromStdString(error) + QLatin1Char('\n');
-    return text.trimmed();
 }
 
 }  // namespace
@@ -56,12 +50,8 @@ int main(int argc, char** argv)
     QObject::connect(&selection, &orvane::InterfaceSelection::exitConfirmed, &app,
                      [] { QApplication::exit(0); });
     selection.show();
-    if (!setup.errors.empty()) {
-        QTimer::singleShot(0, &selection, [&] {
-            prompter.Ask(QStringLiteral("Warning"), JoinedErrors(setup.errors), orvane::PromptButtons::Ok,
-                         &selection);
-        });
-    }
+    QTimer::singleShot(0, &selection,
+                       [&] { orvane::ReportStartFaults(setup.errors, prompter, &selection, stderr); });
     const int code = QApplication::exec();
     app.removeEventFilter(&keys);
     selection.CloseAllPorts();

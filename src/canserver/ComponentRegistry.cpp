@@ -14,11 +14,4 @@ const ServerFactory* ComponentRegistry::Resolve(const std::string& progId) const
     return &it->second;
 }
 
-bool ComponentRegistry::IsInstalled(const std::string& progId) const
-{
-    const ServerFactory* factory = Resolve(progId);
-    if (factory == nullptr) return false;
-    return !factory->canRun || factory->canRun();
-}
-
 }  // namespace orvane

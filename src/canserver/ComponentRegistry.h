@@ -17,8 +17,9 @@ namespace orvane {
 struct ServerFactory {
     // Creates one server instance; may return null when creation fails.
     std::function<std::shared_ptr<ICanServer>()> create;
-    // Whether the bound server can run on this machine (its plugin exists, and so on).
-    std::function<bool()> canRun;
+    // Why the bound server cannot run on this machine ("The CAN plugin 'xyz' is not installed"),
+    // nothing when it can. Left empty: the server always can.
+    std::function<std::optional<std::string>()> unavailable;
 };
 
 class ComponentRegistry {
@@ -30,8 +31,9 @@ public:
 
     // The factory bound to progId, or nothing.
     const ServerFactory* Resolve(const std::string& progId) const;
-    // Bound to a server that can run here.
-    bool IsInstalled(const std::string& progId) const;
+    // Bound to a server, whether or not that server can run here: a family whose server cannot
+    // run stays in the card list and says why when a port of it is opened.
+    bool IsBound(const std::string& progId) const { return Resolve(progId) != nullptr; }
 
 private:
     std::map<std::string, ServerFactory> bindings_;

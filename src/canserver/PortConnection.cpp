@@ -20,6 +20,10 @@ PortConnection::~PortConnection()
 
 int PortConnection::Connect(int cardIndex)
 {
+    {
+        std::lock_guard lock(stateMutex_);
+        connectFault_.clear();
+    }
     if (connected_.load() || portOpen_.load()) return PortAlreadyOpen;
     if (cardIndex == kNoCard) return PortNoInterface;
     {
@@ -30,6 +34,11 @@ int PortConnection::Connect(int cardIndex)
     const std::optional<std::string> progId = CardProgId(cardIndex);
     const ServerFactory* factory = progId ? registry_->Resolve(*progId) : nullptr;
     if (factory == nullptr) return PortProgIdNotFound;
+    if (std::optional<std::string> why = factory->unavailable ? factory->unavailable() : std::nullopt) {
+        std::lock_guard lock(stateMutex_);
+        connectFault_ = std::move(*why);
+        return PortCreateFailed;
+    }
     std::shared_ptr<ICanServer> server = factory->create();
     if (server == nullptr) return PortCreateFailed;
 
@@ -126,6 +135,12 @@ int PortConnection::CardIndex() const
 {
     std::lock_guard lock(stateMutex_);
     return cardIndex_;
+}
+
+std::string PortConnection::ConnectFault() const
+{
+    std::lock_guard lock(stateMutex_);
+    return connectFault_;
 }
 
 std::string PortConnection::InterfaceName() const

@@ -8,8 +8,9 @@
 //   the timed-SYNC worker).
 // - HandleReceived and ShowFrame(Incoming) run on the CAN server's callback threads, possibly on
 //   several at once. Close waits for callbacks in flight, and no callback starts after it.
-// - stateMutex_ guards server_, interfaceName_, bitRate_ and cardIndex_ (copied out under the lock,
-//   used without it); connected_, portOpen_, bitRateApplied_, showDate_ and messageSink_ are atomics.
+// - stateMutex_ guards server_, interfaceName_, bitRate_, cardIndex_ and connectFault_ (copied out
+//   under the lock, used without it); connected_, portOpen_, bitRateApplied_, showDate_ and
+//   messageSink_ are atomics.
 #pragma once
 
 #include <atomic>
@@ -38,6 +39,9 @@ public:
 
     // Creates the card family's server and attaches the callback sink. Returns a PortStatus.
     int Connect(int cardIndex);
+    // Why the last Connect failed, beyond what its status says ("The CAN plugin 'xyz' is not
+    // installed"); empty when the status says it all or Connect succeeded.
+    std::string ConnectFault() const;
     // Opens the bus. 0 = open; 1 = not connected, or no interface name / bit rate known; else the
     // server's result. Empty optionals reuse the stored values.
     int Initialise(const std::optional<std::string>& portName, const std::optional<std::string>& bitRate);
@@ -91,6 +95,7 @@ private:
     std::string bitRate_;
     std::string interfaceName_;
     int cardIndex_ = kNoCard;
+    std::string connectFault_;
     std::shared_ptr<ICanServer> server_;
     // Owned jointly with the server; only the window thread touches this pointer.
     std::shared_ptr<CallbackSink> sink_;

@@ -5,6 +5,8 @@
 #include <optional>
 #include <sstream>
 
+#include "canserver/TextExcerpt.h"
+
 namespace orvane {
 
 namespace {
@@ -73,6 +75,12 @@ std::optional<bool> ParseFlag(const std::string& text)
     return std::nullopt;
 }
 
+// Text from the file as a message quotes it: short, whatever its length in the file.
+std::string Quoted(const std::string& text)
+{
+    return "'" + TextExcerpt(text) + "'";
+}
+
 bool IsHex64(const std::string& text)
 {
     return text.size() == 64 &&
@@ -97,28 +105,35 @@ public:
     void Finish() { CloseSection(); }
 
 private:
+    // Every header starts afresh: a section that could not be read ends at the next header, so
+    // that nothing below it (the password in [access] above all) is lost.
     void Section(const std::string& text)
     {
         CloseSection();
-        if (text.back() != ']') return Error("a section header must end in ']'");
-        section_ = Trim(text.substr(1, text.size() - 2));
+        skipping_ = false;
+        if (text.back() != ']') return SkipSection("a section header must end in ']'");
+        const std::string name = Trim(text.substr(1, text.size() - 2));
+        if (name != "access" && name != "KVPortal+" && name != "NIPortal+")
+            return SkipSection("unknown section " + Quoted(name) +
+                               " (expected KVPortal+, NIPortal+ or access)");
+        section_ = name;
         sectionLine_ = line_;
         if (section_ == "access") return;
-        if (section_ != "KVPortal+" && section_ != "NIPortal+") {
-            Error("unknown section '" + section_ + "' (expected KVPortal+, NIPortal+ or access)");
-            section_.clear();
-            skipping_ = true;
-            return;
-        }
-        skipping_ = false;
         binding_ = out_.settings.bindings[section_];
         bindingTouched_ = false;
+    }
+
+    // The lines up to the next header are passed over without a report of their own.
+    void SkipSection(const std::string& message)
+    {
+        Error(message);
+        skipping_ = true;
     }
 
     void Key(const std::string& key, const std::string& value)
     {
         if (skipping_) return;
-        if (section_.empty()) return Error("'" + key + "' outside a section");
+        if (section_.empty()) return Error(Quoted(key) + " outside a section");
         if (section_ == "access") return AccessKey(key, value);
         bindingTouched_ = true;
         if (key == "server") {
@@ -128,7 +143,7 @@ private:
             } else if (v == "qtserialbus") {
                 binding_.kind = ServerBinding::Kind::QtSerialBus;
             } else {
-                Error("server must be 'simulated' or 'qtserialbus', not '" + value + "'");
+                Error("server must be 'simulated' or 'qtserialbus', not " + Quoted(value));
             }
         } else if (key == "nodes") {
             if (auto nodes = ParseNodes(value)) {
@@ -151,13 +166,13 @@ private:
             if (value.empty()) return Error("device needs a name pattern");
             binding_.devicePattern = value;
         } else {
-            Error("unknown key '" + key + "'");
+            Error("unknown key " + Quoted(key));
         }
     }
 
     void AccessKey(const std::string& key, const std::string& value)
     {
-        if (key != "password-sha256") return Error("unknown key '" + key + "'");
+        if (key != "password-sha256") return Error("unknown key " + Quoted(key));
         if (!IsHex64(value)) return Error("password-sha256 must be 64 hexadecimal digits");
         out_.settings.passwordSha256 = Lower(value);
     }

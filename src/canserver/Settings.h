@@ -16,7 +16,9 @@
 //   [access]
 //   password-sha256 = <64 hex digits>   ; SHA-256 of the expert-access password
 //
-// Anything the file fails to set keeps its default; each fault is reported with file and line.
+// Anything the file fails to set keeps its default; each fault is reported with file and line. A
+// section with an unknown name or a broken header is reported once and passed over up to the next
+// header; every section after it is read.
 #pragma once
 
 #include <map>
@@ -49,7 +51,8 @@ struct Settings {
 
 struct SettingsLoad {
     Settings settings;
-    // "orvane.conf:12: unknown key 'colour'" and the like.
+    // "orvane.conf:12: unknown key 'colour'" and the like; text quoted from the file is cut short
+    // (TextExcerpt), the line number finds it.
     std::vector<std::string> errors;
 };
 

@@ -1,8 +1,12 @@
 // The "Interface selection" window: card and port choice, opening and closing ports, the exit.
+#include <sys/stat.h>
+
 #include <QPointer>
 #include <QSignalSpy>
+#include <cstdio>
 
 #include "app/AppTestSupport.h"
+#include "app/StartFaults.h"
 #include "support/FakeServer.h"
 
 namespace orvane::test {
@@ -167,6 +171,90 @@ TEST(StartWindow, BusThatWillNotOpenIsReportedAndLeavesNothingBehind)
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Cannot open the bus 3\nNo such device"));
     EXPECT_EQ(selection.OpenPortCount(), 0u);
     EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 3")), nullptr);
+}
+
+// A card family bound to a plugin this machine lacks stays in the list; opening a port on it says why.
+TEST(StartWindow, FamilyWithoutItsPluginStaysListedAndSaysWhyItCannotOpen)
+{
+    Settings settings = DefaultSettings();
+    settings.bindings["NIPortal+"].plugin = "no-such-plugin";
+    AppHarness app(settings);
+    auto* cards = ControlAfterLabel<QComboBox>(*app.selection, QStringLiteral("CAN Card:"));
+    ASSERT_NE(cards, nullptr);
+    EXPECT_EQ(ComboTexts(*cards), QStringList({"Kvaser+", "NICAN+"}));
+
+    cards->setCurrentIndex(cards->findText(QStringLiteral("NICAN+")));
+    EXPECT_EQ(PortCombo(*app.selection)->currentText(), QStringLiteral("can0"));
+    Click(*app.selection, QStringLiteral("Open Port..."));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
+    EXPECT_EQ(
+        app.prompter.prompts[0].text,
+        QStringLiteral("Failed to create server instance\nThe CAN plugin 'no-such-plugin' is not installed"));
+    EXPECT_EQ(app.selection->OpenPortCount(), 0u);
+    EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface can0")), nullptr);
+}
+
+// A FIFO in the settings file's place neither holds up the start nor goes unmentioned.
+TEST(StartWindow, SettingsFileThatIsAFifoIsReportedAndTheStartGoesOn)
+{
+    const std::string path = SettingsFilePath();
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+    const ComponentSetup setup = LoadComponents();
+    std::remove(path.c_str());
+    EXPECT_EQ(setup.errors,
+              std::vector<std::string>{
+                  path + ": was not read (a FIFO, not a regular file); the defaults are in force"});
+    EXPECT_EQ(setup.settings.passwordSha256, DefaultSettings().passwordSha256);
+    EXPECT_NE(setup.registry->Resolve("KVPortal+"), nullptr);
+}
+
+// The box stays a readable size however many faults there are; none of them is lost on the way.
+TEST(StartWindow, StartFaultsShowTheFirstFiveInTheBoxAndAllOnTheLog)
+{
+    struct Case {
+        int faults;
+        QString boxText;
+    };
+    const Case cases[] = {
+        {1, "f:1: fault 1"},
+        {5, "f:1: fault 1\nf:2: fault 2\nf:3: fault 3\nf:4: fault 4\nf:5: fault 5"},
+        {6,
+         "f:1: fault 1\nf:2: fault 2\nf:3: fault 3\nf:4: fault 4\nf:5: fault 5\n"
+         "... and 1 more (every fault is printed on standard error)"},
+        {40,
+         "f:1: fault 1\nf:2: fault 2\nf:3: fault 3\nf:4: fault 4\nf:5: fault 5\n"
+         "... and 35 more (every fault is printed on standard error)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> faults;
+        std::string expectedLog;
+        for (int i = 1; i <= c.faults; ++i) {
+            faults.push_back("f:" + std::to_string(i) + ": fault " + std::to_string(i));
+            expectedLog += faults.back() + "\n";
+        }
+        ScriptedPrompter prompter;
+        QWidget owner;
+        std::FILE* log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+        ReportStartFaults(faults, prompter, &owner, log);
+        std::rewind(log);
+        std::string written(expectedLog.size() + 1, '\0');
+        written.resize(std::fread(written.data(), 1, written.size(), log));
+        std::fclose(log);
+        EXPECT_EQ(written, expectedLog) << c.faults;
+        ASSERT_EQ(prompter.prompts.size(), 1u) << c.faults;
+        EXPECT_EQ(prompter.prompts[0].caption, QStringLiteral("Warning"));
+        EXPECT_EQ(prompter.prompts[0].text, c.boxText);
+        EXPECT_EQ(prompter.prompts[0].owner, &owner);
+    }
+    // Nothing to report: no box, no line.
+    ScriptedPrompter prompter;
+    std::FILE* log = std::tmpfile();
+    ReportStartFaults({}, prompter, nullptr, log);
+    EXPECT_EQ(std::ftell(log), 0);
+    std::fclose(log);
+    EXPECT_TRUE(prompter.prompts.empty());
 }
 
 }  // namespace

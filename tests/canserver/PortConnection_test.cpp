@@ -87,6 +87,34 @@ TEST(PortConnection, ConnectResults)
     }
 }
 
+// A server that cannot run here (its plugin is missing) is never created, and the connection keeps
+// the reason for the failure box; the next successful connect forgets it.
+TEST(PortConnection, ServerThatCannotRunHereFailsWithItsReason)
+{
+    auto server = std::make_shared<FakeServer>();
+    int creations = 0;
+    std::optional<std::string> missing = "The CAN plugin 'xyz' is not installed";
+    auto registry = std::make_shared<ComponentRegistry>();
+    registry->Bind("KVPortal+", ServerFactory{[&] {
+                                                  ++creations;
+                                                  return server;
+                                              },
+                                              [&] { return missing; }});
+    PortConnection port(registry);
+    EXPECT_EQ(port.Connect(0), PortCreateFailed);
+    EXPECT_EQ(port.ConnectFault(), "The CAN plugin 'xyz' is not installed");
+    EXPECT_EQ(creations, 0);
+    EXPECT_FALSE(port.IsConnected());
+
+    EXPECT_EQ(port.Connect(kNoCard), PortNoInterface);
+    EXPECT_EQ(port.ConnectFault(), "") << "a later failure of another kind leaves no stale reason";
+
+    missing.reset();
+    EXPECT_EQ(port.Connect(0), PortConnected);
+    EXPECT_EQ(port.ConnectFault(), "");
+    EXPECT_EQ(creations, 1);
+}
+
 TEST(PortConnection, InitialiseStatesAndNotices)
 {
     Port p;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "canserver/TextExcerpt.h"
 #include "canserver/WideText.h"
 
 namespace orvane {
@@ -90,6 +91,83 @@ TEST(Settings, GoodLinesStillApplyAroundABadOne)
     EXPECT_EQ(load.errors.size(), 1u);
     EXPECT_EQ(load.settings.bindings.at("KVPortal+").nodes, (std::vector<SimNodeSpec>{{9, 0}}));
     EXPECT_FALSE(load.settings.bindings.at("KVPortal+").pacing);
+}
+
+// A section the program does not know, or a broken header, stops nothing below it: every later
+// section is read, above all [access], whose password must never fall back to the built-in one.
+TEST(Settings, SectionsAfterAnUnknownOneAreRead)
+{
+    const std::string hash = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    struct Case {
+        std::string text;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"[colours]\nbackground = red\n[access]\npassword-sha256 = " + hash + "\n[KVPortal+]\nnodes = 9\n",
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)"}},
+        {"[KVPortal+]\npacing = on\n[colours]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash +
+             "\n",
+         {"my.conf:3: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)"}},
+        {"[colours\nbackground = red\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
+         {"my.conf:1: a section header must end in ']'"}},
+        {"[colours]\n[shapes]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)",
+          "my.conf:2: unknown section 'shapes' (expected KVPortal+, NIPortal+ or access)"}},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "my.conf");
+        EXPECT_EQ(load.errors, c.errors) << c.text;
+        EXPECT_EQ(load.settings.passwordSha256, hash) << c.text;
+        EXPECT_EQ(load.settings.bindings.at("KVPortal+").nodes, (std::vector<SimNodeSpec>{{9, 0}})) << c.text;
+    }
+}
+
+// A fault is found by its line; what the file holds there is quoted short, never whole.
+TEST(Settings, LongKeysAndValuesAreQuotedShortWithTheirLine)
+{
+    const std::string huge(200000, 'x');
+    const std::string cut = std::string(kExcerptChars, 'x') + "...";
+    struct Case {
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"[KVPortal+]\n" + huge + " = 1\n", "my.conf:2: unknown key '" + cut + "'"},
+        {"[access]\n" + huge + " = 1\n", "my.conf:2: unknown key '" + cut + "'"},
+        {"\n" + huge + " = 1\n", "my.conf:2: '" + cut + "' outside a section"},
+        {"[NIPortal+]\nserver = " + huge + "\n",
+         "my.conf:2: server must be 'simulated' or 'qtserialbus', not '" + cut + "'"},
+        {"[" + huge + "]\n",
+         "my.conf:1: unknown section '" + cut + "' (expected KVPortal+, NIPortal+ or access)"},
+        {"[access]\npassword-sha256 = " + huge + "\n",
+         "my.conf:2: password-sha256 must be 64 hexadecimal digits"},
+        {"[KVPortal+]\n" + huge + "\n", "my.conf:2: expected 'key = value' or '[section]'"},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "my.conf");
+        EXPECT_EQ(load.errors, std::vector<std::string>{c.error}) << c.text.substr(0, 60);
+    }
+}
+
+TEST(TextExcerpt, CutsBetweenWholeCharactersAndHidesControls)
+{
+    struct Case {
+        std::string text;
+        std::size_t maxChars;
+        std::string excerpt;
+    };
+    const Case cases[] = {
+        {"", 5, ""},
+        {"plugin", 6, "plugin"},
+        {"plugin", 3, "plu..."},
+        {"\xC3\xA9t\xC3\xA9", 2, "\xC3\xA9t..."},            // é t é: two characters, not two bytes
+        {"\xE2\x82\xAC\xE2\x82\xAC", 1, "\xE2\x82\xAC..."},  // never half a euro sign
+        {"a\x1B[2Jb", 10, "a?[2Jb"},                         // ESC of a terminal sequence
+        {"a\nb\rc\td\x7F", 10, "a?b?c?d?"},                  // line breaks, tab, DEL
+        {"\xC2\x9B[31m\xC2\xA0", 10, "?[31m\xC2\xA0"},       // C1 CSI hidden, no-break space kept
+        {"\x80\x80z", 2, "\x80\x80z"},                       // stray continuation bytes: one unit
+    };
+    for (const Case& c : cases) EXPECT_EQ(TextExcerpt(c.text, c.maxChars), c.excerpt) << c.text;
 }
 
 TEST(WideText, RoundTripsUtf8)

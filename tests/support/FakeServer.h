@@ -86,7 +86,7 @@ public:
 inline std::shared_ptr<ComponentRegistry> RegistryWith(std::shared_ptr<FakeServer> server)
 {
     auto registry = std::make_shared<ComponentRegistry>();
-    registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, [] { return true; }});
+    registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, {}});
     return registry;
 }
 

@@ -25,7 +25,8 @@ struct StartWindowState {
     int selected = -1;                 // selected entry, -1 for none
 };
 
-// The card combo entries: CardName(i) for every card index whose family is installed.
+// The card combo entries: CardName(i) for every card index whose family is installed, i.e. bound to
+// a server, even one that cannot run on this machine (opening a port then says why).
 std::vector<std::string> InstalledCardNames(const std::function<bool(int cardIndex)>& isInstalled);
 
 // selectedCard is the card combo text, nothing when no card is selected.
