@@ -30,12 +30,12 @@ public:
     virtual int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) = 0;
     // Text of a result or error number; text stays empty when the server knows none.
     virtual int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) = 0;
-    // Whether the bus opened by the last successful OpenBus runs at the requested bit rate; false
-    // when the interface kept a rate of its own (e.g. no privilege to change it).
-    virtual bool BitRateApplied(const char* interfaceName)
+    // Why the bus opened by the last successful OpenBus does not run at the requested bit rate
+    // (the interface kept a rate of its own, e.g. no privilege to change it); nothing when it does.
+    virtual std::optional<std::string> BitRateRefusal(const char* interfaceName)
     {
         (void)interfaceName;
-        return true;
+        return std::nullopt;
     }
 };
 

@@ -79,13 +79,13 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
         ShowPlainNotice("Cannot open the bus " + interfaceName);
         return result;
     }
-    const bool applied = server->BitRateApplied(interfaceName.c_str());
-    bitRateApplied_.store(applied);
-    if (applied) {
+    const std::optional<std::string> refusal = server->BitRateRefusal(interfaceName.c_str());
+    bitRateApplied_.store(!refusal);
+    if (!refusal) {
         ShowPlainNotice("CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s initialised");
     } else {
         ShowPlainNotice("CAN-interface " + interfaceName + " initialised at its own bitrate; " + rate +
-                        " Bit/s could not be set");
+                        " Bit/s could not be set (" + *refusal + ")");
     }
     portOpen_.store(true);
     return 0;

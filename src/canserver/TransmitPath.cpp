@@ -38,8 +38,12 @@ bool PortConnection::Transmit(CanFrame& frame, bool remote)
     frame.portName = name;
     ShowFrame(frame, MessageKind::Outgoing);
     if (result == 0) return true;
-    char text[32];
-    std::snprintf(text, sizeof text, "###ncWrite: %x", static_cast<unsigned>(result));
+    char number[32];
+    std::snprintf(number, sizeof number, "###ncWrite: %x", static_cast<unsigned>(result));
+    std::string text = number;
+    // The server's reason beside the number, when it has one.
+    if (const std::optional<std::string> reason = ErrorText(result); reason && !reason->empty())
+        text += " (" + *reason + ")";
     ShowNotice(text, std::nullopt, true);
     return false;
 }

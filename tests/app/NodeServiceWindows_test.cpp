@@ -155,7 +155,10 @@ TEST_F(SdoClientWindowTest, ReadSwitchesTheSizeToTheAnswer)
     ClickAndSettle(*window, QStringLiteral("Read"));
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Error"));
-    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Read of SDO 0x3333, 1a failed%1").arg(QStringLiteral("\nthe node aborted the transfer: 0x06020000: object does not exist in the object dictionary")));
+    EXPECT_EQ(app.prompter.prompts[0].text,
+              QStringLiteral("Read of SDO 0x3333, 1a failed%1")
+                  .arg(QStringLiteral("\nthe node aborted the transfer: 0x06020000: object does not exist in "
+                                      "the object dictionary")));
     EXPECT_TRUE(FindRadio(*window, QStringLiteral("16-bit"))->isChecked());
     EXPECT_EQ(data[0]->text(), QStringLiteral("00"));
 }
@@ -204,13 +207,15 @@ TEST_F(SdoClientWindowTest, TypedTextIsExactlyWhatIsSent)
         QString message;  // the box
     } rows[] = {
         {"5", "10l7", "0", "2a", "5", "107", " 605 0 8 2f 07 01 00 2a 00 00 00",
-         "Writing SDO 0x0107, 0 failed\nthe node aborted the transfer: 0x06020000: object does not exist in the object dictionary"},
+         "Writing SDO 0x0107, 0 failed\nthe node aborted the transfer: 0x06020000: object does not exist in "
+         "the object dictionary"},
         {"5x", "0x1017", "0", "2a", "5", "0x1017", " 605 0 8 2f 17 10 00 2a 00 00 00",
          "Writing SDO 0x1017, 0 failed\nthe node aborted the transfer: 0x06070010: data type does not match, "
          "length of service parameter does not match"},  // one byte for its 16-bit entry
         {"5", "12345", "0", "2a", "5", "12345", "", "Index given is invalid"},
         {"5", "-1", "0", "2a", "5", "1", " 605 0 8 2f 01 00 00 2a 00 00 00",
-         "Writing SDO 0x0001, 0 failed\nthe node aborted the transfer: 0x06020000: object does not exist in the object dictionary"},
+         "Writing SDO 0x0001, 0 failed\nthe node aborted the transfer: 0x06020000: object does not exist in "
+         "the object dictionary"},
         {"5", "", "0", "2a", "5", "", "", "Index given is invalid"},
         {"0x10", "1017", "0", "2a", "010", "1017", " 60a 0 8 2f 17 10 00 2a 00 00 00",
          "Writing SDO 0x1017, 0 failed\nno answer within 2500 ms"},

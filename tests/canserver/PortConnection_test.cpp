@@ -141,11 +141,12 @@ TEST(PortConnection, InitialiseStatesAndNotices)
     // The interface keeps a rate of its own: the notice says so instead of claiming the requested one.
     p.lines.Clear();
     p.server->openResult = 0;
-    p.server->bitRateApplied = false;
+    p.server->bitRateRefusal = "no privilege";
     EXPECT_EQ(p.port.Initialise(std::nullopt, std::string("500000")), 0);
     EXPECT_FALSE(p.port.BitRateApplied());
     EXPECT_EQ(p.lines.Lines().back(),
-              "CAN-interface KVPortal+:0 initialised at its own bitrate; 500000 Bit/s could not be set");
+              "CAN-interface KVPortal+:0 initialised at its own bitrate; 500000 Bit/s could not be set (no "
+              "privilege)");
 
     p.port.Close();
     EXPECT_FALSE(p.port.IsPortOpen());
@@ -198,7 +199,8 @@ TEST(TransmitPath, SendsShowsAndReports)
     const auto refused = p.lines.Entries();
     ASSERT_EQ(refused.size(), 2u) << "the frame is shown whatever the server answered";
     EXPECT_EQ(refused[0].second, MessageKind::Outgoing);
-    EXPECT_EQ(refused[1], std::make_pair(std::string("*ERROR*: ###ncWrite: 1f"), MessageKind::Notice));
+    EXPECT_EQ(refused[1],
+              std::make_pair(std::string("*ERROR*: ###ncWrite: 1f (details)"), MessageKind::Notice));
 }
 
 TEST(TransmitPath, SendFrameSetsOnlyStampAndPortName)

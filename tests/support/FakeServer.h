@@ -28,7 +28,7 @@ public:
     int openResult = 0;
     int writeResult = 0;
     std::optional<std::wstring> errorText = L"details";
-    bool bitRateApplied = true;
+    std::optional<std::string> bitRateRefusal;
 
     int Advise(std::shared_ptr<ICanCallBack> s) override
     {
@@ -63,7 +63,7 @@ public:
         return 0;
     }
 
-    bool BitRateApplied(const char*) override { return bitRateApplied; }
+    std::optional<std::string> BitRateRefusal(const char*) override { return bitRateRefusal; }
 
     std::shared_ptr<ICanCallBack> Sink()
     {

@@ -152,12 +152,6 @@ void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
     if (result != kQtBusOk) CloseDevice();
-    if (result == kQtBusOk && !bitRateNotice_.empty()) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, text = bitRateNotice_] { ReportBusError(kQtBusBitRateNotSet, text, CurrentTimeStamp()); },
-            Qt::QueuedConnection);
-    }
     if (openDone_) std::exchange(openDone_, nullptr)(result);
 }
 

@@ -41,8 +41,13 @@ public:
     void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
     // Writes a frame on the open bus busName; reports 0 once the device took it.
     void Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done);
-    // Whether the last open kept the interface's own bit rate because the plugin refused ours.
-    bool BitRateKept() const { return !bitRateNotice_.empty(); }
+    // Why the last open kept the interface's own bit rate (the plugin refused ours); nothing when
+    // it runs at ours.
+    std::optional<std::string> BitRateRefusal() const
+    {
+        if (bitRateNotice_.empty()) return std::nullopt;
+        return bitRateNotice_;
+    }
     // No callback runs after this returns; the device stays until the channel is deleted.
     void Shut();
 

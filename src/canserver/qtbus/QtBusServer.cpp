@@ -120,21 +120,24 @@ int QtBusServer::OpenBus(const char* interfaceName, const char* bitRate)
     if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
     const QString deviceName = QString::fromStdString(ExpandDevicePattern(devicePattern_, port));
     BusChannel* channel = channel_;
-    const std::shared_ptr<std::atomic<bool>> applied = bitRateApplied_;
-    applied->store(true);
+    const std::shared_ptr<BitRateNote> note = bitRateNote_;
     return io->Call(
         [=](IoThread::Done done) {
-            channel->Open(busName, deviceName, *rate, [channel, applied, done = std::move(done)](int result) {
-                applied->store(!channel->BitRateKept());
+            channel->Open(busName, deviceName, *rate, [channel, note, done = std::move(done)](int result) {
+                {
+                    std::lock_guard lock(note->mutex);
+                    note->refusal = channel->BitRateRefusal();
+                }
                 done(result);
             });
         },
         kQtBusClosed);
 }
 
-bool QtBusServer::BitRateApplied(const char*)
+std::optional<std::string> QtBusServer::BitRateRefusal(const char*)
 {
-    return bitRateApplied_->load();
+    std::lock_guard lock(bitRateNote_->mutex);
+    return bitRateNote_->refusal;
 }
 
 int QtBusServer::WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,

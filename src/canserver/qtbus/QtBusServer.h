@@ -6,7 +6,7 @@
 // thread: OnFrame for data frames and remote requests (11-bit identifiers only), OnBusStatus and
 // OnBusError for decoded error frames, OnBusError for device errors. When the plugin refuses the
 // requested bit rate (socketcan without privileges), OpenBus still opens the interface at its
-// configured rate and reports OnBusError kQtBusBitRateNotSet, whose text names rate and device.
+// configured rate and says so through BitRateRefusal, whose text names rate and device.
 //
 // Thread rule: every operation may be called from any thread, including from inside a callback.
 // channel_ is set in the constructor and used only inside jobs on the I/O thread; texts_ has its own
@@ -15,8 +15,9 @@
 // leaves the device's deletion to the I/O thread's event loop.
 #pragma once
 
-#include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "canserver/ICanServer.h"
@@ -47,7 +48,7 @@ public:
                    const std::uint8_t* data) override;
     int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) override;
     int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) override;
-    bool BitRateApplied(const char* interfaceName) override;
+    std::optional<std::string> BitRateRefusal(const char* interfaceName) override;
 
 private:
     int Fail(int result, const std::string& text);
@@ -57,8 +58,13 @@ private:
     std::string devicePattern_;
     std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
     BusChannel* channel_ = nullptr;  // lives on the I/O thread; null when it had ended already
-    // Set on the I/O thread when an open finishes; shared, as a late finish may outlive a call.
-    std::shared_ptr<std::atomic<bool>> bitRateApplied_ = std::make_shared<std::atomic<bool>>(true);
+    // Why the last open kept the interface's bit rate; set on the I/O thread when an open finishes,
+    // read by any thread; shared, as a late finish may outlive a call. Its mutex guards its text.
+    struct BitRateNote {
+        std::mutex mutex;
+        std::optional<std::string> refusal;
+    };
+    std::shared_ptr<BitRateNote> bitRateNote_ = std::make_shared<BitRateNote>();
 };
 
 }  // namespace orvane

@@ -131,7 +131,7 @@ TEST(QtBusFakeDeviceTest, OpenBusWaitsUntilTheDeviceIsConnected)
         EXPECT_EQ(device.written[0].payload(), QByteArray("\x01\x02", 2));
         EXPECT_EQ(device.bitRateAtOpen, QVariant(125000u)) << "our rate, not the plugin's default";
     });
-    EXPECT_TRUE(rig.server->BitRateApplied(kBus));
+    EXPECT_EQ(rig.server->BitRateRefusal(kBus), std::nullopt);
     rig.OnDevice([&](FakeDevice&) { EXPECT_EQ(*rig.deviceName, QStringLiteral("dev3")); });
 }
 
@@ -144,12 +144,8 @@ TEST(QtBusFakeDeviceTest, RefusedBitRateOpensAtTheConfiguredRateAndSaysSo)
                                               : "logged");
         Rig rig(script);
         ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
-        EXPECT_FALSE(rig.server->BitRateApplied(kBus));
-        ASSERT_TRUE(rig.sink->WaitForErrors(1));
-        const ReceivedError error = rig.sink->Errors()[0];
-        EXPECT_EQ(error.number, kQtBusBitRateNotSet);
-        EXPECT_EQ(error.busName, kBus);
-        const std::string text = Narrow(error.text);
+        const std::string text = rig.server->BitRateRefusal(kBus).value_or("");
+        EXPECT_TRUE(rig.sink->Errors().empty()) << "a kept bit rate is no bus error";
         EXPECT_NE(text.find("Bit rate 125000 could not be set on dev3"), std::string::npos) << text;
         EXPECT_NE(text.find("configured rate"), std::string::npos) << text;
         const std::uint8_t data[1] = {7};

@@ -32,13 +32,11 @@ TEST(QtBusSocketCanTest, DISABLED_OpensExchangesAndReportsTheBitRate)
     SocketCanEndpoint receiver;
     ASSERT_EQ(sender.server->OpenBus(kBus, "125000"), 0);
     ASSERT_EQ(receiver.server->OpenBus(kBus, "125000"), 0);
-    EXPECT_FALSE(receiver.server->BitRateApplied(kBus)) << "a vcan interface keeps its own timing";
-
-    // A vcan interface has no bit timing: the adapter opens it as it is and says so.
-    ASSERT_TRUE(receiver.sink->WaitForErrors(1));
-    const ReceivedError notice = receiver.sink->Errors()[0];
-    EXPECT_EQ(notice.number, kQtBusBitRateNotSet);
-    std::printf("bit-rate notice: %s\n", Narrow(notice.text).c_str());
+    // A vcan interface has no bit timing: the adapter opens it as it is and says so, as a note of
+    // the open, not as a bus error.
+    const std::optional<std::string> refusal = receiver.server->BitRateRefusal(kBus);
+    ASSERT_TRUE(refusal.has_value()) << "a vcan interface keeps its own timing";
+    std::printf("bit-rate note: %s\n", refusal->c_str());
 
     constexpr int kCount = 200;
     for (int i = 0; i < kCount; ++i) {
