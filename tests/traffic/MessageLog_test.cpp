@@ -350,8 +350,9 @@ TEST_F(MessageLogTest, DiskFullLeavesOnlyWholeLinesInTheFile)
         test::FileSizeCap cap(5000);
         ASSERT_TRUE(cap.Ok());
         ASSERT_TRUE(log.SetLogFile(true, name));
-        for (int i = 0; i < 2000; ++i) {
-            lines.push_back("line " + std::to_string(i) + " " + std::string(i % 37, 'x'));
+        // 90 lines of 60 to 95 bytes: more than fits, fewer than the list's 100.
+        for (int i = 0; i < 90; ++i) {
+            lines.push_back("line " + std::to_string(i) + " " + std::string(50 + i % 37, 'x'));
             log.AddLine(lines.back(), MessageKind::Incoming);
         }
         log.FlushLogFile();
@@ -362,6 +363,7 @@ TEST_F(MessageLogTest, DiskFullLeavesOnlyWholeLinesInTheFile)
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n');
     EXPECT_LE(text.size(), 5000u);
+    EXPECT_GT(text.size(), 5000u - 96) << "whole lines up to the cap are kept, not the batch dropped";
     ASSERT_GE(inFile.size(), 1u);
     EXPECT_EQ(inFile[0], "old");
     for (std::size_t i = 1; i < inFile.size(); ++i) ASSERT_EQ(inFile[i], lines[i - 1]) << "line " << i;
