@@ -1,5 +1,6 @@
 #include "traffic/MessageLog.h"
 
+#include <system_error>
 #include <utility>
 
 #include "traffic/LogFile.h"
@@ -99,14 +100,23 @@ LogFileResult MessageLog::SetLogFile(bool save, const std::string& name)
     }
     if (LoggingTo(name)) return {.done = false, .error = std::nullopt};
     logFileName_ = name;
+    std::optional<std::string> error;
+    ReplaceWriter(OpenWriter(name, error));
+    return {.done = !error, .error = std::move(error)};
+}
+
+std::unique_ptr<LogWriter> MessageLog::OpenWriter(const std::string& name, std::optional<std::string>& error)
+{
     auto file = std::make_unique<LogFile>();
-    if (std::optional<std::string> error = file->Open(name)) {
-        ReplaceWriter(nullptr);
-        return {.done = false, .error = std::move(error)};
+    error = file->Open(name);
+    if (error) return nullptr;
+    try {
+        return std::make_unique<LogWriter>(std::move(file), logQueueBytes_,
+                                           [this](std::string line) { Queue(std::move(line)); });
+    } catch (const std::system_error& failure) {  // no thread to be had
+        error = failure.code().message();
+        return nullptr;
     }
-    ReplaceWriter(std::make_unique<LogWriter>(std::move(file), logQueueBytes_,
-                                              [this](std::string line) { Queue(std::move(line)); }));
-    return {};
 }
 
 bool MessageLog::LoggingTo(const std::string& name) const

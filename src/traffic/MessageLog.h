@@ -111,6 +111,8 @@ private:
     void NotifyLinesReady();
     // Puts writer in place of the current one, then lets the old one finish outside writerMutex_.
     void ReplaceWriter(std::unique_ptr<LogWriter> writer);
+    // A writer for the newly opened file name; null, with the reason in error, when that fails.
+    std::unique_ptr<LogWriter> OpenWriter(const std::string& name, std::optional<std::string>& error);
     // Logging is on, to a file of this name.
     bool LoggingTo(const std::string& name) const;
 
