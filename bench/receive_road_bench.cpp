@@ -1,5 +1,5 @@
 // The whole receive road of a port at full speed: server callback -> HandleReceived (SDO waiter,
-// node list) -> decoder -> MessageLog::AddLine -> pending batch and log file, with a thread playing
+// node list) -> decoder -> MessageLog::AddLine -> pending batch and log-file queue, with a thread playing
 // the window thread that drains the batches as the port window does.
 //
 // Prints frames per second for each display format with logging off and on, the peak resident
@@ -11,6 +11,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -37,6 +38,28 @@ long CurrentRssKb()
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Lines in the log file, and lines its drop notices say were left out.
+struct LogTally {
+    double written = 0;
+    double dropped = 0;
+};
+
+LogTally TallyLogFile(const std::string& path)
+{
+    LogTally tally;
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        const std::size_t notice = line.find(" not written (writing fell behind)");
+        const std::size_t colon = line.rfind(": ", notice);
+        if (notice == std::string::npos || colon == std::string::npos) {
+            ++tally.written;
+            continue;
+        }
+        tally.dropped += std::strtod(line.c_str() + colon + 2, nullptr);
+    }
+    return tally;
 }
 
 // The window thread's side: drains whenever a batch is announced.
@@ -140,7 +163,12 @@ void ReceiveRoad(benchmark::State& state)
         batches > 0 ? static_cast<double>(state.iterations()) / static_cast<double>(batches) : 0.0;
     state.counters["lines_in_list"] = static_cast<double>(log.List().Lines().size());
     port.Close();
-    log.SetLogFile(false, "");
+    log.SetLogFile(false, "");  // writes what is still queued
+    // The writer drops lines rather than slow the receive road down; the share it dropped.
+    if (logging) {
+        const LogTally tally = TallyLogFile(logPath);
+        state.counters["file_dropped_share"] = tally.dropped / (tally.written + tally.dropped);
+    }
     std::filesystem::remove(logPath);
 }
 

@@ -12,13 +12,15 @@
 #include "traffic/MessageLog.h"
 #include "ui/DialogButtons.h"
 #include "ui/FileDialogs.h"
+#include "ui/Prompter.h"
 
 namespace orvane {
 
-LogSetupDialog::LogSetupDialog(QWidget* owner, MessageLog& log, FileDialogs& fileDialogs)
+LogSetupDialog::LogSetupDialog(QWidget* owner, MessageLog& log, FileDialogs& fileDialogs, Prompter& prompter)
     : ChildDialog(owner),
       log_(log),
       fileDialogs_(fileDialogs),
+      prompter_(prompter),
       fileName_(new QLineEdit),
       saveData_(new QCheckBox(QStringLiteral("Save data to file")))
 {
@@ -63,9 +65,14 @@ void LogSetupDialog::Browse()
 
 void LogSetupDialog::Apply()
 {
-    // The result is not shown: a file that cannot be opened leaves logging off, which the box
-    // shows the next time the window opens.
-    log_.SetLogFile(saveData_->isChecked(), LogNameFromField(fileName_->text().toStdString()));
+    const std::string name = LogNameFromField(fileName_->text().toStdString());
+    const LogFileResult result = log_.SetLogFile(saveData_->isChecked(), name);
+    if (!result.error) return;
+    saveData_->setChecked(false);
+    prompter_.Ask(QStringLiteral("Error"),
+                  QStringLiteral("Cannot open the log file %1: %2")
+                      .arg(QString::fromStdString(name), QString::fromStdString(*result.error)),
+                  PromptButtons::Ok, this);
 }
 
 }  // namespace orvane

@@ -355,8 +355,9 @@ void PortWindow::RegisterChildWindows()
         children_.Register(static_cast<int>(kind), std::move(factory));
     };
     add(ChildWindow::About, [this] { return std::make_unique<AboutDialog>(this); });
-    add(ChildWindow::LogSetup,
-        [this] { return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs); });
+    add(ChildWindow::LogSetup, [this] {
+        return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs, *services_.prompter);
+    });
     add(ChildWindow::SyncInterval, [this] {
         return std::make_unique<SyncIntervalDialog>(
             this, *services_.prompter, [this] { return SyncIntervalSeconds(); },

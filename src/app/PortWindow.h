@@ -7,7 +7,8 @@
 // thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
 // refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue.
 // Teardown order: the callbacks are cleared, the timed-SYNC worker is stopped, the child windows
-// go (newest first), the log file is closed, then the session and the connection.
+// go (newest first), the log file is closed (after its writer wrote what it held), then the session
+// and the connection.
 #pragma once
 
 #include <QMainWindow>

@@ -1,13 +1,28 @@
 #include "traffic/MessageLog.h"
 
+#include <system_error>
 #include <utility>
 
+#include "traffic/LogFile.h"
+
 namespace orvane {
+
+MessageLog::MessageLog(std::size_t logQueueBytes) : logQueueBytes_(logQueueBytes) {}
+
+// The writer's notices reach pending_ and linesReady_: it must end while they still exist.
+MessageLog::~MessageLog()
+{
+    std::lock_guard lock(settingsMutex_);
+    ReplaceWriter(nullptr);
+}
 
 void MessageLog::AddLine(std::string line, MessageKind kind)
 {
     if (!Passes(kind)) return;
-    file_.WriteLine(line);
+    {
+        std::lock_guard lock(writerMutex_);
+        if (writer_) writer_->AddLine(line);
+    }
     Queue(std::move(line));
 }
 
@@ -75,33 +90,73 @@ std::size_t MessageLog::PendingCount() const
     return pending_.size();
 }
 
-bool MessageLog::SetLogFile(bool save, const std::string& name)
+LogFileResult MessageLog::SetLogFile(bool save, const std::string& name)
 {
     std::lock_guard lock(settingsMutex_);
-    if (!save) {
-        file_.Close();
-        logFileName_ = name;
-        return true;
+    if (!save || name.empty()) {
+        ReplaceWriter(nullptr);
+        logFileName_ = save ? std::string() : name;
+        return {};
     }
-    if (name.empty()) {
-        file_.Close();
-        logFileName_.clear();
-        return true;
-    }
-    if (file_.IsOpen() && file_.Name() == name) return false;
+    if (LoggingTo(name)) return {.done = false, .error = std::nullopt};
     logFileName_ = name;
-    return file_.Open(name);
+    std::optional<std::string> error;
+    ReplaceWriter(OpenWriter(name, error));
+    return {.done = !error, .error = std::move(error)};
+}
+
+std::unique_ptr<LogWriter> MessageLog::OpenWriter(const std::string& name, std::optional<std::string>& error)
+{
+    auto file = std::make_unique<LogFile>();
+    error = file->Open(name);
+    if (error) return nullptr;
+    try {
+        return std::make_unique<LogWriter>(std::move(file), logQueueBytes_,
+                                           [this](std::string line) { Queue(std::move(line)); });
+    } catch (const std::system_error& failure) {  // no thread to be had
+        error = failure.code().message();
+        return nullptr;
+    }
+}
+
+bool MessageLog::LoggingTo(const std::string& name) const
+{
+    std::lock_guard lock(writerMutex_);
+    return writer_ && !writer_->Stopped() && writer_->Name() == name;
+}
+
+void MessageLog::ReplaceWriter(std::unique_ptr<LogWriter> writer)
+{
+    {
+        std::lock_guard lock(writerMutex_);
+        writer_.swap(writer);
+    }
+    writer.reset();
 }
 
 bool MessageLog::LogToFile() const
 {
-    return file_.IsOpen();
+    std::lock_guard lock(writerMutex_);
+    return writer_ && !writer_->Stopped();
 }
 
 std::string MessageLog::LogFileName() const
 {
     std::lock_guard lock(settingsMutex_);
     return logFileName_;
+}
+
+// settingsMutex_ keeps the writer alive; writerMutex_ is not held while waiting, so that AddLine
+// goes on.
+void MessageLog::FlushLogFile()
+{
+    std::lock_guard lock(settingsMutex_);
+    LogWriter* writer;
+    {
+        std::lock_guard writerLock(writerMutex_);
+        writer = writer_.get();
+    }
+    if (writer != nullptr) writer->Flush();
 }
 
 }  // namespace orvane

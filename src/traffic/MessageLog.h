@@ -3,19 +3,24 @@
 //
 // Thread rule. No member ever waits for the window thread.
 // - AddLine may be called from any thread (CAN server callback threads, workers, the window
-//   thread). It writes the line to the log file on the calling thread and puts it on the pending
-//   batch; the window thread moves the batch into its MessageList with Drain.
+//   thread). It hands the line to the log file's writer (see LogWriter: queued, never waiting for
+//   the disk) and puts it on the pending batch; the window thread moves the batch into its
+//   MessageList with Drain.
 // - Drain, List and ClearLines belong to the window thread.
 // - The show flags are atomics; the setters are meant for the window thread, the getters work
 //   anywhere.
-// - SetLogFile, LogToFile and LogFileName are meant for the window thread; settingsMutex_ makes
-//   them safe from any thread.
+// - SetLogFile, LogToFile, LogFileName and FlushLogFile are meant for the window thread;
+//   settingsMutex_ and writerMutex_ make them safe from any thread. Closing or replacing the log
+//   file waits until its writer has written what it holds.
+// - The writer's thread adds its notices (lines dropped, logging stopped by a write error) to the
+//   pending batch like any other line, so the lines-ready callback may run on it too.
 // Guards: showIncoming_/showOutgoing_ are atomics; pendingMutex_ guards pending_;
 // callbackMutex_ guards linesReady_ and is held while it runs; settingsMutex_ guards
-// logFileName_ and serialises SetLogFile; file_ guards itself (see LogFile); list_ is touched by
-// the window thread only.
-// Lock order: settingsMutex_ before file_'s lock. pendingMutex_ and callbackMutex_ are never held
-// together nor with another lock.
+// logFileName_ and serialises SetLogFile and FlushLogFile; writerMutex_ guards writer_ (the
+// pointer; the writer guards itself); list_ is touched by the window thread only.
+// Lock order: settingsMutex_ before writerMutex_ before the writer's lock. pendingMutex_ and
+// callbackMutex_ are never held together nor with another lock. A writer is destroyed (which
+// waits for its thread) under settingsMutex_ only.
 // Lines of one calling thread keep their order in the list and in the file.
 #pragma once
 
@@ -23,28 +28,46 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "traffic/CanFrame.h"
-#include "traffic/LogFile.h"
+#include "traffic/LogWriter.h"
 #include "traffic/MessageList.h"
 #include "traffic/MessageSink.h"
 
 namespace orvane {
 
+// What SetLogFile did. done is false when nothing changed or the file could not be opened; error
+// then holds the system's reason for the latter ("Permission denied").
+struct LogFileResult {
+    bool done = true;
+    std::optional<std::string> error;
+    explicit operator bool() const { return done; }
+};
+
 class MessageLog : public MessageSink {
 public:
+    // logQueueBytes bounds the lines waiting for the log file (see LogWriter).
+    explicit MessageLog(std::size_t logQueueBytes = LogWriter::kDefaultQueueBytes);
+    // Closes the log file after writing what is queued for it.
+    ~MessageLog() override;
+    MessageLog(const MessageLog&) = delete;
+    MessageLog& operator=(const MessageLog&) = delete;
+
     // Any thread. Drops Incoming lines while show-incoming is off, Outgoing lines while
     // show-outgoing is off, and any kind value other than the three; Notice always passes. A
-    // passing line is written to the log file while logging is on, then queued for the list.
+    // passing line is queued for the log file while logging is on, then for the list.
     void AddLine(std::string line, MessageKind kind) override;
     bool Accepts(MessageKind kind) const override { return Passes(kind); }
 
-    // Window thread. Set before lines arrive; called on the adding thread each time the pending
-    // batch goes from empty to non-empty. It must only post to the window thread (never block,
-    // never call AddLine). Once this returns, the previous callback is not running and is never
-    // called again; pass an empty function before the receiver goes away.
+    // Window thread. Set before lines arrive; called on the adding thread (or the log writer's
+    // thread) each time the pending batch goes from empty to non-empty. It must only post to the
+    // window thread (never block, never call a member of this log). Once this returns, the
+    // previous callback is not running and is never called again; pass an empty function before
+    // the receiver goes away.
     void SetLinesReadyCallback(std::function<void()> callback);
     // Window thread. Moves the pending batch into the list; true when the list changed.
     bool Drain();
@@ -62,23 +85,38 @@ public:
     bool ShowOutgoing() const { return showOutgoing_.load(); }
 
     // Window thread (safe from any). Switches logging on or off:
-    // - save on, file open, name empty: logging off, name emptied, file closed; true.
-    // - save on, file open, name equal to the open file's name: nothing changes; false.
-    // - save on, other name: the name is kept, the old file (if any) closed and name opened for
-    //   appending; logging is on when that worked. True when opened, else false.
-    // - save on, no file open, name empty: logging off, name emptied; true.
-    // - save off: logging off, the name kept for next time, file closed; true.
+    // - save on, file open, name empty: logging off, name emptied, file closed; done.
+    // - save on, logging on, name equal to the open file's name: nothing changes; not done.
+    // - save on, other name (or logging stopped by a write error): the name is kept, the old file
+    //   (if any) closed and name opened for appending; logging is on when that worked. Done when
+    //   opened, else not done with the reason.
+    // - save on, no file open, name empty: logging off, name emptied; done.
+    // - save off: logging off, the name kept for next time, file closed; done.
     // Replacing one file by another is atomic for AddLine: each line lands in one of the two.
-    bool SetLogFile(bool save, const std::string& name);
-    // Window thread (safe from any). Logging is on exactly while a log file is open.
+    // Opening never waits for a reader (FIFOs are refused); only regular files and character
+    // devices are taken.
+    LogFileResult SetLogFile(bool save, const std::string& name);
+    // Window thread (safe from any). Logging is on while a log file is open and no write to it
+    // failed; after a failed write it is off and an error notice is in the list.
     bool LogToFile() const;
     // Window thread (safe from any). The chosen log file name, kept while logging is off.
     std::string LogFileName() const;
+    // Any thread but the lines-ready callback. Waits until the lines added so far are in the log
+    // file (or were dropped and said so, or logging stopped), and their notices are pending.
+    void FlushLogFile();
 
 private:
     bool Passes(MessageKind kind) const;
     void Queue(std::string line);
     void NotifyLinesReady();
+    // Puts writer in place of the current one, then lets the old one finish outside writerMutex_.
+    void ReplaceWriter(std::unique_ptr<LogWriter> writer);
+    // A writer for the newly opened file name; null, with the reason in error, when that fails.
+    std::unique_ptr<LogWriter> OpenWriter(const std::string& name, std::optional<std::string>& error);
+    // Logging is on, to a file of this name.
+    bool LoggingTo(const std::string& name) const;
+
+    const std::size_t logQueueBytes_;
 
     std::atomic<bool> showIncoming_{true};
     std::atomic<bool> showOutgoing_{true};
@@ -91,7 +129,9 @@ private:
 
     mutable std::mutex settingsMutex_;
     std::string logFileName_;  // guarded by settingsMutex_
-    LogFile file_;             // its own lock
+
+    mutable std::mutex writerMutex_;
+    std::unique_ptr<LogWriter> writer_;  // guarded by writerMutex_; replaced under settingsMutex_ too
 
     MessageList list_;  // window thread only
 };

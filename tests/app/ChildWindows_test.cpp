@@ -162,6 +162,7 @@ TEST_F(LogSetupTest, ChosenFileTakesEveryShownLine)
     for (const QString& line : ListLines(*port)) {
         if (line.contains(QStringLiteral(" 080 0 0"))) shown = line;
     }
+    port->Log().FlushLogFile();  // the file is written on a thread of its own
     const QByteArray text = FileText(path);
     EXPECT_TRUE(text.startsWith("old line\n"));
     EXPECT_TRUE(text.contains((shown + QLatin1Char('\n')).toUtf8())) << text.toStdString();
@@ -185,9 +186,19 @@ TEST_F(LogSetupTest, UnopenableFileLeavesLoggingOff)
     app.files.chosen = path;
     Click(*window, QStringLiteral("Browse..."));
     saveData->setChecked(true);
+    Click(*window, QStringLiteral("Apply"));
+    EXPECT_FALSE(port->Log().LogToFile());
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(app.prompter.prompts[0].text,
+              QStringLiteral("Cannot open the log file %1: No such file or directory").arg(path));
+    EXPECT_EQ(app.prompter.prompts[0].owner, window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(saveData->isChecked()) << "the box shows logging off at once";
+    saveData->setChecked(true);
     Click(*window, QStringLiteral("OK"));
     EXPECT_FALSE(port->Log().LogToFile());
-    EXPECT_TRUE(app.prompter.prompts.empty());
+    EXPECT_EQ(app.prompter.prompts.size(), 2u);
     window = OpenSetup();
     EXPECT_EQ(fileName->text(), path);
     EXPECT_FALSE(saveData->isChecked());
@@ -197,6 +208,35 @@ TEST_F(LogSetupTest, UnopenableFileLeavesLoggingOff)
     fileName->clear();
     Click(*window, QStringLiteral("Browse..."));  // cancelled dialog: the field stays as it was
     EXPECT_EQ(app.files.calls, 2);
+}
+
+// A full disk while logging: one error line in the list, no box (nobody asked for anything), and
+// the window shows logging off when opened again.
+TEST_F(LogSetupTest, WriteErrorStopsLoggingAndTheWindowShowsIt)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    const QString error =
+        QStringLiteral("*ERROR*: Log file /dev/full: No space left on device; logging stopped");
+    QWidget* window = OpenSetup();
+    ASSERT_NE(window, nullptr);
+    app.files.chosen = QStringLiteral("/dev/full");
+    Click(*window, QStringLiteral("Browse..."));
+    saveData->setChecked(true);
+    Click(*window, QStringLiteral("OK"));
+    EXPECT_TRUE(app.prompter.prompts.empty());
+
+    Trigger(*port, {"Bus", "Send SYNC"});
+    ASSERT_TRUE(WaitForLine(*port, error));
+    EXPECT_FALSE(port->Log().LogToFile());
+    Trigger(*port, {"Bus", "Send SYNC"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CountLines(QStringLiteral(" 080 0 0")) >= 2; }, kWaitMs));
+    EXPECT_EQ(CountLines(error), 1) << "said once";
+    EXPECT_TRUE(app.prompter.prompts.empty());
+
+    window = OpenSetup();
+    EXPECT_EQ(fileName->text(), QStringLiteral("/dev/full"));
+    EXPECT_FALSE(saveData->isChecked());
+    Click(*window, QStringLiteral("Cancel"));
 }
 
 class ExpertAccessTest : public ChildWindowTest {

@@ -1,7 +1,9 @@
 #include "traffic/MessageLog.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 
 namespace orvane {
@@ -72,6 +75,7 @@ TEST_F(MessageLogTest, FilterDecidesForListAndFileAlike)
         log.SetShowIncoming(row.showIncoming);
         log.SetShowOutgoing(row.showOutgoing);
         log.AddLine("the line", row.kind);
+        log.FlushLogFile();
         EXPECT_EQ(log.Drain(), row.passes);
         EXPECT_EQ(ListLines(log),
                   row.passes ? std::vector<std::string>{"the line"} : std::vector<std::string>{});
@@ -164,6 +168,7 @@ TEST_F(MessageLogTest, ClearLinesEmptiesListAndBatchButNotTheFile)
     EXPECT_FALSE(log.Drain()) << "the pending line went with the clear";
     log.AddLine("after", MessageKind::Notice);
     log.Drain();
+    log.FlushLogFile();
     EXPECT_EQ(ListLines(log), std::vector<std::string>{"after"});
     EXPECT_EQ(Read(Path("log.txt")), "drained\npending\nafter\n");
     EXPECT_TRUE(log.LogToFile());
@@ -180,25 +185,27 @@ TEST_F(MessageLogTest, SetLogFileTable)
         bool save;
         std::string name;  // "A", "B", "" or "missing/x.txt", made a path below
         bool result;
+        std::string reason;  // why the file could not be opened
         bool logToFile;
         std::string nameAfter;
         std::string aAfter;  // content of A after one more line "next" is added
         std::string bAfter;
     };
+    const std::string missing = "No such file or directory";
     const Row rows[] = {
-        {"on, open, empty name", Before::OpenA, true, "", true, false, "", "old\n", ""},
-        {"on, open, same name", Before::OpenA, true, "A", false, true, "A", "old\nnext\n", ""},
-        {"on, open, other name", Before::OpenA, true, "B", true, true, "B", "old\n", "next\n"},
-        {"on, open, other name unopenable", Before::OpenA, true, "missing/x.txt", false, false,
+        {"on, open, empty name", Before::OpenA, true, "", true, "", false, "", "old\n", ""},
+        {"on, open, same name", Before::OpenA, true, "A", false, "", true, "A", "old\nnext\n", ""},
+        {"on, open, other name", Before::OpenA, true, "B", true, "", true, "B", "old\n", "next\n"},
+        {"on, open, other name unopenable", Before::OpenA, true, "missing/x.txt", false, missing, false,
          "missing/x.txt", "old\n", ""},
-        {"on, none, empty name", Before::NoFile, true, "", true, false, "", "", ""},
-        {"on, none, name", Before::NoFile, true, "A", true, true, "A", "next\n", ""},
-        {"on, none, name unopenable", Before::NoFile, true, "missing/x.txt", false, false, "missing/x.txt",
-         "", ""},
-        {"off, open, other name", Before::OpenA, false, "B", true, false, "B", "old\n", ""},
-        {"off, open, same name", Before::OpenA, false, "A", true, false, "A", "old\n", ""},
-        {"off, none, empty name", Before::NoFile, false, "", true, false, "", "", ""},
-        {"off, none, name", Before::NoFile, false, "A", true, false, "A", "", ""},
+        {"on, none, empty name", Before::NoFile, true, "", true, "", false, "", "", ""},
+        {"on, none, name", Before::NoFile, true, "A", true, "", true, "A", "next\n", ""},
+        {"on, none, name unopenable", Before::NoFile, true, "missing/x.txt", false, missing, false,
+         "missing/x.txt", "", ""},
+        {"off, open, other name", Before::OpenA, false, "B", true, "", false, "B", "old\n", ""},
+        {"off, open, same name", Before::OpenA, false, "A", true, "", false, "A", "old\n", ""},
+        {"off, none, empty name", Before::NoFile, false, "", true, "", false, "", "", ""},
+        {"off, none, name", Before::NoFile, false, "A", true, "", false, "A", "", ""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -214,10 +221,13 @@ TEST_F(MessageLogTest, SetLogFileTable)
             ASSERT_TRUE(log.SetLogFile(true, a));
             log.AddLine("old", MessageKind::Notice);
         }
-        EXPECT_EQ(log.SetLogFile(row.save, path(row.name)), row.result);
+        const LogFileResult result = log.SetLogFile(row.save, path(row.name));
+        EXPECT_EQ(static_cast<bool>(result), row.result);
+        EXPECT_EQ(result.error.value_or(""), row.reason);
         EXPECT_EQ(log.LogToFile(), row.logToFile);
         EXPECT_EQ(log.LogFileName(), path(row.nameAfter));
         log.AddLine("next", MessageKind::Notice);
+        log.FlushLogFile();
         EXPECT_EQ(Read(a), row.aAfter);
         EXPECT_EQ(Read(b), row.bAfter);
     }
@@ -236,6 +246,7 @@ TEST_F(MessageLogTest, EnablingAppendsAfterExistingContent)
     MessageLog log;
     ASSERT_TRUE(log.SetLogFile(true, Path("old.log")));
     log.AddLine("today", MessageKind::Incoming);
+    log.FlushLogFile();
     EXPECT_EQ(Read(Path("old.log")), "yesterday 1\nyesterday 2\ntoday\n");
 }
 
@@ -248,6 +259,7 @@ TEST_F(MessageLogTest, SameNameTwiceKeepsTheOneOpenFile)
     fs::rename(Path("a.txt"), Path("moved.txt"));
     EXPECT_FALSE(log.SetLogFile(true, Path("a.txt")));
     log.AddLine("line", MessageKind::Notice);
+    log.FlushLogFile();
     EXPECT_FALSE(fs::exists(Path("a.txt")));
     EXPECT_EQ(Read(Path("moved.txt")), "line\n");
     EXPECT_TRUE(log.LogToFile());
@@ -270,7 +282,143 @@ TEST_F(MessageLogTest, SaveOffThenOnAgainReopensTheKeptName)
     log.AddLine("not logged", MessageKind::Notice);
     EXPECT_TRUE(log.SetLogFile(true, log.LogFileName()));
     log.AddLine("2", MessageKind::Notice);
+    log.FlushLogFile();
     EXPECT_EQ(Read(Path("a.txt")), "1\n2\n");
+}
+
+// --- Log file troubles -------------------------------------------------------------
+
+// Lines dropped from the file, as the drop notices among lines say; -1 when a line is neither
+// such a notice nor a data line (one starting with "line ").
+int DroppedCount(const std::vector<std::string>& lines)
+{
+    const std::string head = " Log file ";
+    int total = 0;
+    for (const auto& line : lines) {
+        if (line.rfind("line ", 0) == 0) continue;
+        const std::size_t colon = line.rfind(": ");
+        if (line.rfind(head, 0) != 0 || colon == std::string::npos) return -1;
+        std::istringstream rest(line.substr(colon + 2));
+        int count = 0;
+        std::string tail;
+        rest >> count;
+        std::getline(rest, tail);
+        const char* expected = count == 1 ? " line was not written (writing fell behind)"
+                                          : " lines were not written (writing fell behind)";
+        if (count <= 0 || tail != expected) return -1;
+        total += count;
+    }
+    return total;
+}
+
+// A full disk (here /dev/full) is said once in the list, as an error naming the file and the
+// reason; logging is then off, the name is kept, and choosing the file again is a new try.
+TEST_F(MessageLogTest, WriteErrorIsSaidOnceAndStopsLogging)
+{
+    if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    const std::string error = "*ERROR*: Log file /dev/full: No space left on device; logging stopped";
+    MessageLog log;
+    ASSERT_TRUE(log.SetLogFile(true, "/dev/full"));
+    EXPECT_TRUE(log.LogToFile());
+    log.AddLine("first", MessageKind::Incoming);
+    log.FlushLogFile();
+    EXPECT_FALSE(log.LogToFile());
+    EXPECT_EQ(log.LogFileName(), "/dev/full");
+    for (int i = 0; i < 3; ++i) log.AddLine("later", MessageKind::Incoming);
+    log.FlushLogFile();
+    log.Drain();
+    EXPECT_EQ(ListLines(log), (std::vector<std::string>{"first", error, "later", "later", "later"}));
+
+    EXPECT_TRUE(log.SetLogFile(true, "/dev/full")) << "not 'the same file': logging had stopped";
+    EXPECT_TRUE(log.LogToFile());
+    log.AddLine("again", MessageKind::Incoming);
+    log.FlushLogFile();
+    log.Drain();
+    EXPECT_EQ(ListLines(log).back(), error);
+    EXPECT_FALSE(log.LogToFile());
+}
+
+// The disk fills up while lines pour in: the file keeps whole lines only, in order, one error
+// notice goes to the list, and a new file of the same name after space returns starts cleanly.
+TEST_F(MessageLogTest, DiskFullLeavesOnlyWholeLinesInTheFile)
+{
+    const std::string name = Path("full.log");
+    Write(name, "old\n");
+    MessageLog log(std::size_t{64} << 20);
+    std::vector<std::string> lines;
+    {
+        test::FileSizeCap cap(5000);
+        ASSERT_TRUE(cap.Ok());
+        ASSERT_TRUE(log.SetLogFile(true, name));
+        // 90 lines of 60 to 95 bytes: more than fits, fewer than the list's 100.
+        for (int i = 0; i < 90; ++i) {
+            lines.push_back("line " + std::to_string(i) + " " + std::string(50 + i % 37, 'x'));
+            log.AddLine(lines.back(), MessageKind::Incoming);
+        }
+        log.FlushLogFile();
+    }
+    EXPECT_FALSE(log.LogToFile());
+    const std::vector<std::string> inFile = ReadLines(name);
+    const std::string text = Read(name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    EXPECT_LE(text.size(), 5000u);
+    EXPECT_GT(text.size(), 5000u - 96) << "whole lines up to the cap are kept, not the batch dropped";
+    ASSERT_GE(inFile.size(), 1u);
+    EXPECT_EQ(inFile[0], "old");
+    for (std::size_t i = 1; i < inFile.size(); ++i) ASSERT_EQ(inFile[i], lines[i - 1]) << "line " << i;
+    log.Drain();
+    int errors = 0;
+    for (const auto& line : ListLines(log))
+        errors += line.rfind("*ERROR*: Log file " + name + ": File too large", 0) == 0;
+    EXPECT_EQ(errors, 1);
+
+    ASSERT_TRUE(log.SetLogFile(true, name));
+    log.AddLine("after", MessageKind::Incoming);
+    log.FlushLogFile();
+    EXPECT_EQ(ReadLines(name).back(), "after");
+    EXPECT_EQ(ReadLines(name).size(), inFile.size() + 1);
+}
+
+// With no room at all in the queue every line is dropped from the file, yet each reaches the
+// list; the file and the list say how many went missing.
+TEST_F(MessageLogTest, DroppedLinesStillReachTheListAndAreCounted)
+{
+    MessageLog log(0);
+    ASSERT_TRUE(log.SetLogFile(true, Path("slow.log")));
+    for (int i = 0; i < 50; ++i) log.AddLine("line " + std::to_string(i), MessageKind::Incoming);
+    log.FlushLogFile();
+    EXPECT_TRUE(log.LogToFile()) << "dropping is no reason to stop";
+    log.Drain();
+    const auto listed = ListLines(log);
+    EXPECT_EQ(DroppedCount(ReadLines(Path("slow.log"))), 50);
+    EXPECT_EQ(DroppedCount(listed), 50);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_NE(std::find(listed.begin(), listed.end(), "line " + std::to_string(i)), listed.end()) << i;
+    }
+}
+
+// The log goes while its writer still holds lines (and, with no queue, while it still reports
+// drops into the log): everything queued is written first, nothing freed is touched.
+TEST_F(MessageLogTest, DestroyedLogWritesWhatIsQueued)
+{
+    for (const std::size_t queueBytes : {std::size_t{64} << 20, std::size_t{0}}) {
+        SCOPED_TRACE(queueBytes);
+        const std::string name = Path("closing" + std::to_string(queueBytes) + ".log");
+        {
+            MessageLog log(queueBytes);
+            log.SetLinesReadyCallback([] {});
+            ASSERT_TRUE(log.SetLogFile(true, name));
+            for (int i = 0; i < 2000; ++i) log.AddLine("line " + std::to_string(i), MessageKind::Incoming);
+        }
+        const auto lines = ReadLines(name);
+        if (queueBytes == 0) {
+            EXPECT_EQ(DroppedCount(lines), 2000);
+        } else {
+            ASSERT_EQ(lines.size(), 2000u);
+            for (int i = 0; i < 2000; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i));
+        }
+    }
 }
 
 // --- Threads -----------------------------------------------------------------------
@@ -321,7 +469,8 @@ TEST_F(MessageLogTest, ConcurrentWritersFileSwitchesAndDrainsLoseNothing)
     const std::string a = Path("a.log");
     const std::string b = Path("b.log");
 
-    MessageLog log;
+    // A queue that holds every line: the writer may fall behind here, but nothing may be dropped.
+    MessageLog log(std::size_t{64} << 20);
     log.SetShowOutgoing(false);  // every third line is Outgoing and must vanish everywhere
     ASSERT_TRUE(log.SetLogFile(true, a));
 
@@ -369,6 +518,7 @@ TEST_F(MessageLogTest, ConcurrentWritersFileSwitchesAndDrainsLoseNothing)
     for (auto& w : writers) w.join();
     switcher.join();
     log.SetLinesReadyCallback({});
+    log.FlushLogFile();
     log.Drain();
     EXPECT_EQ(log.List().Count(), MessageList::kMaxLines);
     ExpectPerThreadOrder(ListLines(log), "list");
