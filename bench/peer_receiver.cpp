@@ -1,0 +1,122 @@
+// The program's receive road as the peer benchmark measures it: one port window (offscreen) on a
+// QtSerialBus bus, "TOVA" display format, logging to a file. Runs until the log file has stopped
+// growing for IDLE_MS after the first frame, then prints the lines it logged and its CPU time.
+//
+// Usage: peer_receiver PLUGIN DEVICE_PATTERN PORT LOGFILE [IDLE_MS]
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/ComponentSetup.h"
+#include "app/PortWindow.h"
+#include "canserver/Settings.h"
+#include "ui/FileDialogs.h"
+#include "ui/Prompter.h"
+
+namespace {
+
+class SilentPrompter : public orvane::Prompter {
+public:
+    orvane::PromptAnswer Ask(const QString& caption, const QString& text, orvane::PromptButtons,
+                             QWidget*) override
+    {
+        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
+        return orvane::PromptAnswer::Ok;
+    }
+};
+
+class NoFileDialogs : public orvane::FileDialogs {
+public:
+    QString ChooseLogFile(QWidget*) override { return {}; }
+};
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+long Lines(const std::string& path)
+{
+    std::ifstream file(path);
+    long lines = 0;
+    for (std::string line; std::getline(file, line);) ++lines;
+    return lines;
+}
+
+std::uintmax_t SizeOf(const std::string& path)
+{
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s PLUGIN DEVICE_PATTERN PORT LOGFILE [IDLE_MS]\n", argv[0]);
+        return 2;
+    }
+    const std::string logFile = argv[4];
+    const int idleMs = argc > 5 ? std::atoi(argv[5]) : 3000;
+
+    orvane::Settings settings = orvane::DefaultSettings();
+    orvane::ServerBinding& binding = settings.bindings["NIPortal+"];
+    binding.kind = orvane::ServerBinding::Kind::QtSerialBus;
+    binding.plugin = argv[1];
+    binding.devicePattern = argv[2];
+    SilentPrompter prompter;
+    NoFileDialogs dialogs;
+    const orvane::AppServices services{orvane::BuildRegistry(settings), settings.passwordSha256, &prompter,
+                                       &dialogs};
+    // Without an owner the window deletes itself when closed.
+    QPointer<orvane::PortWindow> window = new orvane::PortWindow(services, nullptr, argv[3]);
+    if (!window->OpenPort(1, argv[3], "125000")) return 1;
+    window->show();
+    window->Connection().SetDisplayFormat(2);  // "TOVA"
+    window->Log().SetLogFile(true, logFile);
+    window->Log().SetShowOutgoing(false);
+
+    const double cpuAtStart = CpuSeconds();
+    // A loop of our own: quitting the application would close (and so delete) the window first.
+    QEventLoop loop;
+    QElapsedTimer idle;
+    std::uintmax_t seen = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const std::uintmax_t now = SizeOf(logFile);
+        if (now != seen) {
+            seen = now;
+            idle.restart();
+        }
+        if (window == nullptr || (seen > 0 && idle.elapsed() > idleMs)) loop.quit();
+    });
+    poll.start(200);
+    loop.exec();
+    if (window == nullptr) {
+        std::fprintf(stderr, "the port window closed itself\n");
+        return 1;
+    }
+    window->Log().FlushLogFile();
+    const double cpu = CpuSeconds() - cpuAtStart;
+    window->ClosePortConnection();
+    delete window;
+    std::printf("logged %ld cpu %.3f\n", Lines(logFile), cpu);
+    return 0;
+}
