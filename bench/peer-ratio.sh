@@ -47,4 +47,31 @@ virtualcan() {
     rm -rf "$work"
 }
 
+# The same over kernel SocketCAN in the virtual machine: cangen floods can0, candump -L logs it to
+# a file, the program's road listens beside it. The machine is emulated: only the ratio counts.
+socketcan_in_vm() {
+    ./scripts/install-packages.sh can-utils
+    script=$(mktemp /tmp/orvane-peer-vm.XXXXXX)
+    cat > "$script" <<VM
+cd /tmp
+candump -L can0 > /tmp/candump.log &
+dump=\$!
+QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 3000 \
+    > /tmp/program.out 2> /tmp/program.err &
+program=\$!
+sleep 10
+cangen can0 -g ${GAP_MS:-0.05} -n $count -I 181 -L 8 -D i
+wait \$program || cat /tmp/program.err
+dump_cpu=\$(awk -v hz=\$(getconf CLK_TCK) '{ printf "%.3f", (\$14 + \$15) / hz }' /proc/\$dump/stat)
+kill -INT \$dump
+wait \$dump 2> /dev/null
+echo "vm \$(cat /tmp/program.out) candump \$(grep -c . /tmp/candump.log) \$dump_cpu"
+VM
+    result=$(tests/vm/socketcan-tests.sh "$build" "$script" | grep '^vm ')
+    rm -f "$script"
+    set -- $result
+    ratio "SocketCAN in the VM vs candump -L" "$5" "$3" "$8" "$7" "$count"
+}
+
 virtualcan
+if [ "${2:-}" = "--vm" ]; then socketcan_in_vm; fi

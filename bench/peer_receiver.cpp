@@ -19,6 +19,7 @@
 
 #include "app/ComponentSetup.h"
 #include "app/PortWindow.h"
+#include "app/logic/TimeZonePin.h"
 #include "canserver/Settings.h"
 #include "ui/FileDialogs.h"
 #include "ui/Prompter.h"
@@ -67,6 +68,7 @@ std::uintmax_t SizeOf(const std::string& path)
 
 int main(int argc, char** argv)
 {
+    orvane::PinLocalTimeZone();  // as the program does
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 5) {

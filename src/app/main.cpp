@@ -12,6 +12,7 @@
 #include "app/KeyTable.h"
 #include "app/StartFaults.h"
 #include "app/logic/DisplayFallback.h"
+#include "app/logic/TimeZonePin.h"
 #include "ui/MessageBoxPrompter.h"
 #include "ui/QtFileDialogs.h"
 
@@ -32,6 +33,7 @@ bool ChoosePlatform()
 
 int main(int argc, char** argv)
 {
+    orvane::PinLocalTimeZone();
     if (!ChoosePlatform()) return 2;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane+"));

@@ -3,7 +3,7 @@
 # qemu with this machine's root file system shared read-only, loads the CAN modules, creates the
 # virtual CAN interfaces can0 and can1, and runs the test program there.
 #
-# Usage: tests/vm/socketcan-tests.sh BUILD_DIR
+# Usage: tests/vm/socketcan-tests.sh BUILD_DIR [SCRIPT]   (SCRIPT: run that instead of the tests)
 # Needs: qemu-system-x86 linux-image-amd64 busybox-static kmod iproute2 (installed when missing).
 set -eu
 PATH="$PATH:/usr/sbin:/sbin"  # modprobe, for users whose PATH lacks the system folders
@@ -36,6 +36,8 @@ cat > "$work/exchange/run.sh" <<'RUN'
 cd /tmp
 QT_QPA_PLATFORM=offscreen /tmp/exchange/qtbus_tests --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*'
 RUN
+# Another script to run in the guest instead (the benchmarks use this); it sees the host's files.
+if [ -n "${2:-}" ]; then cp "$2" "$work/exchange/run.sh"; fi
 
 cat > "$work/initrd/init" <<'INIT'
 #!/bin/busybox sh
