@@ -55,6 +55,14 @@ void LogSetupDialog::LoadState()
 {
     fileName_->setText(QString::fromStdString(LogFieldText(log_.LogFileName())));
     saveData_->setChecked(log_.LogToFile());
+    appliedOn_ = log_.LogToFile();
+}
+
+void LogSetupDialog::FollowLogging()
+{
+    if (!appliedOn_ || log_.LogToFile()) return;
+    appliedOn_ = false;
+    saveData_->setChecked(false);
 }
 
 void LogSetupDialog::Browse()
@@ -67,6 +75,7 @@ void LogSetupDialog::Apply()
 {
     const std::string name = LogNameFromField(fileName_->text().toStdString());
     const LogFileResult result = log_.SetLogFile(saveData_->isChecked(), name);
+    appliedOn_ = log_.LogToFile();
     if (!result.error) return;
     saveData_->setChecked(false);
     prompter_.Ask(QStringLiteral("Error"),

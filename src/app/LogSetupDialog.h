@@ -23,6 +23,9 @@ public:
     // "Filename:" shows the log file name or "<None selected>"; the box shows whether logging is on
     // (off after a write error stopped it).
     void LoadState() override;
+    // Called with every list refresh: when logging this window switched on has stopped by itself
+    // (a write error), the check box shows it at once.
+    void FollowLogging();
 
 private:
     void Browse();
@@ -35,6 +38,7 @@ private:
     Prompter& prompter_;
     QLineEdit* fileName_;
     QCheckBox* saveData_;
+    bool appliedOn_ = false;  // logging was on after the last LoadState or Apply
 };
 
 }  // namespace orvane

@@ -382,6 +382,9 @@ void PortWindow::ScheduleListRefresh()
 void PortWindow::RefreshList()
 {
     if (!log_.Drain()) return;
+    // A write error stops logging from the writer's thread; its notice arrives with these lines.
+    if (auto* setup = static_cast<LogSetupDialog*>(children_.Find(static_cast<int>(ChildWindow::LogSetup))))
+        setup->FollowLogging();
     QStringList lines;
     for (const std::string& line : log_.List().Lines()) lines.append(QString::fromStdString(line));
     messages_->setUpdatesEnabled(false);

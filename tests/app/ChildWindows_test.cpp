@@ -239,6 +239,23 @@ TEST_F(LogSetupTest, WriteErrorStopsLoggingAndTheWindowShowsIt)
     Click(*window, QStringLiteral("Cancel"));
 }
 
+TEST_F(LogSetupTest, AnOpenSetupWindowShowsLoggingStoppedAtOnce)
+{
+    if (!QFile::exists(QStringLiteral("/dev/full"))) GTEST_SKIP() << "no /dev/full";
+    QWidget* window = OpenSetup();
+    ASSERT_NE(window, nullptr);
+    app.files.chosen = QStringLiteral("/dev/full");
+    Click(*window, QStringLiteral("Browse..."));
+    saveData->setChecked(true);
+    Click(*window, QStringLiteral("Apply"));
+    ASSERT_TRUE(window->isVisible());
+    EXPECT_TRUE(saveData->isChecked());
+    Trigger(*port, {"Bus", "Send SYNC"});
+    ASSERT_TRUE(WaitForLine(*port, QStringLiteral("logging stopped")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !saveData->isChecked(); }, kWaitMs));
+    Click(*window, QStringLiteral("Cancel"));
+}
+
 class ExpertAccessTest : public ChildWindowTest {
 protected:
     void PressExpertKeys(QWidget& target)
