@@ -243,6 +243,27 @@ TEST_F(SdoClientWindowTest, TypedTextIsExactlyWhatIsSent)
     }
 }
 
+// A transaction still waiting when its port window goes: the wait ends at once, nothing is shown
+// and nothing freed is touched (the worker is joined before the session goes).
+TEST_F(SdoClientWindowTest, ClosingThePortDuringATransactionEndsItCleanly)
+{
+    QWidget* window = Open(QStringLiteral("SDO Client..."), QStringLiteral("SDO Client"));
+    ASSERT_NE(window, nullptr);
+    Field(*window, QStringLiteral("Node ID (dec.):"))->setText(QStringLiteral("20"));  // nobody answers
+    Field(*window, QStringLiteral("OD Index (hex.):"))->setText(QStringLiteral("1000"));
+    Field(*window, QStringLiteral("OD Sub-index (hex.):"))->setText(QStringLiteral("0"));
+    ClearList();
+    Click(*window, QStringLiteral("Read"));
+    EXPECT_FALSE(FindButton(*window, QStringLiteral("Read"))->isEnabled()) << "waiting";
+    ASSERT_TRUE(WaitForLine(*port, QStringLiteral(" 614 0 8 40 00 10 00")));
+    QPointer<PortWindow> gone = port;
+    EXPECT_TRUE(app.selection->ClosePort("7", false));
+    port = nullptr;
+    EXPECT_EQ(gone, nullptr);
+    QTest::qWait(50);  // a late result would arrive now
+    EXPECT_TRUE(app.prompter.prompts.empty());
+}
+
 using WritePdoWindowTest = NodeServiceWindowTest;
 
 TEST_F(WritePdoWindowTest, SendsToEveryBase)
