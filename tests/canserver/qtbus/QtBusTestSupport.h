@@ -43,6 +43,12 @@ struct ReceivedStatus {
     int passive = 0;
 };
 
+struct ReceivedLink {
+    std::string busName;
+    bool up = false;
+    std::string reason;
+};
+
 struct ReceivedError {
     std::string busName;
     std::int32_t number = 0;
@@ -108,6 +114,26 @@ public:
         return 0;
     }
 
+    int OnBusLink(const char* busName, bool up, const char* reason, const std::uint64_t*) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            links_.push_back({busName, up, reason != nullptr ? reason : ""});
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    bool WaitForLinks(std::size_t count)
+    {
+        return WaitUntil([count](const RecordingSink& s) { return s.links_.size() >= count; });
+    }
+    std::vector<ReceivedLink> Links() const
+    {
+        std::lock_guard lock(mutex_);
+        return links_;
+    }
+
     bool WaitForStatuses(std::size_t count)
     {
         return WaitUntil([count](const RecordingSink& s) { return s.statuses_.size() >= count; });
@@ -158,6 +184,7 @@ private:
     std::vector<ReceivedFrame> frames_;     // guarded by mutex_
     std::vector<ReceivedStatus> statuses_;  // guarded by mutex_
     std::vector<ReceivedError> errors_;     // guarded by mutex_
+    std::vector<ReceivedLink> links_;       // guarded by mutex_
 };
 
 // The text as narrow UTF-8-free ASCII, for matching.
