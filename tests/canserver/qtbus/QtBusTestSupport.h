@@ -25,6 +25,8 @@ namespace orvane::test {
 
 // "tcp://127.0.0.1:<port of this test run>/{port}" (see QtBusTestMain_test.cpp).
 const std::string& VirtualCanPattern();
+// A TCP port that is free on the loopback interface right now; 0 when none could be found.
+int FreeLoopbackPort();
 
 inline constexpr auto kGenerousWait = std::chrono::seconds(20);
 
