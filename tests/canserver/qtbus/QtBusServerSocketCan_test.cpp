@@ -4,8 +4,11 @@
 //   qtbus_tests --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "canserver/qtbus/QtBusResult.h"
 #include "canserver/qtbus/QtBusServer.h"
@@ -116,13 +119,14 @@ TEST(QtBusSocketCanTest, DISABLED_InterfaceDownOrDeletedIsLostAndComesBack)
 
     struct Expected {
         bool up;
-        const char* reasonPart;
+        std::vector<std::string> reasons;  // one of them
     };
+    // Deleting an interface that is up, the kernel first takes it down and says so.
     const Expected expected[] = {
-        {false, "the interface can1 went down"},
-        {true, "the interface can1 is up again"},
-        {false, "the interface can1 was deleted"},
-        {true, "the interface can1 was made anew and is up; the bus was opened anew"},
+        {false, {"the interface can1 went down"}},
+        {true, {"the interface can1 is up again"}},
+        {false, {"the interface can1 went down", "the interface can1 was deleted"}},
+        {true, {"the interface can1 was made anew and is up; the bus was opened anew"}},
     };
     const std::vector<ReceivedLink> links = watcher.sink->Links();
     ASSERT_EQ(links.size(), 4u) << "each change once";
@@ -131,7 +135,9 @@ TEST(QtBusSocketCanTest, DISABLED_InterfaceDownOrDeletedIsLostAndComesBack)
         std::printf("link %s: %s\n", links[i].up ? "back" : "lost", links[i].reason.c_str());
         EXPECT_EQ(links[i].busName, kBus1);
         EXPECT_EQ(links[i].up, expected[i].up);
-        EXPECT_NE(links[i].reason.find(expected[i].reasonPart), std::string::npos) << links[i].reason;
+        EXPECT_NE(std::find(expected[i].reasons.begin(), expected[i].reasons.end(), links[i].reason),
+                  expected[i].reasons.end())
+            << links[i].reason;
     }
     EXPECT_TRUE(watcher.sink->Errors().empty());
 
