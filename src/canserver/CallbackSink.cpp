@@ -67,4 +67,22 @@ int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, cons
     return 0;
 }
 
+int CallbackSink::OnBusLink(const char* busName, bool up, const char* reason, const std::uint64_t* timeStamp)
+{
+    const CallbackGate::Pass pass(gate_);
+    if (!pass.Admitted()) return 0;
+    const std::string bus = busName != nullptr ? busName : "";
+    const std::string why = reason != nullptr && *reason != '\0' ? reason : "no reason given";
+    // A repeated report changes nothing and says nothing.
+    if (!port_->SetBusLost(!up)) return 0;
+    if (up) {
+        port_->ShowNotice("The bus " + bus + " is back (" + why + ")", OptionalStamp(timeStamp), false);
+    } else {
+        port_->ShowNotice(
+            "Lost the bus " + bus + ": " + why + "; choose Interface > Initialise once it is back",
+            OptionalStamp(timeStamp), true);
+    }
+    return 0;
+}
+
 }  // namespace orvane

@@ -22,6 +22,8 @@ public:
                 const std::uint8_t* data, const std::uint64_t* timeStamp) override;
     int OnBusStatus(const char* busName, int passive, const std::uint64_t* timeStamp) override;
     int OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t* timeStamp) override;
+    // Marks the port lost or back and says so: an error line on a loss, a plain one on the return.
+    int OnBusLink(const char* busName, bool up, const char* reason, const std::uint64_t* timeStamp) override;
 
     // After Detach returns no callback reaches the port.
     void Detach();

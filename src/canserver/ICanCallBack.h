@@ -20,6 +20,17 @@ public:
     virtual int OnBusStatus(const char* busName, int passive, const std::uint64_t* timeStamp) = 0;
     // A numbered bus error; its text comes from ICanServer::GetErrorText.
     virtual int OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t* timeStamp) = 0;
+    // The bus can no longer carry frames (up == false: its interface went down or was deleted, the
+    // server behind a virtual bus ended) or carries them again (up == true). Reported once per
+    // change. reason (UTF-8, may be null) says what happened, in words for the user.
+    virtual int OnBusLink(const char* busName, bool up, const char* reason, const std::uint64_t* timeStamp)
+    {
+        (void)busName;
+        (void)up;
+        (void)reason;
+        (void)timeStamp;
+        return 0;
+    }
 };
 
 }  // namespace orvane

@@ -75,8 +75,10 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
 
     ShowPlainNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s");
     const int result = server->OpenBus(interfaceName.c_str(), rate.c_str());
+    openFailed_.store(result != 0);
     if (result != 0) {
-        ShowPlainNotice("Cannot open the bus " + interfaceName);
+        ShowNotice("Cannot open the bus " + interfaceName + " (" + OpenFailureReason(result) + ")",
+                   std::nullopt, true);
         return result;
     }
     const std::optional<std::string> refusal = server->BitRateRefusal(interfaceName.c_str());
@@ -87,8 +89,27 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
         ShowPlainNotice("CAN-interface " + interfaceName + " initialised at its own bitrate; " + rate +
                         " Bit/s could not be set (" + *refusal + ")");
     }
+    busLost_.store(false);
+    notOpenSaid_.store(false);
     portOpen_.store(true);
     return 0;
+}
+
+std::string PortConnection::OpenFailureReason(int result) const
+{
+    if (const std::optional<std::string> reason = ErrorText(result); reason && !reason->empty())
+        return *reason;
+    char number[32];
+    std::snprintf(number, sizeof number, "error %x", static_cast<unsigned>(result));
+    return number;
+}
+
+bool PortConnection::SetBusLost(bool lost)
+{
+    if (busLost_.exchange(lost) == lost) return false;
+    // Back again: the next refused send (should the bus go once more) is worth a line again.
+    if (!lost) notOpenSaid_.store(false);
+    return true;
 }
 
 void PortConnection::Close()
@@ -105,6 +126,9 @@ void PortConnection::Close()
         server_.reset();
     }
     connected_.store(false);
+    // No callback runs any more: what the old server reported is over.
+    busLost_.store(false);
+    openFailed_.store(false);
     // The last reference ends the subscription; drop it outside the lock.
     server.reset();
 }

@@ -9,8 +9,9 @@
 // - HandleReceived and ShowFrame(Incoming) run on the CAN server's callback threads, possibly on
 //   several at once. Close waits for callbacks in flight, and no callback starts after it.
 // - stateMutex_ guards server_, interfaceName_, bitRate_, cardIndex_ and connectFault_ (copied out
-//   under the lock, used without it); connected_, portOpen_, bitRateApplied_, showDate_ and
-//   messageSink_ are atomics.
+//   under the lock, used without it); connected_, portOpen_, busLost_, openFailed_, notOpenSaid_,
+//   bitRateApplied_, showDate_ and messageSink_ are atomics.
+// - SetBusLost runs on the server's callback threads (through the sink).
 #pragma once
 
 #include <atomic>
@@ -48,7 +49,9 @@ public:
     // Detaches the sink (waiting for callbacks in flight) and releases the server.
     void Close();
 
-    // Transmit path. False when the port is not open or the server refused the frame.
+    // Transmit path. False when the port is not open or the server refused the frame. A send on a
+    // port that is not open says so once, as an error line, until the port opens (or its bus
+    // returns) again.
     bool Send(int cobId, int remote, int dlc, const std::uint8_t* data);
     // As Send; on return the frame carries the send time and the interface name.
     bool SendFrame(CanFrame* frame);
@@ -67,7 +70,11 @@ public:
     void SetShowDate(bool on) { showDate_.store(on); }
     bool ShowDate() const { return showDate_.load(); }
     bool IsConnected() const { return connected_.load(); }
-    bool IsPortOpen() const { return portOpen_.load(); }
+    // Open and its bus not lost.
+    bool IsPortOpen() const { return portOpen_.load() && !busLost_.load(); }
+    bool IsBusLost() const { return busLost_.load(); }
+    // The server lost the open bus (true) or has it back (false); true when that changed the state.
+    bool SetBusLost(bool lost);
     // Whether the open bus runs at the stored bit rate (false: the interface kept its own).
     bool BitRateApplied() const { return bitRateApplied_.load(); }
     int CardIndex() const;
@@ -83,12 +90,21 @@ private:
     void ShowPlainNotice(const std::string& text);
     // Stamps, hands over, shows and reports one frame.
     bool Transmit(CanFrame& frame, bool remote);
+    // The first refused send since the port last opened says why nothing goes out.
+    void ReportNotOpen();
+    // The server's text for a failed OpenBus, else its number.
+    std::string OpenFailureReason(int result) const;
+    // Why the port is not open, in a word or two ("lost", "not initialised").
+    std::string NotOpenReason() const;
 
     const std::shared_ptr<const ComponentRegistry> registry_;
     std::atomic<MessageSink*> messageSink_{nullptr};
     std::atomic<bool> showDate_{false};
     std::atomic<bool> connected_{false};
     std::atomic<bool> portOpen_{false};
+    std::atomic<bool> busLost_{false};
+    std::atomic<bool> openFailed_{false};
+    std::atomic<bool> notOpenSaid_{false};
     std::atomic<bool> bitRateApplied_{true};
 
     mutable std::mutex stateMutex_;

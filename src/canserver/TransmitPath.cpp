@@ -7,7 +7,10 @@ namespace orvane {
 
 bool PortConnection::Send(int cobId, int remote, int dlc, const std::uint8_t* data)
 {
-    if (!portOpen_.load()) return false;
+    if (!IsPortOpen()) {
+        ReportNotOpen();
+        return false;
+    }
     CanFrame frame;
     frame.cobId = static_cast<std::uint16_t>(cobId);
     frame.rtr = static_cast<std::uint8_t>(remote);
@@ -18,8 +21,30 @@ bool PortConnection::Send(int cobId, int remote, int dlc, const std::uint8_t* da
 
 bool PortConnection::SendFrame(CanFrame* frame)
 {
-    if (frame == nullptr || !portOpen_.load()) return false;
+    if (frame == nullptr) return false;
+    if (!IsPortOpen()) {
+        ReportNotOpen();
+        return false;
+    }
     return Transmit(*frame, frame->rtr != 0);
+}
+
+void PortConnection::ReportNotOpen()
+{
+    if (notOpenSaid_.exchange(true)) return;
+    const std::string name = InterfaceName();
+    const std::string what = name.empty() ? "the port" : "the bus " + name;
+    ShowNotice(
+        "Nothing was sent: " + what + " is not open (" + NotOpenReason() + "); choose Interface > Initialise",
+        std::nullopt, true);
+}
+
+std::string PortConnection::NotOpenReason() const
+{
+    if (busLost_.load()) return "lost";
+    if (!connected_.load()) return "not connected";
+    if (openFailed_.load()) return "it could not be opened";
+    return "not initialised";
 }
 
 bool PortConnection::Transmit(CanFrame& frame, bool remote)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "canserver/CardTable.h"
@@ -136,7 +137,7 @@ TEST(PortConnection, InitialiseStatesAndNotices)
     p.lines.Clear();
     p.server->openResult = 0x42;
     EXPECT_EQ(p.port.Initialise(std::nullopt, std::string("250000")), 0x42);
-    EXPECT_EQ(p.lines.Lines().back(), "Cannot open the bus KVPortal+:0");
+    EXPECT_EQ(p.lines.Lines().back(), "*ERROR*: Cannot open the bus KVPortal+:0 (details)");
 
     // The interface keeps a rate of its own: the notice says so instead of claiming the requested one.
     p.lines.Clear();
@@ -155,6 +156,34 @@ TEST(PortConnection, InitialiseStatesAndNotices)
     EXPECT_EQ(p.port.Connect(p.port.CardIndex()), PortConnected) << "the card index survives Close";
 }
 
+// A failed open names the bus and carries the server's reason, or its number when it has none.
+TEST(PortConnection, FailedOpenSaysWhyAsAnError)
+{
+    struct Row {
+        int result;
+        std::optional<std::wstring> serverText;
+        const char* line;
+    };
+    const Row rows[] = {
+        {0x1005, L"The CAN device can0 could not connect: refused",
+         "*ERROR*: Cannot open the bus KVPortal+:0 (The CAN device can0 could not connect: refused)"},
+        {0x42, std::nullopt, "*ERROR*: Cannot open the bus KVPortal+:0 (error 42)"},
+        {0x42, L"", "*ERROR*: Cannot open the bus KVPortal+:0 (error 42)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        Port p;
+        p.server->openResult = row.result;
+        p.server->errorText = row.serverText;
+        ASSERT_EQ(p.port.Connect(0), PortConnected);
+        EXPECT_EQ(p.port.Initialise(std::string("0"), std::string("125000")), row.result);
+        EXPECT_FALSE(p.port.IsPortOpen());
+        const auto entries = p.lines.Entries();
+        ASSERT_EQ(entries.size(), 2u);
+        EXPECT_EQ(entries[1], std::make_pair(std::string(row.line), MessageKind::Notice));
+    }
+}
+
 TEST(PortConnection, NoticesAreDroppedWithoutSink)
 {
     auto server = std::make_shared<FakeServer>();
@@ -168,7 +197,8 @@ TEST(TransmitPath, SendsShowsAndReports)
 {
     Port p;
     EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr)) << "port not open";
-    EXPECT_TRUE(p.lines.Lines().empty());
+    EXPECT_EQ(p.lines.Lines().size(), 1u) << "said once, not listed as a frame";
+    EXPECT_TRUE(p.server->Writes().empty());
     p.Open();
     p.lines.Clear();
 
@@ -201,6 +231,82 @@ TEST(TransmitPath, SendsShowsAndReports)
     EXPECT_EQ(refused[0].second, MessageKind::Outgoing);
     EXPECT_EQ(refused[1],
               std::make_pair(std::string("*ERROR*: ###ncWrite: 1f (details)"), MessageKind::Notice));
+}
+
+// A send on a port that is not open puts nothing on the bus and no frame in the list; the first one
+// says why, as an error line, and the next ones stay quiet until the port is open again.
+TEST(TransmitPath, NotOpenIsSaidOnceWithItsReason)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Port&)> arrange;
+        const char* line;
+    };
+    const auto lose = [](Port& p) {
+        p.Open();
+        p.server->Sink()->OnBusLink("KVPortal+:0", false, "gone", nullptr);
+    };
+    const Row rows[] = {
+        {"never connected", [](Port&) {},
+         "*ERROR*: Nothing was sent: the port is not open (not connected); choose Interface > Initialise"},
+        {"connected, never initialised", [](Port& p) { ASSERT_EQ(p.port.Connect(0), PortConnected); },
+         "*ERROR*: Nothing was sent: the port is not open (not initialised); choose Interface > Initialise"},
+        {"open failed",
+         [](Port& p) {
+             p.server->openResult = 0x42;
+             ASSERT_EQ(p.port.Connect(0), PortConnected);
+             p.port.Initialise(std::string("0"), std::string("125000"));
+         },
+         "*ERROR*: Nothing was sent: the bus KVPortal+:0 is not open (it could not be opened); choose "
+         "Interface > Initialise"},
+        {"closed",
+         [](Port& p) {
+             p.Open();
+             p.port.Close();
+         },
+         "*ERROR*: Nothing was sent: the bus KVPortal+:0 is not open (not connected); choose Interface > "
+         "Initialise"},
+        {"bus lost", lose,
+         "*ERROR*: Nothing was sent: the bus KVPortal+:0 is not open (lost); choose Interface > Initialise"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Port p;
+        row.arrange(p);
+        p.lines.Clear();
+        CanFrame frame;
+        frame.cobId = 0x080;
+        EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+        EXPECT_FALSE(p.port.SendFrame(&frame));
+        EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+        EXPECT_TRUE(p.server->Writes().empty());
+        const auto entries = p.lines.Entries();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0], std::make_pair(std::string(row.line), MessageKind::Notice));
+    }
+}
+
+// After the port opens again, a send goes out; a later loss is worth one line again.
+TEST(TransmitPath, NotOpenIsSaidAgainAfterTheNextOpen)
+{
+    Port p;
+    p.Open();
+    const auto loseAndSend = [&p] {
+        p.server->Sink()->OnBusLink("KVPortal+:0", false, "gone", nullptr);
+        p.lines.Clear();
+        EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+        EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+        EXPECT_EQ(p.lines.Count("Nothing was sent"), 1);
+    };
+    loseAndSend();
+    ASSERT_EQ(p.port.Initialise(std::nullopt, std::nullopt), 0);
+    EXPECT_TRUE(p.port.IsPortOpen());
+    EXPECT_TRUE(p.port.Send(0x080, 0, 0, nullptr));
+    EXPECT_EQ(p.server->Writes().size(), 1u);
+    loseAndSend();
+    p.server->Sink()->OnBusLink("KVPortal+:0", true, "up again", nullptr);
+    EXPECT_TRUE(p.port.Send(0x080, 0, 0, nullptr)) << "the returned bus carries frames without Initialise";
+    loseAndSend();
 }
 
 TEST(TransmitPath, SendFrameSetsOnlyStampAndPortName)
@@ -273,6 +379,45 @@ TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
                   "*ERROR*: Error on bus KVPortal+:0, errnum = -7. Details follow...",
                   "*ERROR*: No details are available for this error",
               }));
+}
+
+// A loss is an error line naming the bus and the reason, the return a plain one; repeats of either
+// say nothing, and the port does not look open while its bus is lost.
+TEST(CallbackSink, BusLossAndReturnAreSaidOncePerChange)
+{
+    Port p;
+    p.Open();
+    p.lines.Clear();
+    auto sink = p.server->Sink();
+    const std::uint64_t stamp = 116444736000000000ULL;
+    std::thread([&] {
+        sink->OnBusLink("KVPortal+:can0", false, "the interface went down", nullptr);
+        sink->OnBusLink("KVPortal+:can0", false, "the interface was deleted", nullptr);
+    }).join();
+    EXPECT_TRUE(p.port.IsBusLost());
+    EXPECT_FALSE(p.port.IsPortOpen());
+    sink->OnBusLink("KVPortal+:can0", true, "the interface is up again", nullptr);
+    sink->OnBusLink("KVPortal+:can0", true, "the interface is up again", nullptr);
+    EXPECT_FALSE(p.port.IsBusLost());
+    EXPECT_TRUE(p.port.IsPortOpen());
+    sink->OnBusLink("KVPortal+:can0", false, nullptr, &stamp);
+    const auto entries = p.lines.Entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(
+        entries[0].first,
+        "*ERROR*: Lost the bus KVPortal+:can0: the interface went down; choose Interface > Initialise once "
+        "it is back");
+    EXPECT_EQ(entries[1].first, " The bus KVPortal+:can0 is back (the interface is up again)");
+    EXPECT_TRUE(
+        entries[2].first.ends_with("*ERROR*: Lost the bus KVPortal+:can0: no reason given; choose Interface "
+                                   "> Initialise once it is back"))
+        << entries[2].first;
+    EXPECT_FALSE(entries[2].first.starts_with("*")) << "the stamp leads the line";
+
+    p.port.Close();
+    EXPECT_FALSE(p.port.IsBusLost()) << "a closed port forgets its lost bus";
+    sink->OnBusLink("KVPortal+:can0", true, "late", nullptr);
+    EXPECT_EQ(p.lines.Entries().size(), 3u) << "nothing after Close";
 }
 
 TEST(CallbackSink, CloseWaitsForCallbacksAndNoneArriveAfter)

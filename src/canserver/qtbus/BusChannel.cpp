@@ -37,8 +37,9 @@ std::uint64_t StampOf(const QCanBusFrame& frame)
 
 }  // namespace
 
-BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, QObject* parent)
-    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts))
+BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, bool watchLink,
+                       QObject* parent)
+    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts)), watchLink_(watchLink)
 {
     openTimer_.setSingleShot(true);
     connect(&openTimer_, &QTimer::timeout, this, [this] {
@@ -78,8 +79,13 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
         return;
     }
     if (openDone_) std::exchange(openDone_, nullptr)(Fail(kQtBusClosed, "Superseded by a later OpenBus"));
+    StopLinkWatch();
     CloseDevice();
+    lost_ = false;
+    lostReason_.clear();
     busName_ = std::move(busName);
+    deviceName_ = deviceName;
+    bitRate_ = bitRate;
     configurationError_.reset();
     bitRateNotice_.clear();
     int result = kQtBusOk;
@@ -152,12 +158,90 @@ void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
     if (result != kQtBusOk) CloseDevice();
+    if (result == kQtBusOk && watchLink_) StartLinkWatch();
     if (openDone_) std::exchange(openDone_, nullptr)(result);
+}
+
+void BusChannel::StartLinkWatch()
+{
+    std::string whyNot;
+    watch_ = LinkWatch::Start(
+        Narrow(deviceName_), [this](const LinkChange& change) { OnLinkChange(change); }, whyNot, this);
+    // Without a watch the bus still works; only a quiet loss would go unseen.
+    if (watch_ == nullptr)
+        std::fprintf(stderr, "orvane: not watching %s: %s\n", busName_.c_str(), whyNot.c_str());
+}
+
+void BusChannel::StopLinkWatch()
+{
+    if (watch_ != nullptr) std::exchange(watch_, nullptr)->Stop();
+}
+
+void BusChannel::OnLinkChange(const LinkChange& change)
+{
+    if (shut_) return;
+    if (!change.up) {
+        ReportLost(change.reason);
+    } else if (change.recreated) {
+        Reopen(change.reason);
+    } else {
+        ReportBack(change.reason);
+    }
+}
+
+void BusChannel::Reopen(const std::string& reason)
+{
+    CloseDevice();
+    int result = kQtBusOk;
+    // The rate the interface kept last time is the one it keeps now.
+    const std::optional<std::uint32_t> rate =
+        bitRateNotice_.empty() ? std::optional<std::uint32_t>(bitRate_) : std::nullopt;
+    configurationError_.reset();
+    device_ = StartDevice(deviceName_, rate, result);
+    if (device_ == nullptr || device_->state() != QCanBusDevice::ConnectedState) {
+        const std::string text = texts_->Get(result).value_or("The CAN device could not be opened again");
+        ReportBusError(result == kQtBusOk ? kQtBusConnectFailed : result,
+                       reason + ", but it could not be opened again: " + text, CurrentTimeStamp());
+        return;
+    }
+    ReportBack(reason + "; the bus was opened anew");
+}
+
+void BusChannel::ReportLost(const std::string& reason)
+{
+    if (lost_) return;
+    lost_ = true;
+    lostReason_ = reason;
+    FailPendingWrites(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    const std::string busName = busName_;
+    const std::uint64_t stamp = CurrentTimeStamp();
+    if (sink) sink->OnBusLink(busName.c_str(), false, reason.c_str(), &stamp);
+}
+
+void BusChannel::ReportBack(const std::string& reason)
+{
+    if (!lost_) return;
+    lost_ = false;
+    lostReason_.clear();
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    const std::string busName = busName_;
+    const std::uint64_t stamp = CurrentTimeStamp();
+    if (sink) sink->OnBusLink(busName.c_str(), true, reason.c_str(), &stamp);
 }
 
 void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
 {
-    if (!openDone_ || sender() != device_) return;
+    if (sender() != device_) return;
+    if (!openDone_) {
+        // Open before: the device dropped its connection by itself.
+        if (state == QCanBusDevice::UnconnectedState && !shut_) {
+            const std::string error = Narrow(device_->errorString());
+            ReportLost("the CAN device " + Narrow(deviceName_) + " lost its connection" +
+                       (error.empty() ? std::string() : " (" + error + ")"));
+        }
+        return;
+    }
     if (state == QCanBusDevice::ConnectedState) {
         FinishOpen(kQtBusOk);
     } else if (state == QCanBusDevice::UnconnectedState) {
@@ -176,6 +260,11 @@ void BusChannel::OnDeviceError(QCanBusDevice::CanBusError error)
     }
     // A refused write is retried and, if it stays refused, reported by the write's own result.
     if (error == QCanBusDevice::WriteError || device != device_) return;
+    if (error == QCanBusDevice::ConnectionError && !openDone_) {
+        ReportLost("the CAN device " + Narrow(deviceName_) + " lost its connection (" +
+                   Narrow(device->errorString()) + ")");
+        return;
+    }
     ReportBusError(kQtBusDeviceError + static_cast<int>(error), Narrow(device->errorString()),
                    CurrentTimeStamp());
 }
@@ -246,6 +335,10 @@ void BusChannel::ReportBusError(std::int32_t number, std::string text, std::uint
 
 void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done)
 {
+    if (lost_ && busName == busName_) {
+        done(Fail(kQtBusNotOpen, "The bus " + busName + " was lost: " + lostReason_));
+        return;
+    }
     if (shut_ || device_ == nullptr || openDone_ || busName != busName_ ||
         device_->state() != QCanBusDevice::ConnectedState) {
         done(Fail(kQtBusNotOpen, "The bus " + busName + " is not open"));

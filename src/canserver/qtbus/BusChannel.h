@@ -1,6 +1,12 @@
 // One server's CAN device on the I/O thread: opens it, writes through it with a short retry when its
 // queue is full, and turns what it receives into ICanCallBack calls.
 //
+// Once open, a bus that can no longer carry frames is reported by OnBusLink at once, and only once:
+// the device dropping its connection (the virtualcan server ended) or, with watchLink (SocketCAN),
+// the kernel saying that the interface went down or was deleted. With watchLink its return is
+// reported too; an interface made anew gets a new device first, as the old socket is bound to the
+// interface that is gone. A lost bus refuses writes until it returns or is opened again.
+//
 // Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
 // the constructor and destructor included, is used on that thread only, so its fields need no lock.
 // Callbacks run on the I/O thread. Shut stops all further callbacks at once; deleting the channel
@@ -22,6 +28,7 @@
 #include "canserver/qtbus/DeviceFactory.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 #include "canserver/qtbus/IoThread.h"
+#include "canserver/qtbus/LinkWatch.h"
 
 namespace orvane {
 
@@ -33,7 +40,7 @@ public:
     static constexpr int kWriteRetryWindowMs = 10;
     static constexpr int kWriteRetryIntervalMs = 1;
 
-    BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, QObject* parent);
+    BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, bool watchLink, QObject* parent);
     ~BusChannel() override;
 
     void SetSink(std::shared_ptr<ICanCallBack> sink) { sink_ = std::move(sink); }
@@ -70,13 +77,27 @@ private:
     void FailPendingWrites(int result);
     void CloseDevice();
     int Fail(int result, const std::string& text);
+    void StartLinkWatch();
+    void StopLinkWatch();
+    void OnLinkChange(const LinkChange& change);
+    // A new device for the interface that came back under the same name.
+    void Reopen(const std::string& reason);
+    void ReportLost(const std::string& reason);
+    void ReportBack(const std::string& reason);
 
     DeviceFactory factory_;
     std::shared_ptr<ErrorTextTable> texts_;
     std::shared_ptr<ICanCallBack> sink_;
     QCanBusDevice* device_ = nullptr;  // child of this
     std::string busName_;
+    QString deviceName_;
+    std::uint32_t bitRate_ = 0;
     bool shut_ = false;
+    const bool watchLink_;
+    LinkWatch* watch_ = nullptr;  // child of this; while open with watchLink_
+    // Set when the open bus was lost, with why; cleared when it returns or opens again.
+    bool lost_ = false;
+    std::string lostReason_;
     // While opening: the caller's Done, the time-out, and whether the plugin refused a setting.
     IoThread::Done openDone_;
     QTimer openTimer_;

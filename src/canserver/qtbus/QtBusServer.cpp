@@ -45,18 +45,18 @@ std::optional<std::uint32_t> ParseBitRate(const char* text)
 }  // namespace
 
 QtBusServer::QtBusServer(std::string plugin, std::string devicePattern)
-    : QtBusServer(PluginFactory(std::move(plugin)), std::move(devicePattern))
+    : QtBusServer(PluginFactory(plugin), std::move(devicePattern), plugin == "socketcan")
 {
 }
 
-QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern)
+QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern, bool watchLink)
     : devicePattern_(std::move(devicePattern))
 {
     IoThread* io = IoThread::Instance();
     if (io == nullptr) return;
     io->Run(
         [&] {
-            channel_ = new BusChannel(std::move(factory), texts_, io->Context());
+            channel_ = new BusChannel(std::move(factory), texts_, watchLink, io->Context());
             return 0;
         },
         kQtBusNoIoThread);

@@ -6,7 +6,9 @@
 // thread: OnFrame for data frames and remote requests (11-bit identifiers only), OnBusStatus and
 // OnBusError for decoded error frames, OnBusError for device errors. When the plugin refuses the
 // requested bit rate (socketcan without privileges), OpenBus still opens the interface at its
-// configured rate and says so through BitRateRefusal, whose text names rate and device.
+// configured rate and says so through BitRateRefusal, whose text names rate and device. OnBusLink
+// says when the open bus is lost (the device's connection dropped; for socketcan also the kernel's
+// word that the interface went down or was deleted) and, for socketcan, when it is back.
 //
 // Thread rule: every operation may be called from any thread, including from inside a callback.
 // channel_ is set in the constructor and used only inside jobs on the I/O thread; texts_ has its own
@@ -33,8 +35,9 @@ class BusChannel;
 class QtBusServer : public ICanServer {
 public:
     QtBusServer(std::string plugin, std::string devicePattern);
-    // With a factory of its own (tests, or a plugin that needs setting up before use).
-    QtBusServer(DeviceFactory factory, std::string devicePattern);
+    // With a factory of its own (tests, or a plugin that needs setting up before use). watchLink:
+    // the device names are network interfaces whose link state tells when the bus is gone.
+    QtBusServer(DeviceFactory factory, std::string devicePattern, bool watchLink = false);
     ~QtBusServer() override;
     QtBusServer(const QtBusServer&) = delete;
     QtBusServer& operator=(const QtBusServer&) = delete;

@@ -7,6 +7,7 @@
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,8 @@ public:
 
     void Receive(const QCanBusFrame& frame) { enqueueReceivedFrames({frame}); }
     void RaiseError(const QString& text, CanBusError kind) { setError(text, kind); }
+    // The connection ends by itself (the virtualcan server went away).
+    void Drop() { setState(QCanBusDevice::UnconnectedState); }
 
     std::vector<QCanBusFrame> written;
     QVariant bitRateAtOpen;
@@ -238,6 +241,54 @@ TEST(QtBusFakeDeviceTest, ReceivedFramesKeepTheirOwnTimeStamp)
     EXPECT_EQ(frames[1].cobId, 0x182);
     ASSERT_TRUE(frames[1].stamp.has_value());
     EXPECT_GE(*frames[1].stamp + kTicksPerSecond, CurrentTimeStamp()) << "no stamp: the current time";
+}
+
+// However the device loses its connection, the sink hears it once, as a loss naming the device;
+// writes are refused as "not open" with the reason until the bus is opened again.
+TEST(QtBusFakeDeviceTest, LostConnectionIsReportedOnceAndRefusesWrites)
+{
+    struct Row {
+        const char* name;
+        std::function<void(FakeDevice&)> lose;
+        const char* reasonPart;
+    };
+    const Row rows[] = {
+        {"state drops", [](FakeDevice& d) { d.Drop(); }, "lost its connection"},
+        {"connection error",
+         [](FakeDevice& d) {
+             d.RaiseError(QStringLiteral("peer went away"), QCanBusDevice::ConnectionError);
+         },
+         "peer went away"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Rig rig({});
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        rig.OnDevice([&](FakeDevice& device) {
+            row.lose(device);
+            row.lose(device);
+            device.Drop();
+            device.RaiseError(QStringLiteral("again"), QCanBusDevice::ConnectionError);
+        });
+        ASSERT_TRUE(rig.sink->WaitForLinks(1));
+        const std::uint8_t data[1] = {7};
+        const int result = rig.server->WriteFrame(kBus, 0x181, 1, data);
+        EXPECT_EQ(result, kQtBusNotOpen);
+        std::optional<std::wstring> text;
+        rig.server->GetErrorText(result, text);
+        EXPECT_NE(Narrow(text).find("was lost"), std::string::npos) << Narrow(text);
+
+        const std::vector<ReceivedLink> links = rig.sink->Links();
+        ASSERT_EQ(links.size(), 1u);
+        EXPECT_EQ(links[0].busName, kBus);
+        EXPECT_FALSE(links[0].up);
+        EXPECT_NE(links[0].reason.find("dev3"), std::string::npos) << links[0].reason;
+        EXPECT_NE(links[0].reason.find(row.reasonPart), std::string::npos) << links[0].reason;
+        EXPECT_TRUE(rig.sink->Errors().empty()) << "a loss is not also a bus error";
+
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        EXPECT_EQ(rig.server->WriteFrame(kBus, 0x181, 1, data), 0) << "opened again, it carries frames";
+    }
 }
 
 }  // namespace

@@ -1,9 +1,14 @@
-// The adapter over the socketcan plugin. Needs SocketCAN interfaces can0 (vcan or real) and is
-// therefore disabled in the normal run; run it where the kernel has them, e.g. under the CAN VM:
+// The adapter over the socketcan plugin. Needs SocketCAN interfaces can0 and can1 (vcan; the loss
+// test takes can1 down and deletes it, so it runs as root) and is therefore disabled in the normal
+// run; run it where the kernel has them, e.g. under the CAN VM:
 //   qtbus_tests --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*'
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "canserver/qtbus/QtBusResult.h"
 #include "canserver/qtbus/QtBusServer.h"
@@ -68,6 +73,78 @@ TEST(QtBusSocketCanTest, DISABLED_MissingInterfaceIsRefused)
     endpoint.server->GetErrorText(result, text);
     EXPECT_NE(Narrow(text).find("can9"), std::string::npos) << Narrow(text);
     std::printf("missing interface: %s\n", Narrow(text).c_str());
+}
+
+// Runs a shell command that must work (ip link ...).
+void Shell(const std::string& command)
+{
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// A frame from one endpoint reaches the other (which has heard before frames so far).
+void ExpectFrameCrosses(SocketCanEndpoint& from, SocketCanEndpoint& to, const char* bus, std::size_t before)
+{
+    const std::uint8_t data[1] = {static_cast<std::uint8_t>(before)};
+    ASSERT_EQ(from.server->WriteFrame(bus, 0x181, 1, data), 0);
+    ASSERT_TRUE(to.sink->WaitForFrames(before + 1)) << to.sink->FrameCount();
+    EXPECT_EQ(to.sink->Frames()[before].data[0], static_cast<std::uint8_t>(before));
+}
+
+// The kernel's word on can1 reaches the sink at once, though the bus is quiet: down, up, deleted,
+// made anew (then the adapter opens it again by itself, as the old socket is bound to nothing).
+TEST(QtBusSocketCanTest, DISABLED_InterfaceDownOrDeletedIsLostAndComesBack)
+{
+    constexpr const char* kBus1 = "NIPortal+:can1";
+    SocketCanEndpoint watcher;
+    SocketCanEndpoint peer;
+    ASSERT_EQ(watcher.server->OpenBus(kBus1, "125000"), 0);
+    ASSERT_EQ(peer.server->OpenBus(kBus1, "125000"), 0);
+    ExpectFrameCrosses(peer, watcher, kBus1, 0);
+
+    Shell("ip link set can1 down");
+    ASSERT_TRUE(watcher.sink->WaitForLinks(1));
+    const std::uint8_t data[1] = {1};
+    EXPECT_EQ(watcher.server->WriteFrame(kBus1, 0x181, 1, data), kQtBusNotOpen) << "a lost bus refuses";
+    Shell("ip link set can1 up");
+    ASSERT_TRUE(watcher.sink->WaitForLinks(2));
+    ASSERT_TRUE(peer.sink->WaitForLinks(2));
+    ExpectFrameCrosses(peer, watcher, kBus1, 1);
+
+    Shell("ip link del can1");
+    ASSERT_TRUE(watcher.sink->WaitForLinks(3));
+    Shell("ip link add can1 type vcan && ip link set can1 up");
+    ASSERT_TRUE(watcher.sink->WaitForLinks(4));
+    ASSERT_TRUE(peer.sink->WaitForLinks(4));
+    ExpectFrameCrosses(peer, watcher, kBus1, 2);
+
+    struct Expected {
+        bool up;
+        std::vector<std::string> reasons;  // one of them
+    };
+    // Deleting an interface that is up, the kernel first takes it down and says so.
+    const Expected expected[] = {
+        {false, {"the interface can1 went down"}},
+        {true, {"the interface can1 is up again"}},
+        {false, {"the interface can1 went down", "the interface can1 was deleted"}},
+        {true, {"the interface can1 was made anew and is up; the bus was opened anew"}},
+    };
+    const std::vector<ReceivedLink> links = watcher.sink->Links();
+    ASSERT_EQ(links.size(), 4u) << "each change once";
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::printf("link %s: %s\n", links[i].up ? "back" : "lost", links[i].reason.c_str());
+        EXPECT_EQ(links[i].busName, kBus1);
+        EXPECT_EQ(links[i].up, expected[i].up);
+        EXPECT_NE(std::find(expected[i].reasons.begin(), expected[i].reasons.end(), links[i].reason),
+                  expected[i].reasons.end())
+            << links[i].reason;
+    }
+    EXPECT_TRUE(watcher.sink->Errors().empty());
+
+    // Opening it again by hand (Interface > Initialise) works as well.
+    ASSERT_EQ(watcher.server->OpenBus(kBus1, "125000"), 0);
+    ExpectFrameCrosses(peer, watcher, kBus1, 3);
+    ExpectFrameCrosses(watcher, peer, kBus1, peer.sink->FrameCount());
 }
 
 }  // namespace

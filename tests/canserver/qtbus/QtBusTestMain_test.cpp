@@ -1,6 +1,7 @@
 // Entry of the qtbus tests: the adapter's I/O thread wants a QCoreApplication, and the virtualcan
 // devices of this process get a TCP port of their own, so that virtual buses of other programs
-// running at the same time cannot mix with ours.
+// running at the same time cannot mix with ours. Started with kVirtualCanHostOption, the program
+// only hosts a virtual bus for a test (VirtualCanHost.h).
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,12 +12,16 @@
 #include <string>
 
 #include "canserver/qtbus/QtBusTestSupport.h"
+#include "canserver/qtbus/VirtualCanHost.h"
 
 namespace orvane::test {
 
 namespace {
 
-// A TCP port that is free on the loopback interface right now.
+std::string gVirtualCanPattern = "{port}";
+
+}  // namespace
+
 int FreeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -34,10 +39,6 @@ int FreeLoopbackPort()
     return port;
 }
 
-std::string gVirtualCanPattern = "{port}";
-
-}  // namespace
-
 const std::string& VirtualCanPattern()
 {
     return gVirtualCanPattern;
@@ -49,6 +50,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("qt.canbus.plugins.virtualcan.info=false"));
+    if (argc == 3 && std::string(argv[1]) == orvane::test::kVirtualCanHostOption)
+        return orvane::test::RunVirtualCanHost(QString::fromLocal8Bit(argv[2]));
     ::testing::InitGoogleTest(&argc, argv);
     const int port = orvane::test::FreeLoopbackPort();
     if (port != 0) orvane::test::gVirtualCanPattern = "tcp://127.0.0.1:" + std::to_string(port) + "/{port}";

@@ -25,6 +25,8 @@ namespace orvane::test {
 
 // "tcp://127.0.0.1:<port of this test run>/{port}" (see QtBusTestMain_test.cpp).
 const std::string& VirtualCanPattern();
+// A TCP port that is free on the loopback interface right now; 0 when none could be found.
+int FreeLoopbackPort();
 
 inline constexpr auto kGenerousWait = std::chrono::seconds(20);
 
@@ -41,6 +43,12 @@ struct ReceivedFrame {
 struct ReceivedStatus {
     std::string busName;
     int passive = 0;
+};
+
+struct ReceivedLink {
+    std::string busName;
+    bool up = false;
+    std::string reason;
 };
 
 struct ReceivedError {
@@ -108,6 +116,26 @@ public:
         return 0;
     }
 
+    int OnBusLink(const char* busName, bool up, const char* reason, const std::uint64_t*) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            links_.push_back({busName, up, reason != nullptr ? reason : ""});
+        }
+        changed_.notify_all();
+        return 0;
+    }
+
+    bool WaitForLinks(std::size_t count)
+    {
+        return WaitUntil([count](const RecordingSink& s) { return s.links_.size() >= count; });
+    }
+    std::vector<ReceivedLink> Links() const
+    {
+        std::lock_guard lock(mutex_);
+        return links_;
+    }
+
     bool WaitForStatuses(std::size_t count)
     {
         return WaitUntil([count](const RecordingSink& s) { return s.statuses_.size() >= count; });
@@ -158,6 +186,7 @@ private:
     std::vector<ReceivedFrame> frames_;     // guarded by mutex_
     std::vector<ReceivedStatus> statuses_;  // guarded by mutex_
     std::vector<ReceivedError> errors_;     // guarded by mutex_
+    std::vector<ReceivedLink> links_;       // guarded by mutex_
 };
 
 // The text as narrow UTF-8-free ASCII, for matching.
