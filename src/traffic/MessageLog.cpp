@@ -19,11 +19,17 @@ MessageLog::~MessageLog()
 void MessageLog::AddLine(std::string line, MessageKind kind)
 {
     if (!Passes(kind)) return;
+    bool logging;
     {
         std::lock_guard lock(writerMutex_);
-        if (writer_) writer_->AddLine(line);
+        logging = writer_ != nullptr;
     }
-    Queue(std::move(line));
+    if (!logging) return Queue(std::move(line));
+    // The list gets the line before the writer does, so that a notice the writer makes about this
+    // line (a write error) always follows it in the list.
+    Queue(line);
+    std::lock_guard lock(writerMutex_);
+    if (writer_) writer_->AddLine(line);
 }
 
 bool MessageLog::Passes(MessageKind kind) const

@@ -3,9 +3,9 @@
 //
 // Thread rule. No member ever waits for the window thread.
 // - AddLine may be called from any thread (CAN server callback threads, workers, the window
-//   thread). It hands the line to the log file's writer (see LogWriter: queued, never waiting for
-//   the disk) and puts it on the pending batch; the window thread moves the batch into its
-//   MessageList with Drain.
+//   thread). It puts the line on the pending batch, then hands it to the log file's writer (see
+//   LogWriter: queued, never waiting for the disk), so a writer's notice about a line follows it;
+//   the window thread moves the batch into its MessageList with Drain.
 // - Drain, List and ClearLines belong to the window thread.
 // - The show flags are atomics; the setters are meant for the window thread, the getters work
 //   anywhere.
