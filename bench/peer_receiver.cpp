@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/ComponentSetup.h"
@@ -89,7 +90,10 @@ int main(int argc, char** argv)
                                        &dialogs};
     // Without an owner the window deletes itself when closed.
     QPointer<orvane::PortWindow> window = new orvane::PortWindow(services, nullptr, argv[3]);
-    if (!window->OpenPort(1, argv[3], "125000")) return 1;
+    std::optional<bool> opened;
+    window->OpenPort(1, argv[3], "125000", [&](bool ok) { opened = ok; });
+    while (!opened) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    if (!*opened) return 1;
     window->show();
     window->Connection().SetDisplayFormat(2);  // "TOVA"
     window->Log().SetLogFile(true, logFile);

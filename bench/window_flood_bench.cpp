@@ -125,7 +125,13 @@ int main(int argc, char** argv)
     const std::vector<std::string> ports = {"0", "1"};
     std::vector<std::unique_ptr<Flooder>> flooders;
     for (const std::string& port : ports) {
-        if (!selection.OpenPort(0, port)) {
+        QElapsedTimer waited;
+        waited.start();
+        const bool started = selection.OpenPort(0, port);
+        while (started && selection.FindPort(port) != nullptr && !selection.FindPort(port)->isVisible() &&
+               waited.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (selection.FindPort(port) == nullptr || !selection.FindPort(port)->isVisible()) {
             std::fprintf(stderr, "port %s did not open\n", port.c_str());
             return 1;
         }

@@ -105,14 +105,30 @@ bool InterfaceSelection::OpenPort(int card, const std::string& portName)
     auto window = std::make_unique<PortWindow>(services_, this, portName);
     PortWindow* port = window.get();
     if (!ports_.Insert(portName, std::move(window))) return false;
-    if (!port->OpenPort(card, portName, std::string(kDefaultBitRate))) {
-        std::unique_ptr<PortWindow> failed = ports_.Take(portName);
-        failed->ClosePortConnection();
-        return false;
-    }
-    port->show();
     RefreshPorts();
+    // The answer comes later; it is taken from this window's own queue, outside the port window's
+    // handlers, since a failed port window is destroyed then.
+    port->OpenPort(card, portName, std::string(kDefaultBitRate), [this, portName](bool opened) {
+        QMetaObject::invokeMethod(
+            this, [this, portName, opened] { PortOpened(portName, opened); }, Qt::QueuedConnection);
+    });
     return true;
+}
+
+void InterfaceSelection::PortOpened(const std::string& portName, bool opened)
+{
+    PortWindow* port = ports_.Find(portName);
+    if (port == nullptr) return;  // closed meanwhile (the program was left)
+    if (opened) {
+        port->show();
+        emit portOpened(QString::fromStdString(portName), true);
+        return;
+    }
+    std::unique_ptr<PortWindow> failed = ports_.Take(portName);
+    failed->ClosePortConnection();
+    failed.reset();
+    RefreshPorts();
+    emit portOpened(QString::fromStdString(portName), false);
 }
 
 bool InterfaceSelection::ClosePort(const std::string& portName, bool confirm)

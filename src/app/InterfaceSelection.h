@@ -25,8 +25,9 @@ public:
     explicit InterfaceSelection(AppServices services, QWidget* parent = nullptr);
     ~InterfaceSelection() override;
 
-    // Opens the port and shows its window; false (and nothing left behind) when it failed or the
-    // port is already open.
+    // Starts opening the port: false when it is already open (or opening). The bus is opened off
+    // the window thread; the window shows once it is open, or goes (with its "Creation Failure" box)
+    // leaving nothing behind. portOpened tells either way.
     bool OpenPort(int card, const std::string& portName);
     // False when the port is not open; true otherwise, also when the user declines to close it.
     bool ClosePort(const std::string& portName, bool confirm);
@@ -42,6 +43,8 @@ public:
 signals:
     // The user confirmed the exit; the ports are already closed.
     void exitConfirmed();
+    // An OpenPort has ended: the window is shown, or gone.
+    void portOpened(const QString& portName, bool opened);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -50,6 +53,7 @@ private:
     void FillCards();
     void OpenSelectedPort();
     void UpdateOpenButton();
+    void PortOpened(const std::string& portName, bool opened);
 
     const AppServices services_;
     OpenPortTable<PortWindow> ports_;

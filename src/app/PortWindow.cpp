@@ -60,6 +60,7 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
 
 PortWindow::~PortWindow()
 {
+    opener_.Join();
     log_.SetLinesReadyCallback({});
     connection_->Nodes().SetChangedCallback({});
     timedSync_->Stop();
@@ -187,24 +188,40 @@ void PortWindow::InitialiseMenuState()
     UpdateCalibrationEntry();
 }
 
-bool PortWindow::OpenPort(int card, const std::string& portName, const std::string& bitRate)
+void PortWindow::OpenPort(int card, const std::string& portName, const std::string& bitRate,
+                          std::function<void(bool opened)> done)
 {
-    if (card == kNoCard || portName.empty() || bitRate.empty()) return false;
+    const auto later = [this, done](bool opened) {
+        QMetaObject::invokeMethod(
+            this, [done, opened] { done(opened); }, Qt::QueuedConnection);
+    };
+    if (card == kNoCard || portName.empty() || bitRate.empty()) return later(false);
     const int status = connection_->Connect(card);
     if (status != PortConnected) {
         QString text = QString::fromStdString(PortStatusMessage(status));
         if (const std::string why = connection_->ConnectFault(); !why.empty())
             text += QLatin1Char('\n') + QString::fromStdString(why);
         services_.prompter->Ask(QStringLiteral("Creation Failure"), text, PromptButtons::Ok, owner_);
-        return false;
-    }
-    if (const int result = connection_->Initialise(portName, bitRate); result != 0) {
-        ReportBusOpenFailure(result);
-        return false;
+        return later(false);
     }
     bitRateEntry_ = BitRateEntryIndex(bitRate);
-    UpdateCheckMarks();
-    return true;
+    InitialiseOffThread(portName, bitRate, [this, done](int result) {
+        if (result != 0) {
+            ReportBusOpenFailure(result);
+            return done(false);
+        }
+        UpdateCheckMarks();
+        done(true);
+    });
+}
+
+bool PortWindow::InitialiseOffThread(std::optional<std::string> portName, std::optional<std::string> bitRate,
+                                     std::function<void(int result)> after)
+{
+    CanopenConnection* connection = connection_.get();
+    return opener_.Start<int>([connection, portName = std::move(portName), bitRate = std::move(bitRate)](
+                                  std::stop_token) { return connection->Initialise(portName, bitRate); },
+                              std::move(after));
 }
 
 // The window goes with a failed open, and its list with the notice: say it in a box instead.
@@ -219,6 +236,7 @@ void PortWindow::ReportBusOpenFailure(int result)
 
 void PortWindow::ClosePortConnection()
 {
+    opener_.Join();
     connection_->Close();
 }
 
@@ -245,19 +263,24 @@ void PortWindow::RequestClose()
         owner_, [owner = owner_, name = portName_] { owner->ClosePort(name, true); }, Qt::QueuedConnection);
 }
 
+// Both re-open the bus off the window thread; a request while an open runs is ignored.
 void PortWindow::Reinitialise()
 {
+    if (opener_.Busy()) return;
     connection_->Close();
     if (connection_->Connect(connection_->CardIndex()) != PortConnected) return;
-    connection_->Initialise(std::nullopt, std::nullopt);
+    InitialiseOffThread(std::nullopt, std::nullopt, [this](int) { UpdateCheckMarks(); });
 }
 
 void PortWindow::ChangeBitRate(int entry)
 {
-    connection_->Close();
-    if (connection_->Connect(connection_->CardIndex()) == PortConnected) {
-        connection_->Initialise(portName_, std::string(kBitRateEntries[entry].rate));
-        bitRateEntry_ = entry;
+    if (!opener_.Busy()) {
+        connection_->Close();
+        if (connection_->Connect(connection_->CardIndex()) == PortConnected) {
+            bitRateEntry_ = entry;
+            InitialiseOffThread(portName_, std::string(kBitRateEntries[entry].rate),
+                                [this](int) { UpdateCheckMarks(); });
+        }
     }
     UpdateCheckMarks();
 }

@@ -6,7 +6,10 @@
 // this window only through the MessageLog and the NodeList callbacks, which post to the window
 // thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
 // refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue.
-// Teardown order: the callbacks are cleared, the timed-SYNC worker is stopped, the child windows
+// Opening the bus (the first open, Initialise, a new bit rate) runs on the opener's thread, which
+// only calls the connection's Initialise; the window is not shown before the first open ends, and
+// the opener is joined before the connection is closed or destroyed.
+// Teardown order: the opener is joined, the callbacks are cleared, the timed-SYNC worker is stopped, the child windows
 // go (newest first), the log file is closed (after its writer wrote what it held), then the session
 // and the connection.
 #pragma once
@@ -15,6 +18,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +30,7 @@
 #include "canopen/PortSession.h"
 #include "traffic/MessageLog.h"
 #include "ui/ChildWindows.h"
+#include "ui/WindowWorker.h"
 
 class QComboBox;
 class QLineEdit;
@@ -46,9 +51,12 @@ public:
     PortWindow(AppServices services, InterfaceSelection* owner, std::string portName);
     ~PortWindow() override;
 
-    // Connects to the card family's server and opens the bus; true when the port is open. A
-    // connection or bus-open failure is shown in a "Creation Failure" box (the window does not stay).
-    bool OpenPort(int card, const std::string& portName, const std::string& bitRate);
+    // Connects to the card family's server, then opens the bus off the window thread (an interface
+    // may take seconds to answer); done(true) once the port is open. A connection or bus-open
+    // failure is shown in a "Creation Failure" box and gives done(false): the window does not stay.
+    // done always runs later, on the window thread, never inside this call.
+    void OpenPort(int card, const std::string& portName, const std::string& bitRate,
+                  std::function<void(bool opened)> done);
     // Closes the connection (the window stays).
     void ClosePortConnection();
     // The node ID in "Node IDs:", or -1.
@@ -84,6 +92,9 @@ private:
     void RequestClose();
     void Reinitialise();
     void ChangeBitRate(int entry);
+    // Initialise on the opener thread; after(result) on the window thread. Nothing while one runs.
+    bool InitialiseOffThread(std::optional<std::string> portName, std::optional<std::string> bitRate,
+                             std::function<void(int result)> after);
     void ToggleShowIncoming();
     void ToggleShowOutgoing();
     void ToggleShowDate();
@@ -120,6 +131,8 @@ private:
     QLineEdit* nodeCount_ = nullptr;
     QTimer refreshTimer_;
     std::atomic<bool> nodeRefreshPending_{false};
+    // Opens the bus off the window thread; joined before the connection is closed or destroyed.
+    WindowWorker opener_{*this};
 };
 
 }  // namespace orvane

@@ -124,6 +124,13 @@ bool RenderWindows(const QString& folderName)
     // A port of its own on the simulated bus, so that nodes 5 and 6 boot when it opens.
     const std::string portName = "9";
     if (!selection.OpenPort(0, portName)) return false;
+    if (!WaitUntil(
+            [&] {
+                return selection.FindPort(portName) == nullptr || selection.FindPort(portName)->isVisible();
+            },
+            5000) ||
+        selection.FindPort(portName) == nullptr)
+        return false;
     PortWindow& port = *selection.FindPort(portName);
     auto* count = port.findChild<QLineEdit*>();
     const bool up = WaitUntil([count] { return count->text() == QLatin1String("2"); }, 5000);

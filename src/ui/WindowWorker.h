@@ -48,6 +48,12 @@ public:
         return true;
     }
     bool Busy() const { return busy_; }
+    // Requests stop and waits for a running job; its result is not handed over any more.
+    void Join()
+    {
+        thread_ = std::jthread();
+        busy_ = false;
+    }
 
 private:
     QPointer<QObject> receiver_;

@@ -20,6 +20,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +96,9 @@ public:
 
     // Opens a port of the first card family ("Kvaser+", simulated) and waits for its boot-ups.
     PortWindow* OpenSimulatedPort(const std::string& name);
+    // Opens a port and waits for the answer: true once its window is shown, false when it failed
+    // (or could not start).
+    bool OpenPortAndWait(int card, const std::string& name);
 
     ScriptedPrompter prompter;
     ScriptedFileDialogs files;
@@ -232,9 +236,29 @@ inline bool WaitForLine(QWidget& port, const QString& part)
     return QTest::qWaitFor([&] { return AnyLineContains(port, part); }, kWaitMs);
 }
 
+// Opens a port of that start window and waits for the answer: true once its window is shown,
+// false when it failed (or could not start).
+inline bool OpenPortAndWait(InterfaceSelection& selection, int card, const std::string& name)
+{
+    std::optional<bool> answer;
+    const QMetaObject::Connection watch =
+        QObject::connect(&selection, &InterfaceSelection::portOpened, [&](const QString& port, bool opened) {
+            if (port.toStdString() == name) answer = opened;
+        });
+    const bool started = selection.OpenPort(card, name);
+    if (started) QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs);
+    QObject::disconnect(watch);
+    return started && answer.value_or(false);
+}
+
+inline bool AppHarness::OpenPortAndWait(int card, const std::string& name)
+{
+    return test::OpenPortAndWait(*selection, card, name);
+}
+
 inline PortWindow* AppHarness::OpenSimulatedPort(const std::string& name)
 {
-    if (!selection->OpenPort(0, name)) return nullptr;
+    if (!OpenPortAndWait(0, name)) return nullptr;
     PortWindow* port = selection->FindPort(name);
     // Both TOVA nodes boot when the port opens at 125000 bit/s.
     if (!WaitForLine(*port, QStringLiteral(" 705 0 1 00")) ||

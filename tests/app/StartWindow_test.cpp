@@ -3,7 +3,10 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTimer>
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 #include "app/AppTestSupport.h"
 #include "app/StartFaults.h"
@@ -50,6 +53,8 @@ TEST(StartWindow, OpenedPortLeavesTheComboAndComesBackWhenClosed)
     Click(selection, QStringLiteral("Open Port..."));
     QPointer<PortWindow> port = selection.FindPort("2");
     ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port == nullptr || port->isVisible(); }, kWaitMs));
+    ASSERT_NE(port, nullptr);
     EXPECT_TRUE(port->isVisible());
     EXPECT_EQ(port->windowTitle(), QStringLiteral("CAN Port Interface 2"));
     EXPECT_EQ(ports->findText(QStringLiteral("2")), -1);
@@ -74,7 +79,7 @@ TEST(StartWindow, SecondCloseRequestWhileTheQuestionIsOpenDoesNothing)
 {
     AppHarness app;
     InterfaceSelection& selection = *app.selection;
-    ASSERT_TRUE(selection.OpenPort(0, "2"));
+    ASSERT_TRUE(app.OpenPortAndWait(0, "2"));
     QPointer<PortWindow> port = selection.FindPort("2");
     ASSERT_NE(port, nullptr);
     // Close pressed again while the first question is open, and answered Yes.
@@ -86,7 +91,7 @@ TEST(StartWindow, SecondCloseRequestWhileTheQuestionIsOpenDoesNothing)
     EXPECT_EQ(selection.OpenPortCount(), 0u);
 
     // Once answered, the next request asks again.
-    ASSERT_TRUE(selection.OpenPort(0, "2"));
+    ASSERT_TRUE(app.OpenPortAndWait(0, "2"));
     app.prompter.answers = {PromptAnswer::No};
     EXPECT_TRUE(selection.ClosePort("2", true));
     EXPECT_EQ(app.prompter.prompts.size(), 2u);
@@ -107,8 +112,7 @@ TEST(StartWindow, ClosingAnUnknownPortSaysSo)
 TEST(StartWindow, WithAllPortsOpenTheOpenButtonReportsAnInvalidPort)
 {
     AppHarness app;
-    for (int number = 0; number < 10; ++number)
-        ASSERT_TRUE(app.selection->OpenPort(0, std::to_string(number)));
+    for (int number = 0; number < 10; ++number) ASSERT_TRUE(app.OpenPortAndWait(0, std::to_string(number)));
     QComboBox* ports = PortCombo(*app.selection);
     EXPECT_EQ(ports->count(), 0);
     Click(*app.selection, QStringLiteral("Open Port..."));
@@ -123,7 +127,7 @@ TEST(StartWindow, ExitAsksAndClosesEveryPort)
 {
     AppHarness app;
     QSignalSpy exits(app.selection.get(), &InterfaceSelection::exitConfirmed);
-    ASSERT_TRUE(app.selection->OpenPort(0, "4"));
+    ASSERT_TRUE(app.OpenPortAndWait(0, "4"));
     QPointer<PortWindow> port = app.selection->FindPort("4");
 
     app.prompter.answers = {PromptAnswer::No};
@@ -148,7 +152,7 @@ TEST(StartWindow, FailedConnectionShowsCreationFailureAndLeavesNothingBehind)
     AppServices services = app.services;
     services.registry = std::make_shared<ComponentRegistry>();
     InterfaceSelection selection(services);
-    EXPECT_FALSE(selection.OpenPort(0, "1"));
+    EXPECT_FALSE(OpenPortAndWait(selection, 0, "1"));
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Unable to find Program ID"));
@@ -165,12 +169,37 @@ TEST(StartWindow, BusThatWillNotOpenIsReportedAndLeavesNothingBehind)
     AppServices services = app.services;
     services.registry = RegistryWith(server);
     InterfaceSelection selection(services);
-    EXPECT_FALSE(selection.OpenPort(0, "3"));
+    EXPECT_FALSE(OpenPortAndWait(selection, 0, "3"));
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Cannot open the bus 3\nNo such device"));
     EXPECT_EQ(selection.OpenPortCount(), 0u);
     EXPECT_EQ(FindWindow(QStringLiteral("CAN Port Interface 3")), nullptr);
+}
+
+// An interface that takes seconds to open never holds up the windows: the start window goes on
+// while the port opens, and the port window shows once the bus is open.
+TEST(StartWindow, APortThatTakesItsTimeToOpenDoesNotHoldUpTheWindows)
+{
+    AppHarness app;
+    auto server = std::make_shared<FakeServer>();
+    std::atomic<bool> release{false};
+    server->openHook = [&] {
+        while (!release.load()) std::this_thread::yield();
+    };
+    AppServices services = app.services;
+    services.registry = RegistryWith(server);
+    InterfaceSelection selection(services);
+    ASSERT_TRUE(selection.OpenPort(0, "5"));
+    QPointer<PortWindow> port = selection.FindPort("5");
+    ASSERT_NE(port, nullptr);
+    bool timerRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timerRan; }, kWaitMs)) << "the window thread is free";
+    EXPECT_FALSE(port->isVisible());
+    release.store(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port != nullptr && port->isVisible(); }, kWaitMs));
+    selection.CloseAllPorts();
 }
 
 // A card family bound to a plugin this machine lacks stays in the list; opening a port on it says why.
@@ -186,6 +215,7 @@ TEST(StartWindow, FamilyWithoutItsPluginStaysListedAndSaysWhyItCannotOpen)
     cards->setCurrentIndex(cards->findText(QStringLiteral("NICAN+")));
     EXPECT_EQ(PortCombo(*app.selection)->currentText(), QStringLiteral("can0"));
     Click(*app.selection, QStringLiteral("Open Port..."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.selection->OpenPortCount() == 0; }, kWaitMs));
     ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Creation Failure"));
     EXPECT_EQ(

@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(node.waitForStarted(kWaitMs));
         ASSERT_TRUE(QTest::qWaitFor([&] { return node.readAllStandardOutput().contains("node 5"); }, kWaitMs))
             << node.readAllStandardError().toStdString();
-        ASSERT_TRUE(app.selection->OpenPort(kNicanCard, "can0"));
+        ASSERT_TRUE(app.OpenPortAndWait(kNicanCard, "can0"));
         port = app.selection->FindPort("can0");
         ASSERT_NE(port, nullptr);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,6 +29,7 @@ public:
     int openResult = 0;
     int writeResult = 0;
     std::optional<std::wstring> errorText = L"details";
+    std::function<void()> openHook;
     std::optional<std::string> bitRateRefusal;
 
     int Advise(std::shared_ptr<ICanCallBack> s) override
@@ -39,6 +41,7 @@ public:
     }
     int OpenBus(const char* name, const char* rate) override
     {
+        if (openHook) openHook();  // e.g. an interface that takes its time
         std::lock_guard lock(mutex);
         opens.emplace_back(std::string(name) + "@" + rate);
         return openResult;
