@@ -9,9 +9,9 @@
 // Opening the bus (the first open, Initialise, a new bit rate) runs on the opener's thread, which
 // only calls the connection's Initialise; the window is not shown before the first open ends, and
 // the opener is joined before the connection is closed or destroyed.
-// Teardown order: the opener is joined, the callbacks are cleared, the timed-SYNC worker is stopped, the child windows
-// go (newest first), the log file is closed (after its writer wrote what it held), then the session
-// and the connection.
+// Teardown order: the opener is joined, the callbacks are cleared, the timed-SYNC worker is stopped, the
+// child windows go (newest first), the log file is closed (after its writer wrote what it held), then the
+// session and the connection.
 #pragma once
 
 #include <QMainWindow>
