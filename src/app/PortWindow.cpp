@@ -43,7 +43,7 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
       session_(std::make_unique<PortSession>(*connection_))
 {
     timedSync_ = std::make_unique<TimedSync>(*connection_);
-    setWindowTitle(QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(portName_)));
+    UpdateTitle();
     setWindowIcon(AppIcon());
     menu_ = BuildPortMenu(*menuBar());
     setCentralWidget(BuildControls());
@@ -211,6 +211,7 @@ void PortWindow::OpenPort(int card, const std::string& portName, const std::stri
             return done(false);
         }
         UpdateCheckMarks();
+        UpdateTitle();
         done(true);
     });
 }
@@ -269,7 +270,11 @@ void PortWindow::Reinitialise()
     if (opener_.Busy()) return;
     connection_->Close();
     if (connection_->Connect(connection_->CardIndex()) != PortConnected) return;
-    InitialiseOffThread(std::nullopt, std::nullopt, [this](int) { UpdateCheckMarks(); });
+    UpdateTitle();
+    InitialiseOffThread(std::nullopt, std::nullopt, [this](int) {
+        UpdateCheckMarks();
+        UpdateTitle();
+    });
 }
 
 void PortWindow::ChangeBitRate(int entry)
@@ -278,8 +283,10 @@ void PortWindow::ChangeBitRate(int entry)
         connection_->Close();
         if (connection_->Connect(connection_->CardIndex()) == PortConnected) {
             bitRateEntry_ = entry;
-            InitialiseOffThread(portName_, std::string(kBitRateEntries[entry].rate),
-                                [this](int) { UpdateCheckMarks(); });
+            InitialiseOffThread(portName_, std::string(kBitRateEntries[entry].rate), [this](int) {
+                UpdateCheckMarks();
+                UpdateTitle();
+            });
         }
     }
     UpdateCheckMarks();
@@ -405,6 +412,7 @@ void PortWindow::ScheduleListRefresh()
 void PortWindow::RefreshList()
 {
     if (!log_.Drain()) return;
+    UpdateTitle();  // a lost bus arrives with its notice
     // A write error stops logging from the writer's thread; its notice arrives with these lines.
     if (auto* setup = static_cast<LogSetupDialog*>(children_.Find(static_cast<int>(ChildWindow::LogSetup))))
         setup->FollowLogging();
@@ -437,6 +445,15 @@ void PortWindow::UpdateCheckMarks()
     menu_.showIncoming->setChecked(log_.ShowIncoming());
     menu_.showOutgoing->setChecked(log_.ShowOutgoing());
     menu_.showDate->setChecked(connection_->ShowDate());
+}
+
+// "CAN Port Interface <port>", with " - bus not open" while the port cannot send (lost, or not
+// initialised again yet), so that a lost port never looks open.
+void PortWindow::UpdateTitle()
+{
+    QString title = QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(portName_));
+    if (!connection_->IsPortOpen()) title += QStringLiteral(" - bus not open");
+    setWindowTitle(title);
 }
 
 void PortWindow::UpdateSyncMenu()

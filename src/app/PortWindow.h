@@ -110,6 +110,7 @@ private:
     void UpdateCheckMarks();
     void ReportBusOpenFailure(int result);
     void UpdateSyncMenu();
+    void UpdateTitle();
     void UpdateCalibrationEntry();
 
     const AppServices services_;

@@ -202,6 +202,28 @@ TEST(StartWindow, APortThatTakesItsTimeToOpenDoesNotHoldUpTheWindows)
     selection.CloseAllPorts();
 }
 
+// A lost bus never looks open: the port window's title says so until the bus is back.
+TEST(StartWindow, LostBusShowsInThePortWindowsTitle)
+{
+    AppHarness app;
+    auto server = std::make_shared<FakeServer>();
+    AppServices services = app.services;
+    services.registry = RegistryWith(server);
+    InterfaceSelection selection(services);
+    ASSERT_TRUE(OpenPortAndWait(selection, 0, "6"));
+    QPointer<PortWindow> port = selection.FindPort("6");
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->windowTitle(), QStringLiteral("CAN Port Interface 6"));
+    server->Sink()->OnBusLink("KVPortal+:6", false, "the interface went down", nullptr);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return port->windowTitle() == QStringLiteral("CAN Port Interface 6 - bus not open"); },
+        kWaitMs));
+    server->Sink()->OnBusLink("KVPortal+:6", true, "the interface is up again", nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port->windowTitle() == QStringLiteral("CAN Port Interface 6"); },
+                                kWaitMs));
+    selection.CloseAllPorts();
+}
+
 // A card family bound to a plugin this machine lacks stays in the list; opening a port on it says why.
 TEST(StartWindow, FamilyWithoutItsPluginStaysListedAndSaysWhyItCannotOpen)
 {
