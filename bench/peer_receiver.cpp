@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "BenchWindowServices.h"
 #include "app/ComponentSetup.h"
 #include "app/PortWindow.h"
 #include "app/logic/TimeZonePin.h"
@@ -27,20 +28,8 @@
 
 namespace {
 
-class SilentPrompter : public orvane::Prompter {
-public:
-    orvane::PromptAnswer Ask(const QString& caption, const QString& text, orvane::PromptButtons,
-                             QWidget*) override
-    {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
-        return orvane::PromptAnswer::Ok;
-    }
-};
-
-class NoFileDialogs : public orvane::FileDialogs {
-public:
-    QString ChooseLogFile(QWidget*) override { return {}; }
-};
+using orvane::bench::NoFileDialogs;
+using orvane::bench::SilentPrompter;
 
 double CpuSeconds()
 {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchWindowServices.h"
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "canserver/ICanCallBack.h"
@@ -25,20 +26,8 @@
 
 namespace {
 
-class SilentPrompter : public orvane::Prompter {
-public:
-    orvane::PromptAnswer Ask(const QString& caption, const QString& text, orvane::PromptButtons,
-                             QWidget*) override
-    {
-        std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
-        return orvane::PromptAnswer::Ok;
-    }
-};
-
-class NoFileDialogs : public orvane::FileDialogs {
-public:
-    QString ChooseLogFile(QWidget*) override { return {}; }
-};
+using orvane::bench::NoFileDialogs;
+using orvane::bench::SilentPrompter;
 
 class IgnoringSink : public orvane::ICanCallBack {
 public:
