@@ -37,9 +37,9 @@ std::uint64_t StampOf(const QCanBusFrame& frame)
 
 }  // namespace
 
-BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, bool watchLink,
+BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
                        QObject* parent)
-    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts)), watchLink_(watchLink)
+    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts)), follow_(follow)
 {
     openTimer_.setSingleShot(true);
     connect(&openTimer_, &QTimer::timeout, this, [this] {
@@ -62,6 +62,7 @@ void BusChannel::Shut()
 {
     shut_ = true;
     sink_.reset();
+    StopServerProbe();
     if (device_ != nullptr) device_->disconnect(this);
 }
 
@@ -80,7 +81,9 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
     }
     if (openDone_) std::exchange(openDone_, nullptr)(Fail(kQtBusClosed, "Superseded by a later OpenBus"));
     StopLinkWatch();
+    StopServerProbe();
     CloseDevice();
+    reopenReason_.reset();
     lost_ = false;
     lostReason_.clear();
     busName_ = std::move(busName);
@@ -158,7 +161,7 @@ void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
     if (result != kQtBusOk) CloseDevice();
-    if (result == kQtBusOk && watchLink_) StartLinkWatch();
+    if (result == kQtBusOk && follow_ == BusFollow::KernelLink) StartLinkWatch();
     if (openDone_) std::exchange(openDone_, nullptr)(result);
 }
 
@@ -189,19 +192,49 @@ void BusChannel::OnLinkChange(const LinkChange& change)
     }
 }
 
+void BusChannel::StartServerProbe()
+{
+    if (follow_ != BusFollow::VirtualServer || probe_ != nullptr) return;
+    const std::optional<VirtualServerAddress> address = VirtualServerOf(deviceName_);
+    if (!address) return;
+    probe_ = new VirtualServerProbe(
+        *address,
+        [this] {
+            const std::string where = probe_->Address().Text();
+            Reopen("the virtual CAN server at " + where + " answers again");
+        },
+        this);
+    probe_->Start();
+}
+
+void BusChannel::StopServerProbe()
+{
+    if (probe_ == nullptr) return;
+    VirtualServerProbe* probe = std::exchange(probe_, nullptr);
+    probe->Stop();
+    // Later, not now: this may run inside the probe's own answer.
+    probe->deleteLater();
+}
+
 void BusChannel::Reopen(const std::string& reason)
 {
     CloseDevice();
+    reopenReason_.reset();
     int result = kQtBusOk;
     // The rate the interface kept last time is the one it keeps now.
     const std::optional<std::uint32_t> rate =
         bitRateNotice_.empty() ? std::optional<std::uint32_t>(bitRate_) : std::nullopt;
     configurationError_.reset();
     device_ = StartDevice(deviceName_, rate, result);
+    if (device_ != nullptr && device_->state() == QCanBusDevice::ConnectingState) {
+        reopenReason_ = reason;
+        return;
+    }
     if (device_ == nullptr || device_->state() != QCanBusDevice::ConnectedState) {
         const std::string text = texts_->Get(result).value_or("The CAN device could not be opened again");
         ReportBusError(result == kQtBusOk ? kQtBusConnectFailed : result,
                        reason + ", but it could not be opened again: " + text, CurrentTimeStamp());
+        if (probe_ != nullptr) probe_->Start();
         return;
     }
     ReportBack(reason + "; the bus was opened anew");
@@ -213,10 +246,14 @@ void BusChannel::ReportLost(const std::string& reason)
     lost_ = true;
     lostReason_ = reason;
     FailPendingWrites(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
+    StartServerProbe();
+    const std::string said = probe_ != nullptr ? reason + "; waiting for the virtual CAN server at " +
+                                                     probe_->Address().Text() + " to answer again"
+                                               : reason;
     const std::shared_ptr<ICanCallBack> sink = sink_;
     const std::string busName = busName_;
     const std::uint64_t stamp = CurrentTimeStamp();
-    if (sink) sink->OnBusLink(busName.c_str(), false, reason.c_str(), &stamp);
+    if (sink) sink->OnBusLink(busName.c_str(), false, said.c_str(), &stamp);
 }
 
 void BusChannel::ReportBack(const std::string& reason)
@@ -224,6 +261,7 @@ void BusChannel::ReportBack(const std::string& reason)
     if (!lost_) return;
     lost_ = false;
     lostReason_.clear();
+    StopServerProbe();
     const std::shared_ptr<ICanCallBack> sink = sink_;
     const std::string busName = busName_;
     const std::uint64_t stamp = CurrentTimeStamp();
@@ -234,8 +272,17 @@ void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
 {
     if (sender() != device_) return;
     if (!openDone_) {
-        // Open before: the device dropped its connection by itself.
+        if (state == QCanBusDevice::ConnectedState && reopenReason_) {
+            ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew");
+            return;
+        }
+        // Open before: the device dropped its connection by itself (or did not get it back).
         if (state == QCanBusDevice::UnconnectedState && !shut_) {
+            // A device made anew that could not connect after all: knock again.
+            if (std::exchange(reopenReason_, std::nullopt) && probe_ != nullptr) {
+                probe_->Start();
+                return;
+            }
             const std::string error = Narrow(device_->errorString());
             ReportLost("the CAN device " + Narrow(deviceName_) + " lost its connection" +
                        (error.empty() ? std::string() : " (" + error + ")"));

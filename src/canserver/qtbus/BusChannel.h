@@ -2,10 +2,11 @@
 // queue is full, and turns what it receives into ICanCallBack calls.
 //
 // Once open, a bus that can no longer carry frames is reported by OnBusLink at once, and only once:
-// the device dropping its connection (the virtualcan server ended) or, with watchLink (SocketCAN),
-// the kernel saying that the interface went down or was deleted. With watchLink its return is
-// reported too; an interface made anew gets a new device first, as the old socket is bound to the
-// interface that is gone. A lost bus refuses writes until it returns or is opened again.
+// the device dropping its connection (the virtualcan server ended) or, following the kernel's link
+// messages (SocketCAN), the interface going down or being deleted. Its return is reported too: an
+// interface made anew gets a new device first, as the old socket is bound to the interface that is
+// gone; a virtual bus whose server answers again is opened anew as well. A lost bus refuses writes
+// until it returns or is opened again.
 //
 // Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
 // the constructor and destructor included, is used on that thread only, so its fields need no lock.
@@ -25,10 +26,12 @@
 #include <string>
 
 #include "canserver/ICanCallBack.h"
+#include "canserver/qtbus/BusFollow.h"
 #include "canserver/qtbus/DeviceFactory.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/LinkWatch.h"
+#include "canserver/qtbus/VirtualServerProbe.h"
 
 namespace orvane {
 
@@ -40,7 +43,8 @@ public:
     static constexpr int kWriteRetryWindowMs = 10;
     static constexpr int kWriteRetryIntervalMs = 1;
 
-    BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, bool watchLink, QObject* parent);
+    BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
+               QObject* parent);
     ~BusChannel() override;
 
     void SetSink(std::shared_ptr<ICanCallBack> sink) { sink_ = std::move(sink); }
@@ -80,7 +84,10 @@ private:
     void StartLinkWatch();
     void StopLinkWatch();
     void OnLinkChange(const LinkChange& change);
-    // A new device for the interface that came back under the same name.
+    void StartServerProbe();
+    void StopServerProbe();
+    // A new device for the interface that came back under the same name; a device that connects
+    // later reports the return from OnStateChanged.
     void Reopen(const std::string& reason);
     void ReportLost(const std::string& reason);
     void ReportBack(const std::string& reason);
@@ -93,8 +100,11 @@ private:
     QString deviceName_;
     std::uint32_t bitRate_ = 0;
     bool shut_ = false;
-    const bool watchLink_;
-    LinkWatch* watch_ = nullptr;  // child of this; while open with watchLink_
+    const BusFollow follow_;
+    LinkWatch* watch_ = nullptr;           // child of this; while open, following the kernel link
+    VirtualServerProbe* probe_ = nullptr;  // child of this; while lost, knocking at the server
+    // While a device made by Reopen connects: why it was made.
+    std::optional<std::string> reopenReason_;
     // Set when the open bus was lost, with why; cleared when it returns or opens again.
     bool lost_ = false;
     std::string lostReason_;

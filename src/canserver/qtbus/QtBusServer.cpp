@@ -42,21 +42,28 @@ std::optional<std::uint32_t> ParseBitRate(const char* text)
     return value;
 }
 
+BusFollow FollowOf(const std::string& plugin)
+{
+    if (plugin == "socketcan") return BusFollow::KernelLink;
+    if (plugin == "virtualcan") return BusFollow::VirtualServer;
+    return BusFollow::None;
+}
+
 }  // namespace
 
 QtBusServer::QtBusServer(std::string plugin, std::string devicePattern)
-    : QtBusServer(PluginFactory(plugin), std::move(devicePattern), plugin == "socketcan")
+    : QtBusServer(PluginFactory(plugin), std::move(devicePattern), FollowOf(plugin))
 {
 }
 
-QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern, bool watchLink)
+QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern, BusFollow follow)
     : devicePattern_(std::move(devicePattern))
 {
     IoThread* io = IoThread::Instance();
     if (io == nullptr) return;
     io->Run(
         [&] {
-            channel_ = new BusChannel(std::move(factory), texts_, watchLink, io->Context());
+            channel_ = new BusChannel(std::move(factory), texts_, follow, io->Context());
             return 0;
         },
         kQtBusNoIoThread);

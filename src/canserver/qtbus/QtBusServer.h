@@ -23,6 +23,7 @@
 #include <string>
 
 #include "canserver/ICanServer.h"
+#include "canserver/qtbus/BusFollow.h"
 #include "canserver/qtbus/DeviceFactory.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 
@@ -35,9 +36,9 @@ class BusChannel;
 class QtBusServer : public ICanServer {
 public:
     QtBusServer(std::string plugin, std::string devicePattern);
-    // With a factory of its own (tests, or a plugin that needs setting up before use). watchLink:
-    // the device names are network interfaces whose link state tells when the bus is gone.
-    QtBusServer(DeviceFactory factory, std::string devicePattern, bool watchLink = false);
+    // With a factory of its own (tests, or a plugin that needs setting up before use). follow: how a
+    // lost bus is seen to come back (the plugin's own way for the first constructor).
+    QtBusServer(DeviceFactory factory, std::string devicePattern, BusFollow follow = BusFollow::None);
     ~QtBusServer() override;
     QtBusServer(const QtBusServer&) = delete;
     QtBusServer& operator=(const QtBusServer&) = delete;

@@ -1,7 +1,7 @@
 // A port on a virtualcan bus whose server lives in another process: killing that process loses the
 // bus, which the port says once, as an error; sends then say "not open" once instead of listing
-// frames; once the host is back, opening the port again (as Interface > Initialise does) brings
-// frames back.
+// frames; once a host is back, the port finds its server by itself and opens the bus anew, and
+// opening the port again (as Interface > Initialise does) works as well.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -151,7 +151,7 @@ TEST_F(BusLossVirtualCanTest, LossIsSaidOnceSendsSayNotOpenAndInitialiseBringsFr
     ASSERT_TRUE(lines_.WaitForCount("Lost the bus KVPortal+:can0", 1)) << Joined(lines_.Dump());
     EXPECT_EQ(lines_.Count("*ERROR*: Lost the bus KVPortal+:can0: the CAN device " + url_ + "can0"), 1)
         << Joined(lines_.Dump());
-    EXPECT_FALSE(port_->IsPortOpen());
+    EXPECT_FALSE(port_->IsPortOpen()) << Joined(lines_.Dump());
     EXPECT_TRUE(port_->IsBusLost());
 
     const int sentBefore = lines_.Count(" 123 0 1 2a");
@@ -171,6 +171,29 @@ TEST_F(BusLossVirtualCanTest, LossIsSaidOnceSendsSayNotOpenAndInitialiseBringsFr
     EXPECT_TRUE(port_->IsPortOpen());
     ExpectEcho(1);
     EXPECT_EQ(lines_.Count("Lost the bus"), 1) << "closing the lost port is no second loss";
+}
+
+// The port knocks at the server's address while the bus is lost and opens it anew once a host
+// answers there again, saying so; frames then flow without Initialise.
+TEST_F(BusLossVirtualCanTest, PortFindsTheReturningServerByItself)
+{
+    StartHost();
+    ASSERT_EQ(port_->Connect(0), PortConnected);
+    ASSERT_EQ(port_->Initialise(std::string("can0"), std::string("125000")), 0) << Joined(lines_.Dump());
+    const std::string server = url_.substr(std::string("tcp://").size(), url_.size() - 7);
+
+    StopHost();
+    ASSERT_TRUE(lines_.WaitForCount("Lost the bus KVPortal+:can0", 1)) << Joined(lines_.Dump());
+    EXPECT_EQ(lines_.Count("waiting for the virtual CAN server at " + server + " to answer again"), 1)
+        << Joined(lines_.Dump());
+
+    StartHost();
+    ASSERT_TRUE(lines_.WaitForCount(
+        "The bus KVPortal+:can0 is back (the virtual CAN server at " + server + " answers again", 1))
+        << Joined(lines_.Dump());
+    EXPECT_FALSE(port_->IsBusLost());
+    ExpectEcho(0);
+    EXPECT_EQ(lines_.Count("Lost the bus"), 1);
 }
 
 // Without Close, opening the lost bus again through the same server works as well.
