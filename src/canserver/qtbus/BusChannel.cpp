@@ -1,5 +1,6 @@
 #include "canserver/qtbus/BusChannel.h"
 
+#include <QSocketNotifier>
 #include <QVariant>
 #include <algorithm>
 #include <array>
@@ -161,6 +162,7 @@ void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
     if (result != kQtBusOk) CloseDevice();
+    if (result == kQtBusOk) WatchReceiveQueue();
     if (result == kQtBusOk && follow_ == BusFollow::KernelLink) StartLinkWatch();
     if (openDone_) std::exchange(openDone_, nullptr)(result);
 }
@@ -237,6 +239,7 @@ void BusChannel::Reopen(const std::string& reason)
         if (probe_ != nullptr) probe_->Start();
         return;
     }
+    WatchReceiveQueue();
     ReportBack(reason + "; the bus was opened anew");
 }
 
@@ -273,6 +276,7 @@ void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
     if (sender() != device_) return;
     if (!openDone_) {
         if (state == QCanBusDevice::ConnectedState && reopenReason_) {
+            WatchReceiveQueue();
             ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew");
             return;
         }
@@ -334,6 +338,34 @@ void BusChannel::OnFramesReceived()
                 break;
         }
     }
+    if (!shut_) ReportDroppedFrames();
+}
+
+void BusChannel::WatchReceiveQueue()
+{
+    drops_.reset();
+    if (device_ == nullptr) return;
+    // Plugins that read a socket (socketcan) keep a notifier on it; others have no kernel queue.
+    const auto* notifier = device_->findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    if (notifier == nullptr || notifier->type() != QSocketNotifier::Read) return;
+    const int fd = static_cast<int>(notifier->socket());
+    ReceiveDropCounter::Enlarge(fd, kReceiveQueueBytes);
+    drops_.emplace(fd);
+    if (!drops_->Readable()) drops_.reset();
+    dropCheck_.start();
+}
+
+void BusChannel::ReportDroppedFrames()
+{
+    if (!drops_ || dropCheck_.elapsed() < kDropCheckMs) return;
+    dropCheck_.restart();
+    const std::uint32_t dropped = drops_->TakeNew();
+    if (dropped == 0) return;
+    ReportBusError(kQtBusReceiveOverflow,
+                   std::to_string(dropped) + " received frame" + (dropped == 1 ? "" : "s") +
+                       " left out: the receive queue of " + Narrow(deviceName_) +
+                       " was full before the program could read them",
+                   CurrentTimeStamp());
 }
 
 void BusChannel::DeliverFrame(const QCanBusFrame& frame)
@@ -428,6 +460,7 @@ void BusChannel::FailPendingWrites(int result)
 void BusChannel::CloseDevice()
 {
     FailPendingWrites(kQtBusClosed);
+    drops_.reset();
     if (device_ == nullptr) return;
     QCanBusDevice* device = std::exchange(device_, nullptr);
     device->disconnect(this);

@@ -17,6 +17,7 @@
 #include <QCanBusDevice>
 #include <QCanBusFrame>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
@@ -31,6 +32,7 @@
 #include "canserver/qtbus/ErrorTextTable.h"
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/LinkWatch.h"
+#include "canserver/qtbus/ReceiveDropCounter.h"
 #include "canserver/qtbus/VirtualServerProbe.h"
 
 namespace orvane {
@@ -39,6 +41,10 @@ class BusChannel : public QObject {
 public:
     // How long OpenBus waits for the device to finish connecting.
     static constexpr int kOpenTimeoutMs = 5000;
+    // How often, at most, the kernel's count of dropped received frames is read while frames come.
+    static constexpr int kDropCheckMs = 250;
+    // The receive queue asked for (the kernel caps it at net.core.rmem_max).
+    static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
     // How long a frame that the device refuses (full transmit queue) is retried.
     static constexpr int kWriteRetryWindowMs = 10;
     static constexpr int kWriteRetryIntervalMs = 1;
@@ -74,6 +80,9 @@ private:
     void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
     void OnDeviceError(QCanBusDevice::CanBusError error);
     void OnFramesReceived();
+    // Follows the connected device's socket, when it shows one, for frames the kernel dropped.
+    void WatchReceiveQueue();
+    void ReportDroppedFrames();
     void DeliverFrame(const QCanBusFrame& frame);
     void DeliverErrorFrame(const QCanBusFrame& frame);
     void ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp);
@@ -114,6 +123,9 @@ private:
     bool opening_ = false;
     std::optional<QString> configurationError_;
     std::string bitRateNotice_;
+    // The connected device's receive socket, when it has one, and when it was last read.
+    std::optional<ReceiveDropCounter> drops_;
+    QElapsedTimer dropCheck_;
     std::deque<PendingWrite> pending_;
     QTimer retryTimer_;
 };

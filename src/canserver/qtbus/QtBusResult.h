@@ -28,6 +28,8 @@ enum QtBusResult : std::int32_t {
     kQtBusNoIoThread = 0x100b,
     // Notice: the bus was opened, but at the interface's configured bit rate.
     kQtBusBitRateNotSet = 0x1010,
+    // Received frames the kernel dropped because the socket's receive queue was full.
+    kQtBusReceiveOverflow = 0x1011,
     // Device errors: kQtBusDeviceError + QCanBusDevice::CanBusError (1 read ... 7 timeout).
     kQtBusDeviceError = 0x1100,
     // Error frames.

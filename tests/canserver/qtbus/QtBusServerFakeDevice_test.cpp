@@ -1,20 +1,27 @@
 // The adapter against a scripted QCanBusDevice: connecting late, refused bit rates, a full transmit
-// queue, error frames and device errors.
+// queue, error frames, device errors and frames the kernel dropped from a full receive queue.
 #include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
 #include <QLoggingCategory>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/QtBusResult.h"
 #include "canserver/qtbus/QtBusServer.h"
 #include "canserver/qtbus/QtBusTestSupport.h"
+#include "canserver/qtbus/ReceiveDropCounter.h"
 #include "traffic/CanFrame.h"
 
 namespace orvane::test {
@@ -31,6 +38,41 @@ struct Script {
     bool complainBitRate = false;    // a bit rate of ours raises a configuration error, open() succeeds
     bool logBitRateRefusal = false;  // a bit rate of ours is only logged as refused (like socketcan)
     int refusedWrites = 0;           // writes refused before the device accepts again (-1: all)
+    bool socketQueue = false;        // reads a kernel socket, like socketcan (a UDP one here)
+};
+
+// A datagram socket on the loopback interface that a sender can overfill.
+class LoopbackQueue {
+public:
+    LoopbackQueue()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t size = sizeof address_;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address_), &size);
+    }
+    ~LoopbackQueue() { close(fd_); }
+    LoopbackQueue(const LoopbackQueue&) = delete;
+    LoopbackQueue& operator=(const LoopbackQueue&) = delete;
+
+    int Fd() const { return fd_; }
+    // Sends count datagrams without anyone reading them.
+    void Flood(int count) const
+    {
+        const int sender = socket(AF_INET, SOCK_DGRAM, 0);
+        const char bytes[16] = {};
+        for (int i = 0; i < count; ++i)
+            sendto(sender, bytes, sizeof bytes, 0, reinterpret_cast<const sockaddr*>(&address_),
+                   sizeof address_);
+        close(sender);
+    }
+
+private:
+    int fd_ = -1;
+    sockaddr_in address_{};
 };
 
 // Lives on the I/O thread; the test reaches it only through IoThread::Run.
@@ -38,6 +80,12 @@ class FakeDevice : public QCanBusDevice {
 public:
     explicit FakeDevice(Script script) : script_(script)
     {
+        if (script_.socketQueue) {
+            queue_ = std::make_unique<LoopbackQueue>();
+            // Only there to be found; nobody reads the queue.
+            auto* notifier = new QSocketNotifier(queue_->Fd(), QSocketNotifier::Read, this);
+            notifier->setEnabled(false);
+        }
         // Like socketcan: a default rate of its own.
         setConfigurationParameter(QCanBusDevice::BitRateKey, 500000);
     }
@@ -49,6 +97,7 @@ public:
 
     std::vector<QCanBusFrame> written;
     QVariant bitRateAtOpen;
+    LoopbackQueue* Queue() { return queue_.get(); }
 
 protected:
     bool open() override
@@ -88,6 +137,7 @@ protected:
 
 private:
     Script script_;
+    std::unique_ptr<LoopbackQueue> queue_;
 };
 
 struct Rig {
@@ -217,6 +267,33 @@ TEST(QtBusFakeDeviceTest, ErrorFramesAndDeviceErrorsReachTheSink)
     EXPECT_NE(Narrow(errors[0].text).find("Bus off"), std::string::npos);
     EXPECT_EQ(errors[1].number, kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError));
     EXPECT_EQ(Narrow(errors[1].text), "cable unplugged");
+}
+
+// Frames the kernel dropped from the device's full receive queue are counted and said as a bus
+// error with their number, while frames keep coming.
+TEST(QtBusFakeDeviceTest, FramesDroppedFromAFullReceiveQueueAreCounted)
+{
+    Rig rig({.socketQueue = true});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    std::uint32_t dropped = 0;
+    rig.OnDevice([&](FakeDevice& device) {
+        ReceiveDropCounter counter(device.Queue()->Fd());
+        ASSERT_TRUE(counter.Readable());
+        device.Queue()->Flood(20000);
+        dropped = counter.TakeNew();
+    });
+    ASSERT_GT(dropped, 0u) << "the flood overfilled the queue";
+    // The count is read at most every quarter second, while frames come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    rig.OnDevice([](FakeDevice& device) { device.Receive(QCanBusFrame(0x181, QByteArray(1, 0))); });
+    ASSERT_TRUE(rig.sink->WaitForErrors(1));
+    const std::vector<ReceivedError> errors = rig.sink->Errors();
+    EXPECT_EQ(errors[0].number, kQtBusReceiveOverflow);
+    EXPECT_EQ(Narrow(errors[0].text),
+              std::to_string(dropped) +
+                  " received frames left out: the receive queue of dev3 was full before the program could "
+                  "read them");
+    ASSERT_TRUE(rig.sink->WaitForFrames(1)) << "the frame itself is delivered";
 }
 
 TEST(QtBusFakeDeviceTest, ReceivedFramesKeepTheirOwnTimeStamp)
