@@ -380,6 +380,47 @@ TEST_F(MessageLogTest, DiskFullLeavesOnlyWholeLinesInTheFile)
     EXPECT_EQ(ReadLines(name).size(), inFile.size() + 1);
 }
 
+// A real file system that fills up (a small tmpfs that the virtual-machine run mounts and names in
+// ORVANE_TINY_FS): the file keeps whole lines only, in order, the list says so once, and after space
+// returns the next line starts on a line of its own.
+TEST_F(MessageLogTest, FullFileSystemLeavesOnlyWholeLinesAndWritesOnAfterSpaceReturns)
+{
+    const char* tiny = std::getenv("ORVANE_TINY_FS");
+    if (tiny == nullptr) GTEST_SKIP() << "needs a small file system of its own (ORVANE_TINY_FS)";
+    const std::string name = std::string(tiny) + "/full.log";
+    const std::string filler = std::string(tiny) + "/filler";
+    std::remove(name.c_str());
+    Write(filler, std::string(8192, 'f'));
+    MessageLog log(std::size_t{64} << 20);
+    ASSERT_TRUE(log.SetLogFile(true, name));
+    std::vector<std::string> lines;
+    for (int i = 0; i < 2000 && log.LogToFile(); ++i) {
+        lines.push_back("line " + std::to_string(i) + " " + std::string(50 + i % 37, 'x'));
+        log.AddLine(lines.back(), MessageKind::Incoming);
+        if (i % 50 == 49) log.FlushLogFile();
+    }
+    log.FlushLogFile();
+    EXPECT_FALSE(log.LogToFile()) << "the file system never filled up";
+    const std::string text = Read(name);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n');
+    const std::vector<std::string> inFile = ReadLines(name);
+    for (std::size_t i = 0; i < inFile.size(); ++i) ASSERT_EQ(inFile[i], lines[i]) << "line " << i;
+    log.Drain();
+    int errors = 0;
+    for (const auto& line : ListLines(log))
+        errors += line.rfind("*ERROR*: Log file " + name + ": No space left on device", 0) == 0;
+    EXPECT_EQ(errors, 1);
+
+    std::remove(filler.c_str());
+    ASSERT_TRUE(log.SetLogFile(true, name));
+    log.AddLine("after", MessageKind::Incoming);
+    log.FlushLogFile();
+    EXPECT_TRUE(log.LogToFile());
+    EXPECT_EQ(ReadLines(name).back(), "after");
+    EXPECT_EQ(ReadLines(name).size(), inFile.size() + 1);
+}
+
 // With no room at all in the queue every line is dropped from the file, yet each reaches the
 // list; the file and the list say how many went missing.
 TEST_F(MessageLogTest, DroppedLinesStillReachTheListAndAreCounted)

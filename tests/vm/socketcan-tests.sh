@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs the adapter's SocketCAN tests on real kernel CAN: boots the installed Debian kernel under
 # qemu with this machine's root file system shared read-only, loads the CAN modules, creates the
-# virtual CAN interfaces can0 and can1, and runs the test program there.
+# virtual CAN interfaces can0 and can1, and runs the test programs there.
 #
 # Usage: tests/vm/socketcan-tests.sh BUILD_DIR [SCRIPT]   (SCRIPT: run that instead of the tests)
 # Needs: qemu-system-x86 linux-image-amd64 busybox-static kmod iproute2 (installed when missing).
@@ -30,11 +30,13 @@ if [ -z "$(ls "$work/initrd/modules")" ]; then
     exit 1
 fi
 
-# The guest gets a fresh /tmp, so the test program travels through the exchange folder.
-cp "$build/tests/qtbus_tests" "$work/exchange/qtbus_tests"
+# The guest gets a fresh /tmp, so the test programs travel through the exchange folder. The log
+# file's test on a file system that fills up runs there too, on a 16 kB tmpfs at /tmp/tiny.
+cp "$build/tests/qtbus_tests" "$build/tests/traffic_tests" "$work/exchange/"
 cat > "$work/exchange/run.sh" <<'RUN'
 cd /tmp
-QT_QPA_PLATFORM=offscreen /tmp/exchange/qtbus_tests --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*'
+QT_QPA_PLATFORM=offscreen /tmp/exchange/qtbus_tests --gtest_also_run_disabled_tests --gtest_filter='*SocketCan*' &&
+    ORVANE_TINY_FS=/tmp/tiny /tmp/exchange/traffic_tests --gtest_filter='*FullFileSystem*'
 RUN
 # Another script to run in the guest instead (the benchmarks use this); it sees the host's files.
 if [ -n "${2:-}" ]; then cp "$2" "$work/exchange/run.sh"; fi
@@ -51,6 +53,7 @@ mount -t 9p -o trans=virtio,version=9p2000.L,ro hostroot /host
 mount -t 9p -o trans=virtio,version=9p2000.L exchange /exchange
 for fs in proc sys dev; do mount --bind /$fs /host/$fs; done
 mount -t tmpfs tmp /host/tmp
+mkdir -p /host/tmp/tiny && mount -t tmpfs -o size=16k tiny /host/tmp/tiny
 mkdir -p /host/tmp/exchange && mount --bind /exchange /host/tmp/exchange
 chroot /host /bin/sh -c '
     ip link set lo up
