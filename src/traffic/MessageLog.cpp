@@ -19,12 +19,7 @@ MessageLog::~MessageLog()
 void MessageLog::AddLine(std::string line, MessageKind kind)
 {
     if (!Passes(kind)) return;
-    bool logging;
-    {
-        std::lock_guard lock(writerMutex_);
-        logging = writer_ != nullptr;
-    }
-    if (!logging) return Queue(std::move(line));
+    if (!hasWriter_.load(std::memory_order_acquire)) return Queue(std::move(line));
     // The list gets the line before the writer does, so that a notice the writer makes about this
     // line (a write error) always follows it in the list.
     Queue(line);
@@ -136,6 +131,7 @@ void MessageLog::ReplaceWriter(std::unique_ptr<LogWriter> writer)
     {
         std::lock_guard lock(writerMutex_);
         writer_.swap(writer);
+        hasWriter_.store(writer_ != nullptr, std::memory_order_release);
     }
     writer.reset();
 }

@@ -17,7 +17,9 @@
 // Guards: showIncoming_/showOutgoing_ are atomics; pendingMutex_ guards pending_;
 // callbackMutex_ guards linesReady_ and is held while it runs; settingsMutex_ guards
 // logFileName_ and serialises SetLogFile and FlushLogFile; writerMutex_ guards writer_ (the
-// pointer; the writer guards itself); list_ is touched by the window thread only.
+// pointer; the writer guards itself); hasWriter_ mirrors writer_ != nullptr, set under
+// writerMutex_, so that a line with no log file takes no lock but the list's; list_ is touched by
+// the window thread only.
 // Lock order: settingsMutex_ before writerMutex_ before the writer's lock. pendingMutex_ and
 // callbackMutex_ are never held together nor with another lock. A writer is destroyed (which
 // waits for its thread) under settingsMutex_ only.
@@ -131,7 +133,8 @@ private:
     std::string logFileName_;  // guarded by settingsMutex_
 
     mutable std::mutex writerMutex_;
-    std::unique_ptr<LogWriter> writer_;  // guarded by writerMutex_; replaced under settingsMutex_ too
+    std::unique_ptr<LogWriter> writer_;   // guarded by writerMutex_; replaced under settingsMutex_ too
+    std::atomic<bool> hasWriter_{false};  // writer_ != nullptr; written under writerMutex_
 
     MessageList list_;  // window thread only
 };
