@@ -43,9 +43,9 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
       session_(std::make_unique<PortSession>(*connection_))
 {
     timedSync_ = std::make_unique<TimedSync>(*connection_);
-    UpdateTitle();
     setWindowIcon(AppIcon());
     menu_ = BuildPortMenu(*menuBar());
+    UpdateTitle();
     setCentralWidget(BuildControls());
     RegisterChildWindows();
     ConnectMenu();
@@ -264,17 +264,18 @@ void PortWindow::RequestClose()
         owner_, [owner = owner_, name = portName_] { owner->ClosePort(name, true); }, Qt::QueuedConnection);
 }
 
-// Both re-open the bus off the window thread; a request while an open runs is ignored.
+// Both re-open the bus off the window thread; while an open runs their entries are disabled and
+// the title says so.
 void PortWindow::Reinitialise()
 {
     if (opener_.Busy()) return;
     connection_->Close();
     if (connection_->Connect(connection_->CardIndex()) != PortConnected) return;
-    UpdateTitle();
     InitialiseOffThread(std::nullopt, std::nullopt, [this](int) {
         UpdateCheckMarks();
         UpdateTitle();
     });
+    UpdateTitle();
 }
 
 void PortWindow::ChangeBitRate(int entry)
@@ -290,6 +291,7 @@ void PortWindow::ChangeBitRate(int entry)
         }
     }
     UpdateCheckMarks();
+    UpdateTitle();
 }
 
 void PortWindow::ToggleShowIncoming()
@@ -452,8 +454,15 @@ void PortWindow::UpdateCheckMarks()
 void PortWindow::UpdateTitle()
 {
     QString title = QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(portName_));
-    if (!connection_->IsPortOpen()) title += QStringLiteral(" - bus not open");
+    if (opener_.Busy()) {
+        title += QStringLiteral(" - opening the bus");
+    } else if (!connection_->IsPortOpen()) {
+        title += QStringLiteral(" - bus not open");
+    }
     setWindowTitle(title);
+    // One open at a time: the entries that open the bus again wait for the one under way.
+    menu_.initialise->setEnabled(!opener_.Busy());
+    for (QAction* entry : menu_.bitRates) entry->setEnabled(!opener_.Busy());
 }
 
 void PortWindow::UpdateSyncMenu()

@@ -224,6 +224,38 @@ TEST(StartWindow, LostBusShowsInThePortWindowsTitle)
     selection.CloseAllPorts();
 }
 
+// Initialise while the interface takes its time: the title says the bus is being opened and the
+// entries that would open it again wait, disabled, until it is done.
+TEST(StartWindow, InitialiseUnderWayShowsInTheTitleAndHoldsTheOpenEntries)
+{
+    AppHarness app;
+    auto server = std::make_shared<FakeServer>();
+    AppServices services = app.services;
+    services.registry = RegistryWith(server);
+    InterfaceSelection selection(services);
+    ASSERT_TRUE(OpenPortAndWait(selection, 0, "4"));
+    QPointer<PortWindow> port = selection.FindPort("4");
+    ASSERT_NE(port, nullptr);
+    std::atomic<bool> release{false};
+    server->openHook = [&] {
+        while (!release.load()) std::this_thread::yield();
+    };
+    QAction* initialise = FindAction(*port, {"Interface", "Initialise"});
+    QAction* rate = FindAction(*port, {"Interface", "Set Bitrate", "250 kbit/s"});
+    ASSERT_NE(initialise, nullptr);
+    ASSERT_NE(rate, nullptr);
+    initialise->trigger();
+    EXPECT_EQ(port->windowTitle(), QStringLiteral("CAN Port Interface 4 - opening the bus"));
+    EXPECT_FALSE(initialise->isEnabled());
+    EXPECT_FALSE(rate->isEnabled());
+    release.store(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return port->windowTitle() == QStringLiteral("CAN Port Interface 4"); },
+                                kWaitMs));
+    EXPECT_TRUE(initialise->isEnabled());
+    EXPECT_TRUE(rate->isEnabled());
+    selection.CloseAllPorts();
+}
+
 // A card family bound to a plugin this machine lacks stays in the list; opening a port on it says why.
 TEST(StartWindow, FamilyWithoutItsPluginStaysListedAndSaysWhyItCannotOpen)
 {
