@@ -172,9 +172,12 @@ void BusChannel::StartLinkWatch()
     std::string whyNot;
     watch_ = LinkWatch::Start(
         Narrow(deviceName_), [this](const LinkChange& change) { OnLinkChange(change); }, whyNot, this);
-    // Without a watch the bus still works; only a quiet loss would go unseen.
+    // Without a watch the bus still works; only a quiet loss would go unseen, which the user hears.
     if (watch_ == nullptr)
-        std::fprintf(stderr, "orvane: not watching %s: %s\n", busName_.c_str(), whyNot.c_str());
+        ReportBusError(kQtBusLinkNotWatched,
+                       "Not following the link state of " + Narrow(deviceName_) + " (" + whyNot +
+                           "): if the interface goes down while the bus is quiet, it will not be seen",
+                       CurrentTimeStamp());
 }
 
 void BusChannel::StopLinkWatch()

@@ -24,6 +24,7 @@ constexpr TextRow kTexts[] = {
     {kQtBusNoIoThread, "The CAN I/O thread has ended (program exit)"},
     {kQtBusBitRateNotSet, "The bit rate could not be set; the interface runs at its configured rate"},
     {kQtBusReceiveOverflow, "Received frames were left out: the receive queue was full"},
+    {kQtBusLinkNotWatched, "The interface's link state cannot be followed"},
     {kQtBusDeviceError + 1, "CAN device read error"},
     {kQtBusDeviceError + 2, "CAN device write error"},
     {kQtBusDeviceError + 3, "CAN device connection error"},

@@ -30,6 +30,8 @@ enum QtBusResult : std::int32_t {
     kQtBusBitRateNotSet = 0x1010,
     // Received frames the kernel dropped because the socket's receive queue was full.
     kQtBusReceiveOverflow = 0x1011,
+    // The interface's link state cannot be followed: a quiet loss of the bus would go unseen.
+    kQtBusLinkNotWatched = 0x1012,
     // Device errors: kQtBusDeviceError + QCanBusDevice::CanBusError (1 read ... 7 timeout).
     kQtBusDeviceError = 0x1100,
     // Error frames.

@@ -146,7 +146,7 @@ struct Rig {
     std::shared_ptr<FakeDevice*> device = std::make_shared<FakeDevice*>(nullptr);  // I/O thread only
     std::shared_ptr<QString> deviceName = std::make_shared<QString>();             // I/O thread only
 
-    explicit Rig(Script script)
+    explicit Rig(Script script, BusFollow follow = BusFollow::None)
     {
         server = std::make_shared<QtBusServer>(
             [script, device = device, name = deviceName](const QString& deviceName, QString*) {
@@ -154,7 +154,7 @@ struct Rig {
                 *device = new FakeDevice(script);
                 return static_cast<QCanBusDevice*>(*device);
             },
-            "dev{number}");
+            "dev{number}", follow);
         sink->SetServer(server);
         EXPECT_EQ(server->Advise(sink), 0);
     }
@@ -294,6 +294,20 @@ TEST(QtBusFakeDeviceTest, FramesDroppedFromAFullReceiveQueueAreCounted)
                   " received frames left out: the receive queue of dev3 was full before the program could "
                   "read them");
     ASSERT_TRUE(rig.sink->WaitForFrames(1)) << "the frame itself is delivered";
+}
+
+// A device whose interface's link state cannot be followed (here: no network interface of that
+// name) still opens, and the sink hears that a quiet loss would go unseen.
+TEST(QtBusFakeDeviceTest, LinkStateThatCannotBeFollowedIsSaid)
+{
+    Rig rig({}, BusFollow::KernelLink);
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    ASSERT_TRUE(rig.sink->WaitForErrors(1));
+    const std::vector<ReceivedError> errors = rig.sink->Errors();
+    EXPECT_EQ(errors[0].number, kQtBusLinkNotWatched);
+    EXPECT_EQ(Narrow(errors[0].text),
+              "Not following the link state of dev3 (no network interface dev3): if the interface goes down "
+              "while the bus is quiet, it will not be seen");
 }
 
 TEST(QtBusFakeDeviceTest, ReceivedFramesKeepTheirOwnTimeStamp)
