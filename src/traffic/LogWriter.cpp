@@ -31,6 +31,7 @@ void LogWriter::AddLine(std::string_view line)
         if (stopped_.load()) return;
         ++added_;
         wasIdle = queuedLines_ == 0 && dropped_ == 0;
+        const bool belowBatch = queued_.size() < kBatchBytes;
         if (queued_.size() + line.size() + 1 > queueBytes_) {
             ++dropped_;
         } else {
@@ -38,8 +39,9 @@ void LogWriter::AddLine(std::string_view line)
             queued_.push_back('\n');
             ++queuedLines_;
         }
+        // A full batch ends the gathering at once.
+        wasIdle = wasIdle || (belowBatch && queued_.size() >= kBatchBytes);
     }
-    // The writer waits only when it has nothing to do.
     if (wasIdle) wake_.notify_one();
 }
 
@@ -47,7 +49,16 @@ void LogWriter::Flush()
 {
     std::unique_lock lock(mutex_);
     const std::uint64_t target = added_;
+    ++flushWaiters_;
+    wake_.notify_one();
     progress_.wait(lock, [&] { return handled_ >= target || finished_; });
+    --flushWaiters_;
+}
+
+void LogWriter::Gather(std::unique_lock<std::mutex>& lock)
+{
+    wake_.wait_for(lock, kGatherTime,
+                   [this] { return queued_.size() >= kBatchBytes || flushWaiters_ > 0 || stopping_; });
 }
 
 void LogWriter::Run()
@@ -56,6 +67,7 @@ void LogWriter::Run()
     for (;;) {
         wake_.wait(lock, [this] { return queuedLines_ > 0 || dropped_ > 0 || stopping_; });
         if (queuedLines_ == 0 && dropped_ == 0) break;  // stopping, all written
+        Gather(lock);
         // Take everything at once; the emptied buffer of the last batch takes the new lines.
         writing_.swap(queued_);
         const std::uint64_t lines = std::exchange(queuedLines_, 0);

@@ -2,7 +2,10 @@
 // server's receive callbacks) never wait for the disk.
 //
 // AddLine queues a line in one text buffer of at most queueBytes bytes; the writer thread takes
-// all that is queued at once and hands it to the target in one Append. A line that does not fit
+// all that is queued at once and hands it to the target in one Append. Woken by a first line, the
+// writer lets lines gather for up to kGatherTime (less when kBatchBytes are queued, a Flush waits
+// or the writer is stopping), so a steady trickle of lines costs one wake-up and one write per
+// batch, not per line. A line that does not fit
 // is dropped and counted; the next time the writer takes the queue it adds, after the queued
 // lines, the notice " Log file <name>: <n> lines were not written (writing fell behind)". The
 // first failed Append stops the writer for good: what is queued and every later line is dropped,
@@ -16,13 +19,14 @@
 // - notice runs on the writer thread, without lock, with each notice line (the drop notice, which
 //   is also in the file, and the error notice); it must not block and must not call this writer.
 //   A Flush waiting for the lines that led to a notice returns after the notice was handed over.
-// Guards: mutex_ guards queued_, queuedLines_, dropped_, added_, handled_, stopping_ and
-// finished_; stopped_ is an atomic, written under mutex_. target_ and writing_ belong to the
+// Guards: mutex_ guards queued_, queuedLines_, dropped_, added_, handled_, flushWaiters_,
+// stopping_ and finished_; stopped_ is an atomic, written under mutex_. target_ and writing_ belong to the
 // writer thread while it runs.
 // Lines of one calling thread keep their order.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +45,9 @@ class LogWriter {
 public:
     // About 10000 lines of the message list: more than a second of a full bus at 1 Mbit/s.
     static constexpr std::size_t kDefaultQueueBytes = std::size_t{1} << 20;
+    // How long the first line of a batch waits for more, and the batch that ends the wait early.
+    static constexpr std::chrono::milliseconds kGatherTime{20};
+    static constexpr std::size_t kBatchBytes = std::size_t{64} << 10;
     using NoticeCallback = std::function<void(std::string line)>;
 
     // target is open; queueBytes bounds the queued text, each line counting one byte for its end.
@@ -61,6 +68,8 @@ public:
 
 private:
     void Run();
+    // Under lock: lets a batch gather (see kGatherTime).
+    void Gather(std::unique_lock<std::mutex>& lock);
     bool WriteBatch(std::uint64_t dropped);
     void Stop(const std::string& reason);
     std::string DropNotice(std::uint64_t dropped) const;
@@ -78,6 +87,7 @@ private:
     std::uint64_t dropped_ = 0;         // guarded by mutex_; since the writer last took the queue
     std::uint64_t added_ = 0;           // guarded by mutex_; lines taken by AddLine, ever
     std::uint64_t handled_ = 0;         // guarded by mutex_; lines written or dropped, ever
+    int flushWaiters_ = 0;              // guarded by mutex_; Flush calls waiting now
     bool stopping_ = false;             // guarded by mutex_
     bool finished_ = false;             // guarded by mutex_; the writer loop has ended
     std::atomic<bool> stopped_{false};
