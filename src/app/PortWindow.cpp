@@ -25,13 +25,18 @@
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
 #include "traffic/DisplayFormat.h"
+#include "traffic/MessageList.h"
 #include "ui/FormWidgets.h"
 
 namespace orvane {
 
 namespace {
 
+// The list is rebuilt at most this often; under a flood (a whole list of new lines each time) less
+// often, as the lines scroll by faster than anyone reads them and each rebuild lays out and paints
+// the whole list.
 constexpr int kRefreshMilliseconds = 40;
+constexpr int kFloodRefreshMilliseconds = 100;
 
 }  // namespace
 
@@ -410,9 +415,12 @@ void PortWindow::ScheduleListRefresh()
     if (!refreshTimer_.isActive()) refreshTimer_.start();
 }
 
-// Rebuilds the list box from the model: at most 100 lines, the newest selected.
+// Rebuilds the list box from the model: at most 100 lines, the newest selected. The next rebuild
+// waits longer while the bus floods the list.
 void PortWindow::RefreshList()
 {
+    const bool flood = log_.PendingCount() >= MessageList::kMaxLines;
+    refreshTimer_.setInterval(flood ? kFloodRefreshMilliseconds : kRefreshMilliseconds);
     if (!log_.Drain()) return;
     UpdateTitle();  // a lost bus arrives with its notice
     // A write error stops logging from the writer's thread; its notice arrives with these lines.
