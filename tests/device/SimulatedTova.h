@@ -61,15 +61,28 @@ public:
     std::vector<Frame> TakeSent(std::uint16_t cobId)
     {
         std::lock_guard lock(mutex_);
-        std::vector<Frame> sent;
-        for (const auto& [cob, data] : writes_) {
-            if (cob == cobId) sent.push_back(data);
-        }
+        std::vector<Frame> sent = SentTo(cobId);
         writes_.clear();
         return sent;
     }
 
+    // The same without taking them.
+    std::vector<Frame> TakeSentCopy(std::uint16_t cobId)
+    {
+        std::lock_guard lock(mutex_);
+        return SentTo(cobId);
+    }
+
 private:
+    std::vector<Frame> SentTo(std::uint16_t cobId) const
+    {
+        std::vector<Frame> sent;
+        for (const auto& [cob, data] : writes_) {
+            if (cob == cobId) sent.push_back(data);
+        }
+        return sent;
+    }
+
     sim::SimServer inner_;
     std::mutex mutex_;
     std::vector<std::pair<std::uint16_t, Frame>> writes_;
