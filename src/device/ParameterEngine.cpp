@@ -12,13 +12,18 @@ constexpr int kSaveBytes = 4;
 }  // namespace
 
 ParameterEngine::ParameterEngine(const ParameterTable& table, SdoClient client, ParameterSink& sink)
-    : table_(table), client_(client), sink_(sink), cache_(table.items.size(), table.unset, table.kept)
+    : table_(table),
+      client_(client),
+      sink_(sink),
+      cache_(table.items.size(), table.unset, table.kept),
+      tasks_(std::make_unique<TaskQueue>())
 {
 }
 
 ParameterEngine::~ParameterEngine()
 {
     jobs_.StopAll();
+    tasks_.reset();
 }
 
 std::uint64_t ParameterEngine::Begin(RunKind kind)
@@ -122,7 +127,7 @@ void ParameterEngine::StartSave(int nodeId)
 
 void ParameterEngine::StartSetAll(int nodeId, std::uint16_t index, std::int32_t value)
 {
-    jobs_.Start([this, nodeId, index, value](std::stop_token stop) {
+    tasks_->Post([this, nodeId, index, value](std::stop_token stop) {
         TaskReport report{TaskKind::SetAll, index, {}};
         report.results.push_back(client_.Download(nodeId, index, tova::kAllChannels,
                                                   PackLittleEndian(static_cast<std::uint32_t>(value)), 4,
@@ -138,7 +143,7 @@ void ParameterEngine::StartSetAll(int nodeId, std::uint16_t index, std::int32_t 
 
 void ParameterEngine::StartUploads(TaskKind kind, int nodeId, std::vector<tova::Entry> entries)
 {
-    jobs_.Start([this, kind, nodeId, entries = std::move(entries)](std::stop_token stop) {
+    tasks_->Post([this, kind, nodeId, entries = std::move(entries)](std::stop_token stop) {
         TaskReport report{kind, 0, {}};
         for (const tova::Entry& entry : entries) {
             report.results.push_back(client_.Upload(nodeId, entry.index, entry.subIndex, stop));
@@ -150,7 +155,7 @@ void ParameterEngine::StartUploads(TaskKind kind, int nodeId, std::vector<tova::
 void ParameterEngine::StartDownload(TaskKind kind, int nodeId, tova::Entry entry, std::uint32_t value,
                                     bool indicateSize)
 {
-    jobs_.Start([this, kind, nodeId, entry, value, indicateSize](std::stop_token stop) {
+    tasks_->Post([this, kind, nodeId, entry, value, indicateSize](std::stop_token stop) {
         TaskReport report{kind, entry.index, {}};
         report.results.push_back(client_.Download(nodeId, entry.index, entry.subIndex,
                                                   PackLittleEndian(value), entry.size, indicateSize, stop));

@@ -1,7 +1,8 @@
 // The engine of a TOVA parameter window: the value cache of its item table, the read and write of
 // every item on a worker thread with cancellation, changed-only writes, and the window's short
-// requests (the EEPROM save, set-all writes, flag and exceed-counter transfers), each on a worker of
-// its own. Workers report through the sink; the window shows what they report.
+// requests (the EEPROM save, set-all writes, flag and exceed-counter transfers), run in the order
+// given on a task queue of their own. Workers report through the sink; the window shows what they
+// report.
 //
 // A run (read or write) works from the node ID and a snapshot of the field texts taken on the
 // window thread. Before each item it reports progress and checks for a stop; the stop token also
@@ -15,11 +16,12 @@
 // Thread rule: every member function runs on the window thread; current_ and kind_ are only
 // touched there. Workers use table_, client_ (its channel guards itself), cache_ (guards itself)
 // and sink_. The SDO client's port session and the sink must outlive the engine; the destructor
-// stops every worker and joins it (an SDO wait ends at once on the stop), so no worker outlives
-// the engine.
+// stops every worker and the task queue and joins them (an SDO wait ends at once on the stop), so
+// no worker outlives the engine.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -28,6 +30,7 @@
 #include "device/JobThreads.h"
 #include "device/ParameterReports.h"
 #include "device/ParameterTable.h"
+#include "device/TaskQueue.h"
 #include "device/TovaObjectMap.h"
 #include "device/ValueCache.h"
 
@@ -62,6 +65,7 @@ public:
     // value to every channel of an array (sub-index 0xFF); on success every item of that array
     // takes it in the cache.
     void StartSetAll(int nodeId, std::uint16_t index, std::int32_t value);
+    // The short requests run one after the other, in the order started.
     // Reads entries one after the other.
     void StartUploads(TaskKind kind, int nodeId, std::vector<tova::Entry> entries);
     // Writes one entry of entry.size bytes.
@@ -81,6 +85,7 @@ private:
     std::uint64_t current_ = 0;  // 0: idle
     RunState kind_ = RunState::Idle;
     std::stop_source currentStop_;
+    std::unique_ptr<TaskQueue> tasks_;
     JobThreads jobs_;  // last: joined before everything above goes
 };
 

@@ -14,10 +14,12 @@ using namespace std::chrono_literals;
 
 constexpr std::uint32_t kAbort = 0x08000020;
 
-QString Q(std::string_view text)
-{
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
+const QString kReadWarning =
+    QStringLiteral("Not all values could be read\nThese fields have been left blank");
+const QString kWriteWarning = QStringLiteral(
+    "Not all values could be written\nYou may try again (only those unsuccessful will be attempted) or you "
+    "may "
+    "click\n'Refresh Fields from Cache' to highlight the unsuccessful channels (they will be blank)");
 
 class ParameterWindowTest : public ::testing::Test {
 protected:
@@ -166,7 +168,7 @@ TEST_F(DeltaValuesWindowTest, ReadsAllWritesOnlyChangesAndNeverSendsBadText)
         Prompts()[0].text,
         QStringLiteral("This will replace the deltas for all values changed\nDo you wish to continue?"));
     Prompts().erase(Prompts().begin());
-    ExpectOnePrompt(QStringLiteral("Warning"), Q(kWriteWarning), nullptr);
+    ExpectOnePrompt(QStringLiteral("Warning"), kWriteWarning, nullptr);
     EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x22, 0x6426, 4, 250)}));
     EXPECT_EQ(channels[10]->text(), QStringLiteral("12abc")) << "the fields keep what was typed";
 
@@ -207,7 +209,8 @@ TEST_F(DeltaValuesWindowTest, SetSaveAndTheNodeField)
     for (const char* text : {"abc", "12abc", "5000001", "-1"}) {
         setAll->setText(QString::fromLatin1(text));
         Click(*window, QStringLiteral("Set"));
-        ExpectOnePrompt(QStringLiteral("Invalid Value"), Q(kDeltaSetInvalid), window);
+        ExpectOnePrompt(QStringLiteral("Invalid Value"),
+                        QStringLiteral("Value given is invalid\nValid range is from 0 to 5000000"), window);
     }
     setAll->clear();
     Click(*window, QStringLiteral("Set"));
@@ -268,7 +271,7 @@ TEST_F(DeltaValuesWindowTest, PartlyFailingReadLeavesExactlyThoseFieldsBlank)
     const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
     for (QLineEdit* field : channels) field->setText(QStringLiteral("x"));
     Run(*window, QStringLiteral("Read"));
-    ExpectOnePrompt(QStringLiteral("Warning"), Q(kReadWarning), nullptr);
+    ExpectOnePrompt(QStringLiteral("Warning"), kReadWarning, nullptr);
     for (int channel = 0; channel < 64; ++channel) {
         EXPECT_EQ(channels[channel]->text(),
                   channel == 2 || channel == 39 ? QString() : QStringLiteral("100000"))
@@ -364,7 +367,9 @@ TEST_F(ParameterWindowTest, WindowLimitsReadWriteSetAndExceedCounter)
         ->setText(QStringLiteral("-5000000"));
     Field(*window, QStringLiteral("Set lower limit for all channels to:"))->setText(QStringLiteral("1.5"));
     QTest::mouseClick(sets[1], Qt::LeftButton);
-    ExpectOnePrompt(QStringLiteral("Invalid Value"), Q(kLimitSetInvalid), window);
+    ExpectOnePrompt(QStringLiteral("Invalid Value"),
+                    QStringLiteral("Value given is invalid\nValid range is from -5000000 to 5000000"),
+                    window);
     QTest::mouseClick(sets[0], Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server->TakeSentCopy(0x605).empty(); }, kWaitMs));
     EXPECT_EQ(Sent(),
@@ -489,7 +494,7 @@ TEST_F(EepromValuesWindowTest, CloseLeavesAWriteGoingAndThePortWindowEndsAReadAt
     ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts().size() == 2; }, kWaitMs));
     EXPECT_EQ(Prompts()[1].caption, QStringLiteral("Success"));
     EXPECT_EQ(Prompts()[1].owner, nullptr);
-    EXPECT_EQ(Sent().size(), 6u);
+    EXPECT_EQ(Sent().size(), 6u + 5u) << "before any read: every non-empty field and every check box";
     Prompts().clear();
 
     Open(QStringLiteral("Values in EEPROM..."), QStringLiteral("Values held in EEPROM"));

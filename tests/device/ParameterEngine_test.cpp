@@ -178,15 +178,17 @@ TEST(ParameterEngine, ShortRequestsSendTheirFramesAndReport)
     EXPECT_EQ(f.engine.Cache().Known(LowerLimitItem(7)), -20);
     EXPECT_EQ(f.engine.Cache().Known(UpperLimitItem(7)), std::nullopt);
 
+    // Requests given one right after the other reach the node in that order.
+    f.engine.StartDownload(TaskKind::ExceedWrite, kNode, tova::kExceedCounter, 0, true);
     f.engine.StartDownload(TaskKind::ExceedWrite, kNode, tova::kExceedCounter, 44, true);
-    EXPECT_TRUE(f.sink.WaitTask(3).Ok());
     f.engine.StartUploads(TaskKind::Flags, kNode, {tova::kWindowModeEnable, tova::kAnalogInterruptEnable});
-    const TaskReport flags = f.sink.WaitTask(4);
+    const TaskReport flags = f.sink.WaitTask(5);
+    EXPECT_EQ(flags.kind, TaskKind::Flags);
     ASSERT_EQ(flags.results.size(), 2u);
     EXPECT_EQ(FlagOf(flags.results[0]), true);
     EXPECT_EQ(f.tova.TakeRequests(),
-              (std::vector<Frame>{Request(0x2F, 0x2150, 0, 44), Request(0x40, 0x2140, 0),
-                                  Request(0x40, 0x6423, 0)}));
+              (std::vector<Frame>{Request(0x2F, 0x2150, 0, 0), Request(0x2F, 0x2150, 0, 44),
+                                  Request(0x40, 0x2140, 0), Request(0x40, 0x6423, 0)}));
 }
 
 // Cancel mid-read: the engine is idle at once, the worker reports nothing more, the values read so
