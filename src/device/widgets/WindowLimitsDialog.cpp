@@ -19,6 +19,7 @@ namespace {
 constexpr int kColumns = 16;
 constexpr int kChannelsPerColumn = 4;
 constexpr int kFieldWidth = 72;
+constexpr int kSmallButtonWidth = 60;
 
 QPushButton* Button(const QString& text)
 {
@@ -111,6 +112,8 @@ QLayout* WindowLimitsDialog::BuildExceedCounter()
     exceed_->setFixedWidth(50);
     QPushButton* read = Button(QStringLiteral("Read"));
     QPushButton* write = Button(QStringLiteral("Write"));
+    read->setMaximumWidth(kSmallButtonWidth);
+    write->setMaximumWidth(kSmallButtonWidth);
     connect(read, &QPushButton::clicked, this, &WindowLimitsDialog::ReadExceedCounter);
     connect(write, &QPushButton::clicked, this, &WindowLimitsDialog::WriteExceedCounter);
     row->addWidget(new QLabel(QStringLiteral("Exceed Counter:")));
