@@ -325,6 +325,28 @@ TEST_F(DeltaValuesWindowTest, CancelAndCloseDuringARead)
     EXPECT_EQ(channels[0]->text(), QStringLiteral("100000")) << "reopened from the cache";
 }
 
+// The port window goes while the write question is open: nothing is written and nothing freed is
+// touched.
+TEST_F(DeltaValuesWindowTest, PortClosedWhileTheWriteQuestionIsOpen)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->TakeSentCopy(0x605).size() == 2; }, kWaitMs));
+    QTest::qWait(20);
+    Sent();
+    GridFields(*window, QStringLiteral("Ch. 0-7"))[0]->setText(QStringLiteral("5"));
+    QPointer<QWidget> gone = window;
+    app->prompter.whileOpen = [&] { EXPECT_TRUE(app->selection->ClosePort(portName, false)); };
+    MainButton(*window, QStringLiteral("Write"))->click();
+    port = nullptr;
+    EXPECT_EQ(gone, nullptr);
+    QTest::qWait(50);
+    ASSERT_EQ(Prompts().size(), 1u);
+    EXPECT_EQ(Prompts()[0].caption, QStringLiteral("Question"));
+    EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(ParameterWindowTest, WindowLimitsReadWriteSetAndExceedCounter)
 {
     ASSERT_NO_FATAL_FAILURE(Start());

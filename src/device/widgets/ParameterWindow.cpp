@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 #include "canopen/PortSession.h"
@@ -159,10 +160,11 @@ void ParameterWindow::Write()
     const std::optional<int> node = RunNode();
     if (!node) return;
     const ParameterTexts& texts = engine_->Table().texts;
-    if (prompter_.Ask(QStringLiteral("Question"), Text(texts.writeQuestion), PromptButtons::YesNo, this) !=
-        PromptAnswer::Yes) {
-        return ShowBox({"Cancelled", std::string(kUserCancelled)}, this);
-    }
+    const QPointer<ParameterWindow> alive(this);  // the port window may go while the box is open
+    const PromptAnswer answer =
+        prompter_.Ask(QStringLiteral("Question"), Text(texts.writeQuestion), PromptButtons::YesNo, this);
+    if (alive == nullptr) return;
+    if (answer != PromptAnswer::Yes) return ShowBox({"Cancelled", std::string(kUserCancelled)}, this);
     engine_->StartWrite(*node, FieldTexts());
     ShowRunState();
 }
@@ -171,10 +173,10 @@ void ParameterWindow::Save()
 {
     const auto node = CheckParameterNode(node_->text().toStdString());
     if (const auto* refused = std::get_if<FormMessage>(&node)) return ShowBox(*refused, this);
-    if (prompter_.Ask(QStringLiteral("Question"), Text(engine_->Table().texts.saveQuestion),
-                      PromptButtons::YesNo, this) != PromptAnswer::Yes) {
-        return;
-    }
+    const QPointer<ParameterWindow> alive(this);
+    const PromptAnswer answer = prompter_.Ask(
+        QStringLiteral("Question"), Text(engine_->Table().texts.saveQuestion), PromptButtons::YesNo, this);
+    if (alive == nullptr || answer != PromptAnswer::Yes) return;
     engine_->StartSave(std::get<int>(node));
 }
 
