@@ -24,6 +24,9 @@
 #include "canopen/widgets/SdoClientDialog.h"
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
+#include "device/widgets/DeltaValuesDialog.h"
+#include "device/widgets/EepromValuesDialog.h"
+#include "device/widgets/WindowLimitsDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
 #include "ui/FormWidgets.h"
@@ -169,6 +172,9 @@ void PortWindow::ConnectNodeMenu()
     });
     connect(menu_.sdoClient, &QAction::triggered, this, [this] { OpenChild(ChildWindow::SdoClient); });
     connect(menu_.writePdo, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WritePdo); });
+    connect(menu_.deltaValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::DeltaValues); });
+    connect(menu_.windowValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WindowLimits); });
+    connect(menu_.eepromValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::EepromValues); });
     connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
     connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
 }
@@ -408,6 +414,12 @@ void PortWindow::RegisterChildWindows()
         [this] { return std::make_unique<SdoClientDialog>(this, *session_, *services_.prompter); });
     add(ChildWindow::WritePdo,
         [this] { return std::make_unique<WritePdoDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::DeltaValues,
+        [this] { return std::make_unique<DeltaValuesDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::WindowLimits,
+        [this] { return std::make_unique<WindowLimitsDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::EepromValues,
+        [this] { return std::make_unique<EepromValuesDialog>(this, *session_, *services_.prompter); });
 }
 
 void PortWindow::ScheduleListRefresh()

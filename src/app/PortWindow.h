@@ -42,7 +42,17 @@ class InterfaceSelection;
 class TimedSync;
 
 // The child windows of a port window.
-enum class ChildWindow { About, LogSetup, SyncInterval, Password, SdoClient, WritePdo };
+enum class ChildWindow {
+    About,
+    LogSetup,
+    SyncInterval,
+    Password,
+    SdoClient,
+    WritePdo,
+    DeltaValues,
+    WindowLimits,
+    EepromValues,
+};
 
 class PortWindow : public QMainWindow {
     Q_OBJECT

@@ -23,7 +23,8 @@ struct ParkedNodes {
 std::map<std::string, ParkedNodes> parked;
 
 std::vector<std::unique_ptr<SimNode>> TakeNodes(const std::string& name,
-                                                const std::vector<SimNodeSpec>& specs)
+                                                const std::vector<SimNodeSpec>& specs,
+                                                const SimBus::NodeMaker& makeNode)
 {
     std::vector<std::unique_ptr<SimNode>> nodes;
     if (auto it = parked.find(name); it != parked.end()) {
@@ -31,7 +32,7 @@ std::vector<std::unique_ptr<SimNode>> TakeNodes(const std::string& name,
         parked.erase(it);
     }
     if (nodes.empty()) {
-        for (const SimNodeSpec& spec : specs) nodes.push_back(MakeSimNode(spec));
+        for (const SimNodeSpec& spec : specs) nodes.push_back(makeNode ? makeNode(spec) : MakeSimNode(spec));
     }
     return nodes;
 }
@@ -71,8 +72,8 @@ std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& c
 {
     std::lock_guard lock(registryMutex);
     if (auto bus = registry[name].lock()) return bus;
-    auto bus =
-        std::shared_ptr<SimBus>(new SimBus(name, config, TakeNodes(name, config.nodes)), &SimBus::Release);
+    auto bus = std::shared_ptr<SimBus>(
+        new SimBus(name, config, TakeNodes(name, config.nodes, config.makeNode)), &SimBus::Release);
     registry[name] = bus;
     return bus;
 }

@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,10 +32,14 @@ namespace orvane::sim {
 
 class SimBus {
 public:
+    // Builds the node of a settings entry (tests give nodes with injected faults); empty: the
+    // usual simulated TOVA node.
+    using NodeMaker = std::function<std::unique_ptr<SimNode>(const SimNodeSpec&)>;
     struct Config {
         std::vector<SimNodeSpec> nodes;
         bool pacing = true;
         std::size_t queueCapacity = 1024;
+        NodeMaker makeNode;
     };
 
     // A port's attachment: its sink and the gate that keeps callbacks off a detached port.

@@ -4,7 +4,10 @@
 
 namespace orvane::sim {
 
-SimServer::SimServer(std::vector<SimNodeSpec> nodes, bool pacing) : config_{std::move(nodes), pacing, 1024} {}
+SimServer::SimServer(std::vector<SimNodeSpec> nodes, bool pacing, SimBus::NodeMaker makeNode)
+    : config_{std::move(nodes), pacing, 1024, std::move(makeNode)}
+{
+}
 
 SimServer::~SimServer()
 {

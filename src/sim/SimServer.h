@@ -27,7 +27,7 @@ public:
         NoSink = 0x106,
     };
 
-    SimServer(std::vector<SimNodeSpec> nodes, bool pacing);
+    SimServer(std::vector<SimNodeSpec> nodes, bool pacing, SimBus::NodeMaker makeNode = {});
     ~SimServer() override;
 
     int Advise(std::shared_ptr<ICanCallBack> sink) override;

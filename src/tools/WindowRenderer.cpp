@@ -92,6 +92,9 @@ bool SaveChildWindows(PortWindow& port, const QDir& folder)
         {ChildWindow::Password, QStringLiteral("password-window.png")},
         {ChildWindow::SdoClient, QStringLiteral("sdo-client-window.png")},
         {ChildWindow::WritePdo, QStringLiteral("write-pdo-window.png")},
+        {ChildWindow::DeltaValues, QStringLiteral("delta-values-window.png")},
+        {ChildWindow::WindowLimits, QStringLiteral("window-limits-window.png")},
+        {ChildWindow::EepromValues, QStringLiteral("eeprom-values-window.png")},
     };
     bool saved = true;
     for (const auto& [kind, name] : children) {

@@ -79,10 +79,13 @@ public:
 // a password of our own.
 class AppHarness {
 public:
-    explicit AppHarness(Settings settings = DefaultSettings())
+    // registry: the CAN server bindings when not those of the settings.
+    explicit AppHarness(Settings settings = DefaultSettings(),
+                        std::shared_ptr<const ComponentRegistry> registry = {})
     {
         settings.passwordSha256 = Sha256Hex(kTestPassword);
-        services = AppServices{BuildRegistry(settings), settings.passwordSha256, &prompter, &files};
+        services = AppServices{registry != nullptr ? std::move(registry) : BuildRegistry(settings),
+                               settings.passwordSha256, &prompter, &files};
         selection = std::make_unique<InterfaceSelection>(services);
         keys = std::make_unique<KeyTable>([this] { selection->PostExpertAccessRequest(); });
         qApp->installEventFilter(keys.get());

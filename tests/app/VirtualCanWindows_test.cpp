@@ -1,5 +1,5 @@
-// The "SDO Client" and "Write PDO" windows over a real multi-process bus: the "NICAN+" family bound
-// to the virtualcan plugin, and a simulated TOVA node running as orvane-simnode in a process of its
+// The "SDO Client", "Write PDO" and "Delta Values" windows over a real multi-process bus: the "NICAN+" family
+// bound to the virtualcan plugin, and a simulated TOVA node running as orvane-simnode in a process of its
 // own. The bus has its own TCP port on the loopback interface, so other tests on the default port
 // cannot disturb it.
 #include <unistd.h>
@@ -114,6 +114,47 @@ TEST_F(VirtualCanWindowTest, WritePdoFrameReachesTheNode)
     EXPECT_TRUE(app.prompter.prompts.empty());
     EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 000 0 2 81 05")));
     EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 705 0 1 00")));
+}
+
+TEST_F(VirtualCanWindowTest, DeltaValuesReadAndWriteTheNodeInAnotherProcess)
+{
+    ControlAfterLabel<QComboBox>(*port, QStringLiteral("Node IDs:"))->setEditText(QStringLiteral("5"));
+    Trigger(*port, {"TOVA", "Delta Values..."});
+    QWidget* window = FindWindow(QStringLiteral("Delta Values"));
+    ASSERT_NE(window, nullptr);
+    QLineEdit* first = ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Set all channels to:"));
+    ASSERT_NE(first, nullptr);
+    const auto idle = [&] {
+        QPushButton* read = FindButton(*window, QStringLiteral("Read"));
+        QPushButton* write = FindButton(*window, QStringLiteral("Write"));
+        return read != nullptr && write != nullptr && read->isEnabled() && write->isEnabled();
+    };
+    Click(*window, QStringLiteral("Read"));
+    ASSERT_TRUE(QTest::qWaitFor(idle, kWaitMs));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].text,
+              QStringLiteral("All delta values have been successfully read from the TOVA"));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 40 26 64 40 00 00 00 00")));
+
+    // Channel 0's field is the first of the grid (top left).
+    QLineEdit* channel0 = nullptr;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->text() == QStringLiteral("100000") &&
+            (channel0 == nullptr ||
+             field->mapTo(window, QPoint()).x() < channel0->mapTo(window, QPoint()).x() ||
+             (field->mapTo(window, QPoint()).x() == channel0->mapTo(window, QPoint()).x() &&
+              field->mapTo(window, QPoint()).y() < channel0->mapTo(window, QPoint()).y()))) {
+            channel0 = field;
+        }
+    }
+    ASSERT_NE(channel0, nullptr);
+    channel0->setText(QStringLiteral("2000"));
+    Click(*window, QStringLiteral("Write"));
+    ASSERT_TRUE(QTest::qWaitFor(idle, kWaitMs));
+    ASSERT_EQ(app.prompter.prompts.size(), 3u);
+    EXPECT_EQ(app.prompter.prompts[2].text,
+              QStringLiteral("All delta values have successfully been written to the TOVA"));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 22 26 64 01 d0 07 00 00")));
 }
 
 }  // namespace

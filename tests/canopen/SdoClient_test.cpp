@@ -247,5 +247,30 @@ TEST(SdoClient, TwoThreadsOnOnePortNeverTakeEachOthersAnswers)
     node.join();
 }
 
+// A transaction that waits for the port's turn behind another one (which waits for a node that
+// does not answer) ends at once on a stop request and sends nothing.
+TEST(SdoClient, StopWhileWaitingForTheTurnEndsAtOnceUnsent)
+{
+    test::FakeCanopenPort fake;
+    SdoClient slow{fake.port, std::chrono::milliseconds(5000)};
+    std::stop_source first;
+    auto blocking =
+        std::async(std::launch::async, [&] { return slow.Upload(5, 0x1000, 0, first.get_token()); });
+    while (fake.server->Writes().empty()) std::this_thread::yield();
+
+    std::stop_source second;
+    auto waiting =
+        std::async(std::launch::async, [&] { return slow.Upload(5, 0x2100, 1, second.get_token()); });
+    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    const auto asked = std::chrono::steady_clock::now();
+    second.request_stop();
+    EXPECT_EQ(waiting.get().outcome, Outcome::Cancelled);
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(2000));
+    EXPECT_EQ(fake.server->Writes().size(), 1u);
+
+    first.request_stop();
+    EXPECT_EQ(blocking.get().outcome, Outcome::Cancelled);
+}
+
 }  // namespace
 }  // namespace orvane
