@@ -42,7 +42,7 @@ class InterfaceSelection;
 class TimedSync;
 
 // The child windows of a port window.
-enum class ChildWindow { About, LogSetup, SyncInterval, Password, SdoClient, WritePdo };
+enum class ChildWindow { About, LogSetup, SyncInterval, Password, SdoClient, WritePdo, AdcConfig };
 
 class PortWindow : public QMainWindow {
     Q_OBJECT
