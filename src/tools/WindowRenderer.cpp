@@ -92,6 +92,7 @@ bool SaveChildWindows(PortWindow& port, const QDir& folder)
         {ChildWindow::Password, QStringLiteral("password-window.png")},
         {ChildWindow::SdoClient, QStringLiteral("sdo-client-window.png")},
         {ChildWindow::WritePdo, QStringLiteral("write-pdo-window.png")},
+        {ChildWindow::AdcConfig, QStringLiteral("tova-configuration-window.png")},
     };
     bool saved = true;
     for (const auto& [kind, name] : children) {
