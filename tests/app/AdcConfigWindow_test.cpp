@@ -225,6 +225,29 @@ TEST_F(AdcConfigWindowTest, ReadShowsEachFirmwareBranch)
     }
 }
 
+// The read goes on while a failure's box is open; the failures that come meanwhile wait for it
+// and follow one after another, in their order.
+TEST_F(AdcConfigWindowTest, FailuresComeOneBoxAfterAnother)
+{
+    QWidget* window = OpenFor(QStringLiteral("9"));
+    ASSERT_NE(window, nullptr);
+    QPushButton* read = FindButton(*window, QStringLiteral("Read"));
+    std::size_t boxesWhileFirstOpen = 0;
+    bool readEndedWhileFirstOpen = false;
+    app.prompter.whileOpen = [&] {
+        readEndedWhileFirstOpen = QTest::qWaitFor([read] { return read->isEnabled(); }, kWaitMs);
+        boxesWhileFirstOpen = app.prompter.prompts.size();
+    };
+    ClickAndSettle(*window, QStringLiteral("Read"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.prompter.prompts.size() == 5; }, kWaitMs));
+    EXPECT_TRUE(readEndedWhileFirstOpen);
+    EXPECT_EQ(boxesWhileFirstOpen, 1u);
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Range could not be read"));
+    EXPECT_EQ(app.prompter.prompts[4].text,
+              QStringLiteral("SW Version could not be read.\nSerial number read aborted"));
+    EXPECT_EQ(Shown(*window, QStringLiteral("Firmware Version:")), QStringLiteral("<Unknown>"));
+}
+
 TEST_F(AdcConfigWindowTest, WriteSendsOnlySelectedListsAndReadBackShowsThem)
 {
     QWidget* window = OpenFor(QStringLiteral("5"));

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -253,9 +254,19 @@ void AdcConfigDialog::EnableStoreOnlyGroups(bool enabled)
     }
 }
 
+// A worker's failures come one box after another, in their order, never one box over another: a
+// failure that comes while a box is open waits for it to close.
 void AdcConfigDialog::ShowError(const std::string& text)
 {
-    prompter_.Ask(QStringLiteral("Error"), Text(text), PromptButtons::Ok, nullptr);
+    pendingErrors_.append(Text(text));
+    if (showingErrors_) return;
+    showingErrors_ = true;
+    const QPointer<AdcConfigDialog> alive(this);
+    while (!pendingErrors_.isEmpty()) {
+        prompter_.Ask(QStringLiteral("Error"), pendingErrors_.takeFirst(), PromptButtons::Ok, nullptr);
+        if (alive == nullptr) return;  // the port went while the box was open
+    }
+    showingErrors_ = false;
 }
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <vector>
@@ -77,6 +78,8 @@ private:
     QButtonGroup* groups_;  // ids: positions in kEepromGroups
     QLabel* status_;
     std::vector<QPushButton*> starters_;  // Read, Write, Invalidate, Save
+    QStringList pendingErrors_;           // worker failures waiting for the open box to close
+    bool showingErrors_ = false;
     AdcConfigPoster poster_;
     WindowWorker worker_;  // last: joined before the rest goes
 };
