@@ -1,12 +1,14 @@
 // The SDO channel of one port: its answer waiter and the lock that keeps one transaction at a time.
 //
 // Thread rule: Transact runs on any thread but a CAN server callback thread and blocks up to its
-// time-out; transactions on one channel are serialised by transactionMutex_, held from arming the
-// waiter to the end of the wait. Offer runs on the callback threads and never waits beyond the
-// waiter's short lock.
+// time-out; transactions on one channel are serialised: one holds the channel (busy_) from arming
+// the waiter to the end of the wait, the others wait for it, and a stop request ends that wait at
+// once too, so a caller being stopped never waits out another caller's transaction. mutex_ guards
+// busy_. Offer runs on the callback threads and never waits beyond the waiter's short lock.
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <stop_token>
 
@@ -25,8 +27,9 @@ struct SdoExchange {
 
 class SdoChannel {
 public:
-    // Arms the waiter for the answer, sends the request through the port and waits for the answer,
-    // at most timeout; a stop request ends the wait at once (Cancelled).
+    // Waits for the channel, arms the waiter for the answer, sends the request through the port
+    // and waits for the answer, at most timeout; a stop request ends either wait at once
+    // (Cancelled; nothing is sent when it comes before the channel is free).
     SdoExchange Transact(PortConnection& port, CanFrame request, const FramePattern& expected,
                          const FramePattern& mask, const ResponseWaiter::Accept& accept,
                          std::chrono::milliseconds timeout, std::stop_token stop = {});
@@ -34,7 +37,13 @@ public:
     void Offer(const CanFrame& frame) { waiter_.OfferFrame(frame); }
 
 private:
-    std::mutex transactionMutex_;
+    // Waits until no other transaction holds the channel and takes it; false on a stop request.
+    bool Take(const std::stop_token& stop);
+    void Free();
+
+    std::mutex mutex_;
+    std::condition_variable_any freed_;
+    bool busy_ = false;
     ResponseWaiter waiter_;
 };
 

@@ -247,5 +247,31 @@ TEST(SdoClient, TwoThreadsOnOnePortNeverTakeEachOthersAnswers)
     node.join();
 }
 
+// A caller waiting for the channel while another one's transaction waits for a silent node: a stop
+// request ends its wait at once, and nothing of it is sent.
+TEST(SdoClient, StoppedCallerDoesNotWaitOutAnotherCallersTransaction)
+{
+    test::FakeCanopenPort p;
+    SdoClient patient(p.port, std::chrono::seconds(30));
+    std::stop_source first;
+    auto holding =
+        std::async(std::launch::async, [&] { return patient.Upload(5, 0x1000, 0, first.get_token()); });
+    while (p.server->Writes().empty()) std::this_thread::yield();
+
+    std::stop_source second;
+    auto waiting =
+        std::async(std::launch::async, [&] { return patient.Upload(6, 0x1000, 0, second.get_token()); });
+    second.request_stop();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "waited out the other";
+    EXPECT_EQ(waiting.get().outcome, Outcome::Cancelled);
+    EXPECT_EQ(p.server->Writes().size(), 1u);
+
+    first.request_stop();
+    EXPECT_EQ(holding.get().outcome, Outcome::Cancelled);
+    // The channel is free again.
+    EXPECT_EQ(SdoClient(p.port, std::chrono::milliseconds(1)).Upload(5, 0x1000, 0).outcome,
+              Outcome::TimedOut);
+}
 }  // namespace
 }  // namespace orvane
