@@ -1,12 +1,14 @@
 // What every window of the program is handed: the CAN server bindings, the expert password's
-// digest, and the box and file-dialog services.
+// digest, the box and file-dialog services, and how long an SDO answer is waited for.
 //
 // Thread rule: set up once before the first window; read-only afterwards.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
+#include "canopen/SdoClient.h"
 #include "canserver/ComponentRegistry.h"
 #include "ui/FileDialogs.h"
 #include "ui/Prompter.h"
@@ -18,6 +20,7 @@ struct AppServices {
     std::string passwordSha256;
     Prompter* prompter = nullptr;
     FileDialogs* fileDialogs = nullptr;
+    std::chrono::milliseconds sdoTimeout = kSdoTimeout;
 };
 
 }  // namespace orvane

@@ -24,6 +24,7 @@
 #include "canopen/widgets/SdoClientDialog.h"
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
+#include "device/widgets/AdcConfigDialog.h"
 #include "device/widgets/DeltaValuesDialog.h"
 #include "device/widgets/EepromValuesDialog.h"
 #include "device/widgets/WindowLimitsDialog.h"
@@ -48,7 +49,7 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
       owner_(owner),
       portName_(std::move(portName)),
       connection_(std::make_unique<CanopenConnection>(services_.registry)),
-      session_(std::make_unique<PortSession>(*connection_))
+      session_(std::make_unique<PortSession>(*connection_, services_.sdoTimeout))
 {
     timedSync_ = std::make_unique<TimedSync>(*connection_);
     setWindowIcon(AppIcon());
@@ -145,6 +146,7 @@ void PortWindow::ConnectMenu()
         connect(action, &QAction::triggered, this, [this, command] { SendNmt(*connection_, command, 0); });
     }
     ConnectNodeMenu();
+    connect(menu_.configure, &QAction::triggered, this, [this] { OpenChild(ChildWindow::AdcConfig); });
     connect(menu_.about, &QAction::triggered, this, [this] { OpenChild(ChildWindow::About); });
     // The child windows read the node proposal from the session, possibly on a worker.
     connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] { session_->SetNodeProposal(NodeId()); });
@@ -420,6 +422,8 @@ void PortWindow::RegisterChildWindows()
         [this] { return std::make_unique<WindowLimitsDialog>(this, *session_, *services_.prompter); });
     add(ChildWindow::EepromValues,
         [this] { return std::make_unique<EepromValuesDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::AdcConfig,
+        [this] { return std::make_unique<AdcConfigDialog>(this, *session_, *services_.prompter); });
 }
 
 void PortWindow::ScheduleListRefresh()

@@ -52,6 +52,7 @@ enum class ChildWindow {
     DeltaValues,
     WindowLimits,
     EepromValues,
+    AdcConfig,
 };
 
 class PortWindow : public QMainWindow {

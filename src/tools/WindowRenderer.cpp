@@ -95,6 +95,7 @@ bool SaveChildWindows(PortWindow& port, const QDir& folder)
         {ChildWindow::DeltaValues, QStringLiteral("delta-values-window.png")},
         {ChildWindow::WindowLimits, QStringLiteral("window-limits-window.png")},
         {ChildWindow::EepromValues, QStringLiteral("eeprom-values-window.png")},
+        {ChildWindow::AdcConfig, QStringLiteral("tova-configuration-window.png")},
     };
     bool saved = true;
     for (const auto& [kind, name] : children) {

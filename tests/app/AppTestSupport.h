@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -75,17 +76,18 @@ public:
     int calls = 0;
 };
 
-// The start window on the given (by default the default) settings, with the key table installed, and
-// a password of our own.
+// The start window on the given (by default the default) settings, with the key table installed, a
+// password of our own, and the given wait for SDO answers.
 class AppHarness {
 public:
     // registry: the CAN server bindings when not those of the settings.
     explicit AppHarness(Settings settings = DefaultSettings(),
-                        std::shared_ptr<const ComponentRegistry> registry = {})
+                        std::shared_ptr<const ComponentRegistry> registry = {},
+                        std::chrono::milliseconds sdoTimeout = kSdoTimeout)
     {
         settings.passwordSha256 = Sha256Hex(kTestPassword);
         services = AppServices{registry != nullptr ? std::move(registry) : BuildRegistry(settings),
-                               settings.passwordSha256, &prompter, &files};
+                               settings.passwordSha256, &prompter, &files, sdoTimeout};
         selection = std::make_unique<InterfaceSelection>(services);
         keys = std::make_unique<KeyTable>([this] { selection->PostExpertAccessRequest(); });
         qApp->installEventFilter(keys.get());

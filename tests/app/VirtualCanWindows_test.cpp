@@ -1,7 +1,7 @@
-// The "SDO Client", "Write PDO" and "Delta Values" windows over a real multi-process bus: the "NICAN+" family
-// bound to the virtualcan plugin, and a simulated TOVA node running as orvane-simnode in a process of its
-// own. The bus has its own TCP port on the loopback interface, so other tests on the default port
-// cannot disturb it.
+// The "SDO Client", "Write PDO", "Delta Values" and "TOVA Configuration" windows over a real multi-process
+// bus: the "NICAN+" family bound to the virtualcan plugin, and a simulated TOVA node running as
+// orvane-simnode in a process of its own. The bus has its own TCP port on the loopback interface, so other
+// tests on the default port cannot disturb it.
 #include <unistd.h>
 #include <QProcess>
 
@@ -155,6 +155,34 @@ TEST_F(VirtualCanWindowTest, DeltaValuesReadAndWriteTheNodeInAnotherProcess)
     EXPECT_EQ(app.prompter.prompts[2].text,
               QStringLiteral("All delta values have successfully been written to the TOVA"));
     EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 22 26 64 01 d0 07 00 00")));
+}
+
+TEST_F(VirtualCanWindowTest, TovaConfigurationReadsWritesAndSavesTheNodeInAnotherProcess)
+{
+    Trigger(*port, {"TOVA", "Configure..."});
+    QWidget* window = FindWindow(QStringLiteral("TOVA Configuration"));
+    ASSERT_NE(window, nullptr);
+    ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Node ID (dec.):"))->setText(QStringLiteral("5"));
+    ClickAndSettle(*window, QStringLiteral("Read"));
+    EXPECT_TRUE(app.prompter.prompts.empty());
+    EXPECT_EQ(ControlAfterLabel<QLabel>(*window, QStringLiteral("Firmware Version:"))->text(),
+              QStringLiteral("V142-0123"));
+    EXPECT_EQ(ControlAfterLabel<QLabel>(*window, QStringLiteral("Serial Number:"))->text(),
+              QStringLiteral("S005"));
+    EXPECT_EQ(ControlAfterLabel<QComboBox>(*window, QStringLiteral("ADC Range:"))->currentText(),
+              QStringLiteral("5V (4)"));
+
+    ControlAfterLabel<QComboBox>(*window, QStringLiteral("ADC Range:"))
+        ->setCurrentText(QStringLiteral("1V (3)"));
+    ClickAndSettle(*window, QStringLiteral("Write"));
+    EXPECT_TRUE(app.prompter.prompts.empty());
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 2f 00 21 03 03 00 00 00")));
+
+    Choose(*window, QStringLiteral("Delta-change parameters"));
+    ClickAndSettle(*window, QStringLiteral("Save"));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Configuration saved successfully"));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 23 10 10 04 73 61 76 65")));
 }
 
 }  // namespace

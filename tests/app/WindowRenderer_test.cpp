@@ -14,8 +14,9 @@ TEST(WindowRenderer, WritesEveryWindowAndEndsCleanly)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     ASSERT_TRUE(RenderWindows(folder.path()));
-    for (const char* name : {"start-window.png", "port-window.png", "sdo-client-window.png",
-                             "write-pdo-window.png", "select-log-file-dialog.png"}) {
+    for (const char* name :
+         {"start-window.png", "port-window.png", "sdo-client-window.png", "write-pdo-window.png",
+          "tova-configuration-window.png", "select-log-file-dialog.png"}) {
         const QImage image(QDir(folder.path()).filePath(QString::fromLatin1(name)));
         EXPECT_FALSE(image.isNull()) << name;
     }

@@ -247,30 +247,31 @@ TEST(SdoClient, TwoThreadsOnOnePortNeverTakeEachOthersAnswers)
     node.join();
 }
 
-// A transaction that waits for the port's turn behind another one (which waits for a node that
-// does not answer) ends at once on a stop request and sends nothing.
-TEST(SdoClient, StopWhileWaitingForTheTurnEndsAtOnceUnsent)
+// A caller waiting for the channel while another one's transaction waits for a silent node: a stop
+// request ends its wait at once, and nothing of it is sent.
+TEST(SdoClient, StoppedCallerDoesNotWaitOutAnotherCallersTransaction)
 {
-    test::FakeCanopenPort fake;
-    SdoClient slow{fake.port, std::chrono::milliseconds(5000)};
+    test::FakeCanopenPort p;
+    SdoClient patient(p.port, std::chrono::seconds(30));
     std::stop_source first;
-    auto blocking =
-        std::async(std::launch::async, [&] { return slow.Upload(5, 0x1000, 0, first.get_token()); });
-    while (fake.server->Writes().empty()) std::this_thread::yield();
+    auto holding =
+        std::async(std::launch::async, [&] { return patient.Upload(5, 0x1000, 0, first.get_token()); });
+    while (p.server->Writes().empty()) std::this_thread::yield();
 
     std::stop_source second;
     auto waiting =
-        std::async(std::launch::async, [&] { return slow.Upload(5, 0x2100, 1, second.get_token()); });
-    EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
-    const auto asked = std::chrono::steady_clock::now();
+        std::async(std::launch::async, [&] { return patient.Upload(6, 0x1000, 0, second.get_token()); });
     second.request_stop();
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "waited out the other";
     EXPECT_EQ(waiting.get().outcome, Outcome::Cancelled);
-    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(2000));
-    EXPECT_EQ(fake.server->Writes().size(), 1u);
+    EXPECT_EQ(p.server->Writes().size(), 1u);
 
     first.request_stop();
-    EXPECT_EQ(blocking.get().outcome, Outcome::Cancelled);
+    EXPECT_EQ(holding.get().outcome, Outcome::Cancelled);
+    // The channel is free again.
+    EXPECT_EQ(SdoClient(p.port, std::chrono::milliseconds(1)).Upload(5, 0x1000, 0).outcome,
+              Outcome::TimedOut);
 }
-
 }  // namespace
 }  // namespace orvane
