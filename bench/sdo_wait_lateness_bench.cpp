@@ -6,12 +6,12 @@
 // Runs on the offscreen platform. Usage: sdo_wait_lateness_bench [reads]
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "LatenessProbe.h"
 #include "app/AppTestSupport.h"
 
 namespace {
@@ -21,14 +21,6 @@ using orvane::test::Click;
 using orvane::test::ControlAfterLabel;
 using orvane::test::FindButton;
 using orvane::test::FindWindow;
-
-double Percentile(std::vector<double> values, double share)
-{
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1));
-    return values[at];
-}
 
 }  // namespace
 
@@ -57,18 +49,8 @@ int main(int argc, char** argv)
         ->setText(QStringLiteral("0"));
     QPushButton* read = FindButton(*window, QStringLiteral("Read"));
 
-    std::vector<double> lateMs;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        lateMs.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
-        last = now;
-    });
-    tick.start(10);
+    orvane::bench::LatenessProbe lateness;
+    lateness.Start();
     int answered = 0;
     for (int i = 0; i < reads; ++i) {
         const std::size_t promptsBefore = harness.prompter.prompts.size();
@@ -79,13 +61,12 @@ int main(int argc, char** argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         answered += harness.prompter.prompts.size() > promptsBefore && read->isEnabled();
     }
-    tick.stop();
-    const double seconds = clock.elapsed() / 1000.0;
+    lateness.Stop();
+    const double seconds = lateness.Seconds();
     std::printf("reads from a silent node: %d, answered with their message: %d, over %.1f s\n", reads,
                 answered, seconds);
     std::printf("window-thread timer (10 ms) late by: max %.1f ms, p99 %.1f ms, over %zu ticks\n",
-                lateMs.empty() ? 0.0 : *std::max_element(lateMs.begin(), lateMs.end()),
-                Percentile(lateMs, 0.99), lateMs.size());
+                lateness.MaxMs(), lateness.P99Ms(), lateness.Ticks());
     if (!harness.prompter.prompts.empty())
         std::printf("message: [%s] %s\n", qPrintable(harness.prompter.prompts.back().caption),
                     qPrintable(harness.prompter.prompts.back().text));

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchWindowServices.h"
+#include "LatenessProbe.h"
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "canserver/ICanCallBack.h"
@@ -91,7 +92,6 @@ long RssKiB()
 }
 
 struct Figures {
-    std::vector<double> lateMs;
     std::vector<long> rssKiB;
 };
 
@@ -129,24 +129,15 @@ int main(int argc, char** argv)
     }
 
     Figures figures;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        figures.lateMs.push_back(std::max(0.0, (now - last) / 1e6 - 10.0));
-        last = now;
-    });
+    orvane::bench::LatenessProbe lateness;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] { figures.rssKiB.push_back(RssKiB()); });
     figures.rssKiB.push_back(RssKiB());
-    tick.start(10);
+    lateness.Start();
     sampler.start(1000);
     QTimer::singleShot(seconds * 1000, &app, [] { QApplication::exit(0); });
     QApplication::exec();
-    const double elapsed = clock.elapsed() / 1000.0;
+    const double elapsed = lateness.Seconds();
 
     long long sent = 0;
     for (const auto& flooder : flooders) sent += flooder->Sent();
@@ -156,15 +147,13 @@ int main(int argc, char** argv)
         shown += selection.FindPort(port)->findChild<QListWidget*>()->count();
     selection.CloseAllPorts();
 
-    std::vector<double> late = figures.lateMs;
-    std::sort(late.begin(), late.end());
-    const double p99 = late.empty() ? 0 : late[std::min(late.size() - 1, late.size() * 99 / 100)];
-    const double maxLate = late.empty() ? 0 : late.back();
+    const double p99 = lateness.P99Ms();
+    const double maxLate = lateness.MaxMs();
     const auto [minRss, maxRss] = std::minmax_element(figures.rssKiB.begin(), figures.rssKiB.end());
     std::printf("window_flood_bench: %d ports flooded for %.1f s\n", static_cast<int>(ports.size()), elapsed);
     std::printf("  frames written by the flooders: %lld (%.0f frames/s)\n", sent, sent / elapsed);
-    std::printf("  10 ms timer ticks: %zu, lateness p99 %.2f ms, max %.2f ms (target < 50 ms)\n", late.size(),
-                p99, maxLate);
+    std::printf("  10 ms timer ticks: %zu, lateness p99 %.2f ms, max %.2f ms (target < 50 ms)\n",
+                lateness.Ticks(), p99, maxLate);
     std::printf("  RSS: first %ld KiB, last %ld KiB, min %ld KiB, max %ld KiB\n", figures.rssKiB.front(),
                 figures.rssKiB.back(), *minRss, *maxRss);
     std::printf("  RSS per second (KiB):");

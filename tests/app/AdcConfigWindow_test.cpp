@@ -76,14 +76,7 @@ protected:
     }
 
     // What the port sent or received since the last ClearList, up to a SYNC sent now.
-    QStringList LinesBeforeMarker()
-    {
-        Trigger(*port, {"Bus", "Send SYNC"});
-        EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 080 0 0")));
-        QStringList lines = ListLines(*port);
-        lines.removeIf([](const QString& line) { return line.contains(QStringLiteral(" 080 0 0")); });
-        return lines;
-    }
+    QStringList LinesBeforeMarker() { return LinesBeforeSyncMarker(*port); }
     // The request frames sent to node 5 (" 605 0 8 ..."), in order.
     QStringList RequestsSent(const QString& cobId = QStringLiteral(" 605 "))
     {
@@ -95,11 +88,7 @@ protected:
         return requests;
     }
 
-    void ClearList()
-    {
-        Trigger(*port, {"Data", "Clear messages"});
-        app.prompter.prompts.clear();
-    }
+    void ClearList() { ClearPortList(*port, app.prompter); }
 
     AppHarness app;
     PortWindow* port = nullptr;

@@ -241,6 +241,24 @@ inline bool WaitForLine(QWidget& port, const QString& part)
     return QTest::qWaitFor([&] { return AnyLineContains(port, part); }, kWaitMs);
 }
 
+// What the port listed since its list was last cleared, up to a SYNC sent now (the SYNC left out):
+// every frame sent before the SYNC has been listed by then.
+inline QStringList LinesBeforeSyncMarker(PortWindow& port)
+{
+    Trigger(port, {"Bus", "Send SYNC"});
+    EXPECT_TRUE(WaitForLine(port, QStringLiteral(" 080 0 0")));
+    QStringList lines = ListLines(port);
+    lines.removeIf([](const QString& line) { return line.contains(QStringLiteral(" 080 0 0")); });
+    return lines;
+}
+
+// Empties the port's message list and forgets the boxes shown so far.
+inline void ClearPortList(PortWindow& port, ScriptedPrompter& prompter)
+{
+    Trigger(port, {"Data", "Clear messages"});
+    prompter.prompts.clear();
+}
+
 // Opens a port of that start window and waits for the answer: true once its window is shown,
 // false when it failed (or could not start).
 inline bool OpenPortAndWait(InterfaceSelection& selection, int card, const std::string& name)

@@ -29,21 +29,10 @@ protected:
         return ControlAfterLabel<QLineEdit>(window, label);
     }
 
-    // The list lines up to a SYNC sent now: what the port sent or received before it.
-    QStringList LinesBeforeMarker()
-    {
-        Trigger(*port, {"Bus", "Send SYNC"});
-        EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 080 0 0")));
-        QStringList lines = ListLines(*port);
-        lines.removeIf([](const QString& line) { return line.contains(QStringLiteral(" 080 0 0")); });
-        return lines;
-    }
+    // What the port sent or received since the last ClearList, up to a SYNC sent now.
+    QStringList LinesBeforeMarker() { return LinesBeforeSyncMarker(*port); }
 
-    void ClearList()
-    {
-        Trigger(*port, {"Data", "Clear messages"});
-        app.prompter.prompts.clear();
-    }
+    void ClearList() { ClearPortList(*port, app.prompter); }
 
     AppHarness app;
     PortWindow* port = nullptr;
