@@ -269,7 +269,8 @@ inline bool OpenPortAndWait(InterfaceSelection& selection, int card, const std::
             if (port.toStdString() == name) answer = opened;
         });
     const bool started = selection.OpenPort(card, name);
-    if (started) QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs);
+    // No answer in time counts as a failure below.
+    if (started) (void)QTest::qWaitFor([&] { return answer.has_value(); }, kWaitMs);
     QObject::disconnect(watch);
     return started && answer.value_or(false);
 }

@@ -207,7 +207,8 @@ TEST(SimBus, LastOwnerLettingGoInsideACallbackEndsTheBusAfterTheCallback)
 {
     ReleasingSink::Notes notes;
     {
-        std::shared_ptr<sim::SimBus> bus = sim::SimBus::Acquire("released-by-callback", {{{5, 42}}, false});
+        std::shared_ptr<sim::SimBus> bus =
+            sim::SimBus::Acquire("released-by-callback", {.nodes = {{5, 42}}, .pacing = false});
         bus->Attach(125000, std::make_shared<ReleasingSink>(bus, notes));  // the boot-up reaches the sink
     }
     notes.handedOver.store(true);
