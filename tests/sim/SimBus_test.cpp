@@ -207,8 +207,10 @@ TEST(SimBus, LastOwnerLettingGoInsideACallbackEndsTheBusAfterTheCallback)
 {
     ReleasingSink::Notes notes;
     {
-        std::shared_ptr<sim::SimBus> bus =
-            sim::SimBus::Acquire("released-by-callback", {.nodes = {{5, 42}}, .pacing = false});
+        sim::SimBus::Config config;
+        config.nodes = {{5, 42}};
+        config.pacing = false;
+        std::shared_ptr<sim::SimBus> bus = sim::SimBus::Acquire("released-by-callback", config);
         bus->Attach(125000, std::make_shared<ReleasingSink>(bus, notes));  // the boot-up reaches the sink
     }
     notes.handedOver.store(true);
