@@ -143,6 +143,19 @@ inline QPushButton* FindButton(QWidget& window, const QString& text)
     return nullptr;
 }
 
+// The lowest button with this text: a window's own button, below any small one of the same text
+// beside a field (the exceed counter's "Read").
+inline QPushButton* MainButton(QWidget& window, const QString& text)
+{
+    QPushButton* found = nullptr;
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == text &&
+            (found == nullptr || button->mapTo(&window, QPoint()).y() > found->mapTo(&window, QPoint()).y()))
+            found = button;
+    }
+    return found;
+}
+
 inline void Click(QWidget& window, const QString& text)
 {
     QPushButton* button = FindButton(window, text);

@@ -52,17 +52,6 @@ protected:
     std::vector<Prompt>& Prompts() { return app->prompter.prompts; }
 
     // The lowest button with this text (the window's own row, below any small one of the same name).
-    static QPushButton* MainButton(QWidget& window, const QString& text)
-    {
-        QPushButton* found = nullptr;
-        for (QPushButton* button : window.findChildren<QPushButton*>()) {
-            if (button->text() == text && (found == nullptr || button->mapTo(&window, QPoint()).y() >
-                                                                   found->mapTo(&window, QPoint()).y())) {
-                found = button;
-            }
-        }
-        return found;
-    }
     static void Press(QWidget& window, const QString& text)
     {
         QPushButton* button = MainButton(window, text);

@@ -186,4 +186,32 @@ TEST_F(VirtualCanWindowTest, TovaConfigurationReadsWritesAndSavesTheNodeInAnothe
 }
 
 }  // namespace
+// The window limits and the values held in EEPROM are read whole from the node in the other process.
+TEST_F(VirtualCanWindowTest, WindowLimitsAndEepromValuesReadTheNodeInAnotherProcess)
+{
+    struct Row {
+        const char* entry;
+        const char* title;
+        const char* success;
+    };
+    const Row rows[] = {
+        {"Window values...", "Window Upper and Lower Limit Values",
+         "All window values have been successfully read from the TOVA"},
+        {"Values in EEPROM...", "Values held in EEPROM",
+         "All  values have been successfully read from the TOVA"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        app.prompter.prompts.clear();
+        Trigger(*port, {"TOVA", row.entry});
+        QWidget* window = FindWindow(QString::fromUtf8(row.title));
+        ASSERT_NE(window, nullptr);
+        ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Node ID (dec.):"))
+            ->setText(QStringLiteral("5"));
+        QTest::mouseClick(MainButton(*window, QStringLiteral("Read")), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !app.prompter.prompts.empty(); }, kWaitMs));
+        EXPECT_EQ(app.prompter.prompts[0].text, QString::fromUtf8(row.success));
+    }
+}
+
 }  // namespace orvane::test
