@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -21,6 +22,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeaderLine = "Gain Register,25mV,55mV,100mV,1V,2.5V,5V";
 constexpr std::string_view kSeparatorLine = "-------------,----,----,-----,--,----,--";
 constexpr std::string_view kCellBlanks = " \t\r\n";
+constexpr std::uintmax_t kMaxCalibrationFileBytes = 1024 * 1024;
 
 // The ranges as number and unit, by range code.
 struct RangeUnit {
@@ -126,8 +128,29 @@ CalibrationFileRead ReadCalibrationTable(std::istream& in)
     return read;
 }
 
+namespace {
+
+// Why the file at path is not read: only a regular file of at most kMaxCalibrationFileBytes is (a
+// FIFO would hold up the window thread, a huge file fill the memory). Empty when it is read.
+std::string ReadRefusal(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error) return error.message();
+    if (std::filesystem::is_directory(status)) return "a folder, not a regular file";
+    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) return error.message();
+    if (size > kMaxCalibrationFileBytes) return "larger than 1 MiB, too large for a calibration file";
+    return {};
+}
+
+}  // namespace
+
 CalibrationFileRead ReadCalibrationFile(const std::string& path)
 {
+    const std::string refusal = ReadRefusal(path);
+    if (!refusal.empty()) return {"Could not open file for reading\n" + path + ": " + refusal, {}};
     std::ifstream in(path, std::ios::binary);
     if (!in) return {"Could not open file for reading\n" + path + ": " + Reason(), {}};
     CalibrationFileRead read = ReadCalibrationTable(in);

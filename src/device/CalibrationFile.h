@@ -54,7 +54,8 @@ std::optional<int> HeaderCellRange(std::string_view cell);
 
 // Reads a calibration table from text. A text without header line gives an error.
 CalibrationFileRead ReadCalibrationTable(std::istream& in);
-// Reads the file at path (an error when it cannot be opened or read).
+// Reads the file at path: an error when it cannot be opened or read, or is no regular file of at
+// most 1 MiB (a FIFO or a device is never opened).
 CalibrationFileRead ReadCalibrationFile(const std::string& path);
 
 // The file's text for these fields, or nothing when a field cannot be written (see why below).

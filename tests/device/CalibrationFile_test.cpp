@@ -185,7 +185,14 @@ TEST_F(CalibrationFileTest, FilesThatCannotBeReadOrWrittenSaySo)
     EXPECT_TRUE(Sets(read.update).empty());
 
     const std::string folderAsFile = Path("");
-    EXPECT_FALSE(ReadCalibrationFile(folderAsFile).Ok());
+    EXPECT_EQ(ReadCalibrationFile(folderAsFile).error,
+              "Could not open file for reading\n" + folderAsFile + ": a folder, not a regular file");
+    const std::string huge = Path("huge.csv");
+    Write(huge, "Gain Register,25mV\n#1,1\n" + std::string(1024 * 1024, '\n'));
+    EXPECT_EQ(ReadCalibrationFile(huge).error, "Could not open file for reading\n" + huge +
+                                                   ": larger than 1 MiB, too large for a calibration file");
+    EXPECT_EQ(ReadCalibrationFile("/dev/null").error,
+              "Could not open file for reading\n/dev/null: not a regular file");
 
     CalibrationTexts fields;
     const std::string noFolder = Path("no/such/folder.tcc");
