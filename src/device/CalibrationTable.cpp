@@ -4,14 +4,6 @@
 
 namespace orvane {
 
-int RangeCodeOfColumn(int column)
-{
-    for (int code = 0; code < tova::kRangeCodes; ++code) {
-        if (tova::kRangeColumn[code] == column) return code;
-    }
-    return -1;
-}
-
 FieldValue ReadConstantField(std::string_view text)
 {
     return ReadField(

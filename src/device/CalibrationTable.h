@@ -34,26 +34,10 @@ inline constexpr int kCalibrationRows = tova::kConstantsPerRange;
 inline constexpr std::array<std::string_view, kCalibrationColumns> kCalibrationHeadings = {
     "25mV", "55mV", "100mV", "1V", "2.5V", "5V"};
 
-// Columns in the order the node is visited: by range code, 0 first.
-inline constexpr std::array<int, kCalibrationColumns> kCalibrationVisitOrder = {
-    tova::kRangeColumn[0], tova::kRangeColumn[1], tova::kRangeColumn[2],
-    tova::kRangeColumn[3], tova::kRangeColumn[4], tova::kRangeColumn[5]};
-
-// The range code of a column, and the column of a range code.
-int RangeCodeOfColumn(int column);
+// The column of a range code.
 constexpr int ColumnOfRangeCode(int rangeCode)
 {
     return tova::kRangeColumn[rangeCode];
-}
-
-// Entries of a column: its constants (sub-index = row + 1) and its erase entry (sub-index 0).
-constexpr std::uint16_t ConstantsIndexOfColumn(int column)
-{
-    return static_cast<std::uint16_t>(tova::kCalibrationConstants + column);
-}
-constexpr std::uint16_t EraseIndexOfColumn(int column)
-{
-    return static_cast<std::uint16_t>(tova::kCalibrationErase + column);
 }
 
 // Which ranges are chosen, by column.

@@ -36,15 +36,15 @@ std::optional<bool> EnableWrite(SdoClient& sdo, int nodeId, std::stop_token stop
 }
 
 // The write enable, then the constant; nothing once stopped.
-std::optional<bool> WriteConstant(SdoClient& sdo, int nodeId, int column, int row, std::int32_t value,
+std::optional<bool> WriteConstant(SdoClient& sdo, int nodeId, int rangeCode, int row, std::int32_t value,
                                   std::stop_token stop)
 {
     const std::optional<bool> enabled = EnableWrite(sdo, nodeId, stop);
     if (!enabled || !*enabled) return enabled;
     if (stop.stop_requested()) return std::nullopt;
-    const SdoResult result = sdo.Download(nodeId, ConstantsIndexOfColumn(column), ConstantSubIndex(row),
-                                          PackLittleEndian(static_cast<std::uint32_t>(value)), kConstantBytes,
-                                          kNoSizeIndication, stop);
+    const SdoResult result = sdo.Download(
+        nodeId, tova::CalibrationConstantsIndex(rangeCode), ConstantSubIndex(row),
+        PackLittleEndian(static_cast<std::uint32_t>(value)), kConstantBytes, kNoSizeIndication, stop);
     if (stop.stop_requested()) return std::nullopt;
     return result.Ok();
 }
@@ -59,11 +59,12 @@ bool AnyRange(const RangeSelection& ranges)
 std::vector<ConstantWrite> PlanConstantWrites(const RangeSelection& ranges, const CalibrationTexts& fields)
 {
     std::vector<ConstantWrite> plan;
-    for (int column : kCalibrationVisitOrder) {
+    for (int code = 0; code < tova::kRangeCodes; ++code) {
+        const int column = ColumnOfRangeCode(code);
         if (!ranges[column]) continue;
         for (int row = 0; row < kCalibrationRows; ++row) {
             const FieldValue value = ReadConstantField(fields[column][row]);
-            if (value.state != FieldValue::State::Empty) plan.push_back({column, row, value});
+            if (value.state != FieldValue::State::Empty) plan.push_back({code, column, row, value});
         }
     }
     return plan;
@@ -73,12 +74,13 @@ void ReadCalibration(SdoClient& sdo, int nodeId, const RangeSelection& ranges, C
                      std::stop_token stop)
 {
     CalibrationReport report{CalibrationOperation::Read, AnyRange(ranges), 0, {}};
-    for (int column : kCalibrationVisitOrder) {
+    for (int code = 0; code < tova::kRangeCodes; ++code) {
+        const int column = ColumnOfRangeCode(code);
         if (!ranges[column]) continue;
         for (int row = 0; row < kCalibrationRows; ++row) {
             if (stop.stop_requested()) return;
             const SdoResult result =
-                sdo.Upload(nodeId, ConstantsIndexOfColumn(column), ConstantSubIndex(row), stop);
+                sdo.Upload(nodeId, tova::CalibrationConstantsIndex(code), ConstantSubIndex(row), stop);
             if (stop.stop_requested()) return;
             std::optional<std::int32_t> value;
             if (result.Ok()) {
@@ -104,7 +106,7 @@ void WriteCalibration(SdoClient& sdo, int nodeId, const RangeSelection& ranges,
             continue;
         }
         const std::optional<bool> done =
-            WriteConstant(sdo, nodeId, write.column, write.row, write.value.value, stop);
+            WriteConstant(sdo, nodeId, write.rangeCode, write.row, write.value.value, stop);
         if (!done) return;
         if (!*done) ++report.failed;
     }
@@ -115,11 +117,11 @@ void EraseCalibration(SdoClient& sdo, int nodeId, const RangeSelection& ranges, 
                       std::stop_token stop)
 {
     CalibrationReport report{CalibrationOperation::Erase, AnyRange(ranges), 0, {}};
-    for (int column : kCalibrationVisitOrder) {
-        if (!ranges[column]) continue;
+    for (int code = 0; code < tova::kRangeCodes; ++code) {
+        if (!ranges[ColumnOfRangeCode(code)]) continue;
         std::optional<bool> done = EnableWrite(sdo, nodeId, stop);
         if (done && *done)
-            done = SendByte(sdo, nodeId, EraseIndexOfColumn(column), 0, tova::kEraseByte, stop);
+            done = SendByte(sdo, nodeId, tova::CalibrationEraseIndex(code), 0, tova::kEraseByte, stop);
         if (!done) return;
         if (!*done) ++report.failed;
     }

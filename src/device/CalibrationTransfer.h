@@ -54,6 +54,7 @@ public:
 
 // One field of a write: its place and what its text holds (never Empty).
 struct ConstantWrite {
+    int rangeCode = 0;
     int column = 0;
     int row = 0;
     FieldValue value;
