@@ -25,6 +25,7 @@
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
 #include "device/widgets/AdcConfigDialog.h"
+#include "device/widgets/CalibrationDialog.h"
 #include "device/widgets/DeltaValuesDialog.h"
 #include "device/widgets/EepromValuesDialog.h"
 #include "device/widgets/WindowLimitsDialog.h"
@@ -177,6 +178,8 @@ void PortWindow::ConnectNodeMenu()
     connect(menu_.deltaValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::DeltaValues); });
     connect(menu_.windowValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WindowLimits); });
     connect(menu_.eepromValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::EepromValues); });
+    connect(menu_.calibrationConstants, &QAction::triggered, this,
+            [this] { OpenChild(ChildWindow::Calibration); });
     connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
     connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
 }
@@ -424,6 +427,10 @@ void PortWindow::RegisterChildWindows()
         [this] { return std::make_unique<EepromValuesDialog>(this, *session_, *services_.prompter); });
     add(ChildWindow::AdcConfig,
         [this] { return std::make_unique<AdcConfigDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::Calibration, [this] {
+        return std::make_unique<CalibrationDialog>(this, *session_, *services_.prompter,
+                                                   *services_.fileDialogs);
+    });
 }
 
 void PortWindow::ScheduleListRefresh()

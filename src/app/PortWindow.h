@@ -53,6 +53,7 @@ enum class ChildWindow {
     WindowLimits,
     EepromValues,
     AdcConfig,
+    Calibration,
 };
 
 class PortWindow : public QMainWindow {

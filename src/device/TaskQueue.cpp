@@ -25,7 +25,8 @@ void TaskQueue::Run(std::stop_token stop)
         Job job;
         {
             std::unique_lock lock(mutex_);
-            if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); })) return;
+            // A stop drops the jobs still waiting, even when the wait saw one.
+            if (!wake_.wait(lock, stop, [this] { return !queue_.empty(); }) || stop.stop_requested()) return;
             job = std::move(queue_.front());
             queue_.pop_front();
         }

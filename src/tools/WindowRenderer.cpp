@@ -30,13 +30,14 @@ public:
     PromptAnswer Ask(const QString& caption, const QString& text, PromptButtons buttons, QWidget*) override
     {
         std::fprintf(stderr, "[%s] %s\n", qPrintable(caption), qPrintable(text));
-        return buttons == PromptButtons::YesNo ? PromptAnswer::No : PromptAnswer::Ok;
+        return buttons != PromptButtons::Ok ? PromptAnswer::No : PromptAnswer::Ok;
     }
 };
 
 class NoFileDialogs : public FileDialogs {
 public:
     QString ChooseLogFile(QWidget*) override { return {}; }
+    QString ChooseCalibrationFile(QWidget*, CalibrationFileUse) override { return {}; }
 };
 
 bool WaitUntil(const std::function<bool()>& done, int milliseconds)
@@ -96,6 +97,7 @@ bool SaveChildWindows(PortWindow& port, const QDir& folder)
         {ChildWindow::WindowLimits, QStringLiteral("window-limits-window.png")},
         {ChildWindow::EepromValues, QStringLiteral("eeprom-values-window.png")},
         {ChildWindow::AdcConfig, QStringLiteral("tova-configuration-window.png")},
+        {ChildWindow::Calibration, QStringLiteral("calibration-constants-window.png")},
     };
     bool saved = true;
     for (const auto& [kind, name] : children) {
@@ -158,6 +160,12 @@ bool RenderWindows(const QString& folderName)
         const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);
         fileDialog->show();
         saved = Save(*fileDialog, folder, QStringLiteral("select-log-file-dialog.png")) && saved;
+    }
+    {
+        const std::unique_ptr<QFileDialog> fileDialog =
+            QtFileDialogs::MakeCalibrationFileDialog(&port, CalibrationFileUse::Open);
+        fileDialog->show();
+        saved = Save(*fileDialog, folder, QStringLiteral("select-calibration-file-dialog.png")) && saved;
     }
     selection.CloseAllPorts();
     return saved && up;

@@ -9,11 +9,16 @@ class QWidget;
 
 namespace orvane {
 
+// Whether a calibration file is to be read or written.
+enum class CalibrationFileUse { Open, Save };
+
 class FileDialogs {
 public:
     virtual ~FileDialogs() = default;
     // The log file's save dialog ("Select log file"); empty when the user cancels.
     virtual QString ChooseLogFile(QWidget* owner) = 0;
+    // The calibration file's open or save dialog ("Select file"); empty when the user cancels.
+    virtual QString ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use) = 0;
 };
 
 }  // namespace orvane

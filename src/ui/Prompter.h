@@ -11,7 +11,8 @@ class QWidget;
 
 namespace orvane {
 
-enum class PromptButtons { Ok, YesNo };
+// YesNoDefaultNo: Yes and No with No the default button (the irreversible questions).
+enum class PromptButtons { Ok, YesNo, YesNoDefaultNo };
 enum class PromptAnswer { Ok, Yes, No };
 
 class Prompter {

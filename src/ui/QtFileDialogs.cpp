@@ -22,11 +22,39 @@ std::unique_ptr<QFileDialog> QtFileDialogs::MakeLogFileDialog(QWidget* owner)
     return dialog;
 }
 
+std::unique_ptr<QFileDialog> QtFileDialogs::MakeCalibrationFileDialog(QWidget* owner, CalibrationFileUse use)
+{
+    auto dialog = std::make_unique<QFileDialog>(owner, QStringLiteral("Select file"), QDir::homePath());
+    const bool save = use == CalibrationFileUse::Save;
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
+                       QFileDialog::DontConfirmOverwrite);
+    QStringList filters = {QStringLiteral("TOVA Calibration Constants Files (.tcc) (*.tcc)")};
+    if (!save) filters.append(QStringLiteral("Comma Separated Variable Files (.csv) (*.csv)"));
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.front());
+    return dialog;
+}
+
+namespace {
+
+QString ChosenFile(QFileDialog& dialog)
+{
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
+}  // namespace
+
 QString QtFileDialogs::ChooseLogFile(QWidget* owner)
 {
-    const std::unique_ptr<QFileDialog> dialog = MakeLogFileDialog(owner);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
-    return dialog->selectedFiles().front();
+    return ChosenFile(*MakeLogFileDialog(owner));
+}
+
+QString QtFileDialogs::ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use)
+{
+    return ChosenFile(*MakeCalibrationFileDialog(owner, use));
 }
 
 }  // namespace orvane

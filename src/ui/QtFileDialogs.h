@@ -14,9 +14,14 @@ namespace orvane {
 class QtFileDialogs : public FileDialogs {
 public:
     QString ChooseLogFile(QWidget* owner) override;
+    QString ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use) override;
 
     // The "Select log file" save dialog, set up but not shown.
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);
+    // The calibration file's "Select file" dialog, set up but not shown: saving offers ".tcc"
+    // files, opening ".tcc" (chosen first) and ".csv" files. No suffix is added to a typed name,
+    // and an existing file is replaced without asking.
+    static std::unique_ptr<QFileDialog> MakeCalibrationFileDialog(QWidget* owner, CalibrationFileUse use);
 };
 
 }  // namespace orvane

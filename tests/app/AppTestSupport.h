@@ -43,6 +43,7 @@ struct Prompt {
     QString caption;
     QString text;
     QWidget* owner = nullptr;
+    PromptButtons buttons = PromptButtons::Ok;
 };
 
 // Records every box and answers from a script (Yes, or OK, when the script is empty).
@@ -51,7 +52,7 @@ public:
     PromptAnswer Ask(const QString& caption, const QString& text, PromptButtons buttons,
                      QWidget* owner) override
     {
-        prompts.push_back({caption, text, owner});
+        prompts.push_back({caption, text, owner, buttons});
         // What happens while the box is open (its event loop runs other requests).
         if (whileOpen) std::exchange(whileOpen, nullptr)();
         if (buttons == PromptButtons::Ok) return PromptAnswer::Ok;
@@ -72,8 +73,15 @@ public:
         ++calls;
         return chosen;
     }
+    QString ChooseCalibrationFile(QWidget*, CalibrationFileUse use) override
+    {
+        ++calls;
+        calibrationUses.push_back(use);
+        return chosen;
+    }
     QString chosen;
     int calls = 0;
+    std::vector<CalibrationFileUse> calibrationUses;
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a

@@ -1,9 +1,12 @@
-// The "SDO Client", "Write PDO", "Delta Values" and "TOVA Configuration" windows over a real multi-process
+// The "SDO Client", "Write PDO", "Delta Values", "TOVA Configuration" and "Calibration Constants"
+// windows over a real multi-process
 // bus: the "NICAN+" family bound to the virtualcan plugin, and a simulated TOVA node running as
 // orvane-simnode in a process of its own. The bus has its own TCP port on the loopback interface, so other
 // tests on the default port cannot disturb it.
 #include <unistd.h>
+#include <QCheckBox>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "app/AppTestSupport.h"
 #include "canserver/qtbus/QtBusServer.h"
@@ -212,6 +215,71 @@ TEST_F(VirtualCanWindowTest, WindowLimitsAndEepromValuesReadTheNodeInAnotherProc
         ASSERT_TRUE(QTest::qWaitFor([&] { return !app.prompter.prompts.empty(); }, kWaitMs));
         EXPECT_EQ(app.prompter.prompts[0].text, QString::fromUtf8(row.success));
     }
+}
+
+// Reads the 1V constants of the node in the other process, saves them, loads them back from the
+// file and writes #3 back: the write enable, then the constant.
+TEST_F(VirtualCanWindowTest, CalibrationConstantsReadSavedLoadedAndWrittenBack)
+{
+    ControlAfterLabel<QComboBox>(*port, QStringLiteral("Node IDs:"))->setEditText(QStringLiteral("5"));
+    port->ReleaseCalibration();
+    Trigger(*port, {"TOVA", "Calibration Constants..."});
+    QWidget* window = FindWindow(QStringLiteral("Calibration Constants"));
+    ASSERT_NE(window, nullptr);
+    QCheckBox* range = nullptr;
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        if (box->text() == QStringLiteral("1V")) range = box;
+    }
+    ASSERT_NE(range, nullptr);
+    QTest::mouseClick(range, Qt::LeftButton, {}, QPoint(4, range->height() / 2));
+    QLineEdit* node = ControlAfterLabel<QLineEdit>(*window, QStringLiteral("Node ID (dec.):"));
+    std::vector<QLineEdit*> fields;
+    for (QLineEdit* field : window->findChildren<QLineEdit*>()) {
+        if (field->isEnabled() && field != node) fields.push_back(field);
+    }
+    ASSERT_EQ(fields.size(), 4u);
+    std::sort(fields.begin(), fields.end(), [](QLineEdit* a, QLineEdit* b) { return a->y() < b->y(); });
+    Click(*window, QStringLiteral("Read"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.prompter.prompts.size() == 1; }, kWaitMs));
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Success"));
+    const QString third = fields[2]->text();
+    ASSERT_FALSE(third.isEmpty());
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    app.files.chosen = folder.filePath(QStringLiteral("node5.csv"));
+    const auto fileEntry = [&](const QString& text) {
+        for (QAction* menu : window->findChild<QMenuBar*>()->actions()) {
+            for (QAction* entry : menu->menu()->actions()) {
+                if (entry->text() == text) entry->trigger();
+            }
+        }
+    };
+    fileEntry(QStringLiteral("Save As..."));
+    for (QLineEdit* field : fields) field->clear();
+    fileEntry(QStringLiteral("Open..."));
+    EXPECT_EQ(fields[2]->text(), third);
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+
+    for (int row : {0, 1, 3}) fields[row]->clear();
+    Trigger(*port, {"Data", "Clear messages"});
+    Click(*window, QStringLiteral("Write"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.prompter.prompts.size() == 3; }, kWaitMs));
+    EXPECT_EQ(app.prompter.prompts[2].caption, QStringLiteral("Success"));
+    const auto value = static_cast<std::uint32_t>(third.toInt());
+    const QString constant = QStringLiteral(" 605 0 8 22 03 2b 03 %1 %2 %3 %4")
+                                 .arg(value & 0xFF, 2, 16, QLatin1Char('0'))
+                                 .arg((value >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
+                                 .arg((value >> 16) & 0xFF, 2, 16, QLatin1Char('0'))
+                                 .arg(value >> 24, 2, 16, QLatin1Char('0'));
+    ASSERT_TRUE(WaitForLine(*port, constant));
+    const QStringList lines = ListLines(*port);
+    const auto enable = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral(" 605 0 8 22 00 2d 00 a5 00 00 00"));
+    });
+    const auto written = std::find_if(lines.begin(), lines.end(),
+                                      [&](const QString& line) { return line.contains(constant); });
+    EXPECT_LT(enable - lines.begin(), written - lines.begin()) << "the write enable comes first";
 }
 
 }  // namespace orvane::test
