@@ -33,7 +33,8 @@ SdoExchange SdoChannel::Transact(PortConnection& port, CanFrame request, const F
 bool SdoChannel::TakeTurn(std::stop_token stop)
 {
     std::unique_lock lock(turnMutex_);
-    if (!turnFree_.wait(lock, stop, [this] { return !busy_; })) return false;
+    // A stop that came before a free turn also counts: the caller asked for nothing to be sent.
+    if (!turnFree_.wait(lock, stop, [this] { return !busy_; }) || stop.stop_requested()) return false;
     busy_ = true;
     return true;
 }

@@ -273,5 +273,16 @@ TEST(SdoClient, StoppedCallerDoesNotWaitOutAnotherCallersTransaction)
     EXPECT_EQ(SdoClient(p.port, std::chrono::milliseconds(1)).Upload(5, 0x1000, 0).outcome,
               Outcome::TimedOut);
 }
+
+// A caller stopped before it asks sends nothing, even when the channel is free.
+TEST(SdoClient, CallerStoppedBeforeAskingSendsNothing)
+{
+    test::FakeCanopenPort p;
+    SdoClient client(p.port, std::chrono::seconds(30));
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_EQ(client.Upload(5, 0x1000, 0, stop.get_token()).outcome, Outcome::Cancelled);
+    EXPECT_TRUE(p.server->Writes().empty());
+}
 }  // namespace
 }  // namespace orvane
