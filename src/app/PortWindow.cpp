@@ -27,6 +27,7 @@
 #include "device/widgets/AdcConfigDialog.h"
 #include "device/widgets/DeltaValuesDialog.h"
 #include "device/widgets/EepromValuesDialog.h"
+#include "device/widgets/NodeConfigDialog.h"
 #include "device/widgets/WindowLimitsDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
@@ -177,6 +178,8 @@ void PortWindow::ConnectNodeMenu()
     connect(menu_.deltaValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::DeltaValues); });
     connect(menu_.windowValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WindowLimits); });
     connect(menu_.eepromValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::EepromValues); });
+    connect(menu_.exportConfiguration, &QAction::triggered, this, [this] { NodeConfigWindow().Export(); });
+    connect(menu_.importConfiguration, &QAction::triggered, this, [this] { NodeConfigWindow().Import(); });
     connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
     connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
 }
@@ -394,6 +397,12 @@ void PortWindow::OpenChild(ChildWindow kind)
     children_.Open(static_cast<int>(kind));
 }
 
+NodeConfigDialog& PortWindow::NodeConfigWindow()
+{
+    OpenChild(ChildWindow::NodeConfig);
+    return *static_cast<NodeConfigDialog*>(children_.Find(static_cast<int>(ChildWindow::NodeConfig)));
+}
+
 void PortWindow::RegisterChildWindows()
 {
     const auto add = [this](ChildWindow kind, ChildWindows::Factory factory) {
@@ -424,6 +433,10 @@ void PortWindow::RegisterChildWindows()
         [this] { return std::make_unique<EepromValuesDialog>(this, *session_, *services_.prompter); });
     add(ChildWindow::AdcConfig,
         [this] { return std::make_unique<AdcConfigDialog>(this, *session_, *services_.prompter); });
+    add(ChildWindow::NodeConfig, [this] {
+        return std::make_unique<NodeConfigDialog>(this, *session_, *services_.prompter,
+                                                  *services_.fileDialogs);
+    });
 }
 
 void PortWindow::ScheduleListRefresh()

@@ -39,6 +39,7 @@ class QListWidget;
 namespace orvane {
 
 class InterfaceSelection;
+class NodeConfigDialog;
 class TimedSync;
 
 // The child windows of a port window.
@@ -53,6 +54,7 @@ enum class ChildWindow {
     WindowLimits,
     EepromValues,
     AdcConfig,
+    NodeConfig,
 };
 
 class PortWindow : public QMainWindow {
@@ -99,6 +101,8 @@ private:
     void WatchConnection();
     void InitialiseMenuState();
     void RegisterChildWindows();
+    // The "Node Configuration" window, opened.
+    NodeConfigDialog& NodeConfigWindow();
 
     void RequestClose();
     void Reinitialise();
