@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "device/DeltaValuesTable.h"
@@ -12,8 +13,8 @@ namespace orvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> kSectionNames = {"adc", "delta", "upper-limit", "lower-limit",
-                                                           "eeprom"};
+constexpr std::array<std::string_view, 6> kSectionNames = {"adc",         "delta",  "upper-limit",
+                                                           "lower-limit", "eeprom", "calibration"};
 
 // The keys of the EEPROM window's items, in its table order; empty for the read-only one.
 constexpr std::array<std::string_view, kEepromItemCount> kEepromKeys = {
@@ -97,6 +98,20 @@ std::vector<ConfigEntry> MakeEntries()
     AddTable(
         entries, EepromValuesTable(), [](std::size_t) { return ConfigSection::Eeprom; },
         [](std::size_t i) { return std::string(kEepromKeys[i]); });
+    // "100mV #1": constant 1 of the 100mV range; ranges in range-code order.
+    for (int code = 0; code < tova::kRangeCodes; ++code) {
+        for (int row = 1; row <= tova::kConstantsPerRange; ++row) {
+            ConfigEntry entry;
+            entry.section = ConfigSection::Calibration;
+            entry.key = std::string(tova::kRangeNames[code]) + " #" + std::to_string(row);
+            entry.item = {tova::CalibrationConstantsIndex(code), static_cast<std::uint8_t>(row),
+                          ItemKind::Limit, false};
+            entry.range = {std::numeric_limits<std::int32_t>::min(),
+                           std::numeric_limits<std::int32_t>::max()};
+            entry.calibration = true;
+            entries.push_back(std::move(entry));
+        }
+    }
     return entries;
 }
 

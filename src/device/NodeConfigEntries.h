@@ -1,7 +1,8 @@
 // The entries of a TOVA node that a node configuration file holds, in the order they are read and
 // written: the ADC configuration (the four lists of the "TOVA Configuration" window), the 64 delta
 // thresholds, the 128 window limits and the 21 writable settings of the "Values held in EEPROM"
-// window. Each entry names its section and key in the file ("delta" / "ch05"), its object
+// window, and, only where asked for, the 24 ADC calibration constants (four per range, the ranges
+// in range-code order). Each entry names its section and key in the file ("delta" / "ch05"), its object
 // dictionary entry, the values it may hold and how it is read and written: the rules are those of
 // the window that shows it (the item tables, AdcConfigLists), never copies of them.
 //
@@ -23,7 +24,7 @@
 
 namespace orvane {
 
-enum class ConfigSection { Adc, Delta, UpperLimit, LowerLimit, Eeprom };
+enum class ConfigSection { Adc, Delta, UpperLimit, LowerLimit, Eeprom, Calibration };
 
 struct ConfigEntry {
     ConfigSection section = ConfigSection::Adc;
@@ -33,13 +34,17 @@ struct ConfigEntry {
     // The window table whose rules decode its answers and send its writes; none for an ADC list.
     const ParameterTable* table = nullptr;
     std::optional<AdcList> adcList;  // an ADC list: read and written as its window does
+    // A calibration constant: signed 32 bits, written without size indication, each write after
+    // the write enable (0xA5 to 0x2D00); it cannot be undone on the node.
+    bool calibration = false;
     // "delta.ch05": how reports and differences name the entry.
     std::string Name() const;
 };
 
 // Every entry, in file and transfer order.
 std::span<const ConfigEntry> ConfigEntries();
-// The section's name in the file: "adc", "delta", "upper-limit", "lower-limit", "eeprom".
+// The section's name in the file: "adc", "delta", "upper-limit", "lower-limit", "eeprom",
+// "calibration".
 std::string_view SectionName(ConfigSection section);
 // The position of section.key in ConfigEntries(), or nothing.
 std::optional<std::size_t> FindConfigEntry(ConfigSection section, std::string_view key);

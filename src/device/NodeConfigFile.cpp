@@ -34,6 +34,9 @@ constexpr SectionNote kSectionNotes[] = {
     {ConfigSection::UpperLimit, "# Upper window limits in µV, -5000000..5000000, per channel"},
     {ConfigSection::LowerLimit, "# Lower window limits in µV, -5000000..5000000, per channel"},
     {ConfigSection::Eeprom, "# Settings held in EEPROM: 8-bit 0..255, 16-bit 0..65535, check boxes 0 or 1"},
+    {ConfigSection::Calibration,
+     "# ADC calibration constants, four per range, signed 32 bits; written only when asked for, and never "
+     "undone"},
 };
 
 // Collects the faults of one file.

@@ -22,6 +22,8 @@
 //   [lower-limit]                  # the same
 //   [eeprom]                       # the "Values held in EEPROM" window: 8-bit 0..255,
 //   debounce-timer = 20            # 16-bit 0..65535, check boxes 0..1
+//   [calibration]                  # only in files exported with the calibration constants:
+//   "100mV #1" = 8388608           # constant 1 to 4 of each range, signed 32 bits
 //
 // Every value is a TOML integer in its entry's range; an entry the file leaves out is not touched
 // by an import. Anything else (a syntax error, an unknown section or key, a value of another type

@@ -61,6 +61,10 @@ EntryValue ReadEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::
         read.reason = SdoFailureReason(read.result, sdo.Timeout());
         return read;
     }
+    if (entry.calibration) {
+        read.value = static_cast<std::int32_t>(UnpackLittleEndian(read.result.answer.data() + kSdoValue, 4));
+        return read;
+    }
     const std::uint8_t code = read.result.answer[kSdoValue];
     if (entry.adcList) {
         read.value = AdcListPosition(*entry.adcList, code);
@@ -119,10 +123,29 @@ EntryValue WriteAdcEntry(SdoClient& sdo, int nodeId, AdcList list, std::int32_t 
     return written;
 }
 
+// The write enable, then the constant; the constant is not sent when the enable failed.
+EntryValue WriteCalibrationEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::int32_t value,
+                                 std::stop_token stop)
+{
+    const tova::Entry enable = tova::kCalibrationWriteEnable;
+    EntryValue written;
+    written.result = sdo.Download(nodeId, enable.index, enable.subIndex,
+                                  PackLittleEndian(tova::kWriteEnableByte), enable.size, false, stop);
+    if (!written.result.Ok()) {
+        written.reason = "write enable: " + SdoFailureReason(written.result, sdo.Timeout());
+        return written;
+    }
+    written.result = sdo.Download(nodeId, entry.item.index, entry.item.subIndex,
+                                  PackLittleEndian(static_cast<std::uint32_t>(value)), 4, false, stop);
+    if (!written.result.Ok()) written.reason = SdoFailureReason(written.result, sdo.Timeout());
+    return written;
+}
+
 EntryValue WriteEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry,
                       const ConfigDifference& difference, std::stop_token stop)
 {
     if (entry.adcList) return WriteAdcEntry(sdo, nodeId, *entry.adcList, difference.inFile, stop);
+    if (entry.calibration) return WriteCalibrationEntry(sdo, nodeId, entry, difference.inFile, stop);
     EntryValue written;
     const WriteStep step = DecideWrite(entry.item, std::to_string(difference.inFile), difference.inNode);
     if (step.action != WriteStep::Action::Send) {
@@ -148,21 +171,38 @@ std::string NameOf(const ConfigDifference& difference)
 
 }  // namespace
 
+bool DropCalibration(NodeConfiguration& config)
+{
+    bool held = false;
+    const std::span<const ConfigEntry> entries = ConfigEntries();
+    for (std::size_t i = 0; i < entries.size() && i < config.values.size(); ++i) {
+        if (!entries[i].calibration || !config.values[i]) continue;
+        config.values[i].reset();
+        held = true;
+    }
+    return held;
+}
+
 NodeRead ReadNodeConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop,
-                               const TransferProgress& progress, const NodeConfiguration* wanted)
+                               const TransferProgress& progress, const NodeConfiguration* wanted,
+                               bool calibration)
 {
     NodeRead read;
     read.config = NodeConfiguration::Empty();
     const std::span<const ConfigEntry> entries = ConfigEntries();
+    const auto isWanted = [&](std::size_t i) {
+        if (wanted != nullptr) return wanted->values[i].has_value();
+        return !entries[i].calibration || calibration;
+    };
     int total = 1;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!entries[i].adcList && (wanted == nullptr || wanted->values[i])) ++total;
+        if (!entries[i].adcList && isWanted(i)) ++total;
     }
     Report(progress, "Reading", 1, total);
     ReadIdentityAndAdc(sdo, nodeId, stop, read, wanted);
     int done = 1;
     for (std::size_t i = 0; i < entries.size() && !stop.stop_requested(); ++i) {
-        if (entries[i].adcList || (wanted != nullptr && !wanted->values[i])) continue;
+        if (entries[i].adcList || !isWanted(i)) continue;
         Report(progress, "Reading", ++done, total);
         if (stop.stop_requested()) break;
         const EntryValue value = ReadEntry(sdo, nodeId, entries[i], stop);

@@ -4,8 +4,9 @@
 //
 // Reads and writes follow the windows' own rules: the ADC lists through ReadAdcConfiguration and
 // WriteAdcConfiguration, the other entries through their item table (DecodeAnswer, DecideWrite,
-// the table's write size and size indication). A value the node holds outside its entry's range
-// counts as not read: a file could not hold it.
+// the table's write size and size indication); a calibration constant is written right after the
+// write enable (0xA5 to 0x2D00 sub 0), both without size indication. A value the node holds
+// outside its entry's range counts as not read: a file could not hold it.
 //
 // A transfer that gets no answer (or cannot be sent) ends the run there: the node is taken to be
 // gone, and the entries after it are reported as not read or not attempted, rather than waiting
@@ -40,11 +41,14 @@ struct NodeRead {
     bool Complete() const { return failures.empty() && !cancelled; }
 };
 
-// Reads the identity, the ADC configuration and every other entry, or of those only the entries
-// wanted holds (as a file does).
+// Reads the identity, the ADC configuration and every other entry (the calibration constants
+// only with calibration), or of those only the entries wanted holds (as a file does).
 NodeRead ReadNodeConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop,
                                const TransferProgress& progress = {},
-                               const NodeConfiguration* wanted = nullptr);
+                               const NodeConfiguration* wanted = nullptr, bool calibration = false);
+
+// The configuration without its calibration constants; true when it held any.
+bool DropCalibration(NodeConfiguration& config);
 
 struct ConfigDifference {
     std::size_t entry = 0;  // in ConfigEntries()

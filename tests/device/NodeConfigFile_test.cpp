@@ -35,12 +35,18 @@ NodeConfiguration EdgeConfiguration()
 TEST(NodeConfigEntries, HoldEveryWritableItemOfTheWindowsOnce)
 {
     const std::span<const ConfigEntry> entries = ConfigEntries();
-    EXPECT_EQ(entries.size(), 4u + 64u + 128u + 21u);
+    EXPECT_EQ(entries.size(), 4u + 64u + 128u + 21u + 24u);
     std::set<std::pair<int, int>> seen;
     for (const ConfigEntry& entry : entries) {
         EXPECT_TRUE(seen.insert({entry.item.index, entry.item.subIndex}).second) << entry.Name();
         EXPECT_FALSE(entry.item.readOnly) << entry.Name();
+        EXPECT_EQ(entry.calibration, entry.section == ConfigSection::Calibration) << entry.Name();
     }
+    // Calibration entries follow the column order 25mV, 55mV, 100mV, 1V, 2.5V, 5V.
+    const ConfigEntry& constant = entries[Entry(ConfigSection::Calibration, "2.5V #3")];
+    EXPECT_EQ(constant.item.index, 0x2B04);
+    EXPECT_EQ(constant.item.subIndex, 3);
+    EXPECT_EQ(entries[Entry(ConfigSection::Calibration, "100mV #1")].item.index, 0x2B02);
     const ConfigEntry& upper = entries[Entry(ConfigSection::UpperLimit, "ch63")];
     EXPECT_EQ(upper.item.index, 0x6424);
     EXPECT_EQ(upper.item.subIndex, 64);
@@ -60,6 +66,7 @@ TEST(NodeConfigFile, WhatItWritesReadsBackTheSame)
     EXPECT_EQ(*read.config, config);
     EXPECT_NE(text.find("read-at = 2026-12-13T08:20:07Z"), std::string::npos) << text;
     EXPECT_NE(text.find("ch00 = -5000000"), std::string::npos) << text;
+    EXPECT_NE(text.find("'2.5V #4' = "), std::string::npos) << text;
 }
 
 class NodeConfigFileOnDisk : public test::TempFolderTest {};
@@ -123,6 +130,10 @@ TEST(NodeConfigFile, EveryFaultIsNamedWithFileAndLineAndNothingIsRead)
         {"missing version", "[delta]\nch00 = 1\n", "bad.toml: 'format-version' is missing"},
         {"other version", "format-version = 2\n", "bad.toml:1: 'format-version' must be 1"},
         {"duplicate key", head + "[delta]\nch00 = 1\nch00 = 2\n", "bad.toml:4:"},
+        {"constant beyond 32 bits", head + "[calibration]\n\"1V #2\" = 2147483648\n",
+         "bad.toml:3: 'calibration.1V #2' = 2147483648 is outside -2147483648..2147483647"},
+        {"unknown constant", head + "[calibration]\n\"1V #5\" = 1\n",
+         "bad.toml:3: unknown key 'calibration.1V #5'"},
     };
     for (const FaultCase& c : cases) {
         const ConfigFileRead read = ParseNodeConfiguration(c.text, "bad.toml");

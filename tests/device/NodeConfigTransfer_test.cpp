@@ -69,8 +69,9 @@ NodeConfiguration ChangedFrom(const NodeConfiguration& node)
     NodeConfiguration file = node;
     const std::span<const ConfigEntry> entries = ConfigEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!node.values[i]) continue;
         const ValueRange range = entries[i].range;
-        const std::int32_t was = node.values[i].value_or(range.min);
+        const std::int32_t was = *node.values[i];
         file.values[i] =
             was == range.max ? range.min : std::min<std::int64_t>(range.max, was + 1 + static_cast<int>(i));
     }
@@ -82,7 +83,8 @@ TEST(NodeConfigTransfer, ExportReadsEveryEntryAndTheIdentity)
     Fixture f;
     const NodeRead read = f.Read();
     ASSERT_TRUE(read.Complete()) << read.failures.front();
-    for (const auto& value : read.config.values) EXPECT_TRUE(value.has_value());
+    for (std::size_t i = 0; i < read.config.values.size(); ++i)
+        EXPECT_EQ(read.config.values[i].has_value(), !ConfigEntries()[i].calibration) << i;
     EXPECT_EQ(read.config.identity.nodeId, kNode);
     EXPECT_EQ(read.config.identity.firmware, "V142-0123");
     EXPECT_EQ(read.config.identity.serial, "S005");
@@ -99,7 +101,7 @@ TEST(NodeConfigTransfer, ExportThenImportThroughAFileRoundTripsEveryValue)
     ASSERT_TRUE(file.config.has_value()) << file.errors.front();
 
     const std::vector<ConfigDifference> differences = ConfigDifferences(before.config, *file.config);
-    EXPECT_EQ(differences.size(), ConfigEntries().size());
+    EXPECT_EQ(differences.size(), ConfigEntries().size() - 24);  // all but the calibration constants
     const ImportResult result = ApplyConfigDifferences(f.sdo, kNode, differences, false, {});
     for (const EntryOutcome& entry : result.entries)
         EXPECT_EQ(entry.state, EntryOutcome::State::Verified)
@@ -136,6 +138,35 @@ TEST(NodeConfigTransfer, AFileDifferingInThreeEntriesWritesAndVerifiesExactlyTho
     EXPECT_EQ(f.TakeRequests(), expected);
     EXPECT_EQ(DescribeImport(kNode, result),
               std::vector<std::string>{"Node 5: 3 of 3 entries written and verified; stored in EEPROM"});
+}
+
+TEST(NodeConfigTransfer, CalibrationConstantsAreReadOnlyWhenAskedAndWrittenAfterTheWriteEnable)
+{
+    Fixture f;
+    const NodeRead plain = f.Read();
+    EXPECT_FALSE(plain.config.values[Entry(ConfigSection::Calibration, "1V #3")].has_value());
+    const NodeRead node = ReadNodeConfiguration(f.sdo, kNode, {}, {}, nullptr, true);
+    ASSERT_TRUE(node.Complete()) << node.failures.front();
+    for (const ConfigEntry& entry : ConfigEntries()) {
+        if (entry.calibration) {
+            EXPECT_TRUE(node.config.values[&entry - ConfigEntries().data()].has_value()) << entry.Name();
+        }
+    }
+
+    NodeConfiguration file = node.config;
+    file.values[Entry(ConfigSection::Calibration, "1V #3")] = -123456;
+    f.TakeRequests();
+    const ImportResult result =
+        ApplyConfigDifferences(f.sdo, kNode, ConfigDifferences(node.config, file), false, {});
+    EXPECT_TRUE(result.Complete()) << DescribeImport(kNode, result).front();
+    EXPECT_EQ(f.TakeRequests(),
+              (std::vector<Bytes>{Frame(0x22, 0x2D00, 0, 0xA5), Frame(0x22, 0x2B03, 3, 0xFFFE1DC0),
+                                  Frame(0x40, 0x2B03, 3)}));
+
+    NodeConfiguration dropped = file;
+    EXPECT_TRUE(DropCalibration(dropped));
+    EXPECT_FALSE(DropCalibration(dropped));
+    EXPECT_TRUE(ConfigDifferences(node.config, dropped).empty());
 }
 
 TEST(NodeConfigTransfer, ANodeThatStopsAnsweringHalfwayLeavesAReportOfWhatWasAndWasNotWritten)
