@@ -91,6 +91,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         {{"monitor", "--format", "candump"}, "--format must be"},
         {{"monitor", "--count", "1.5"}, "--count must be a whole number"},
         {{"export", "5"}, "too few arguments"},
+        {{"import", "5", "f.toml", "--calibration"}, "cannot be undone: add --yes"},
+        {{"import", "5", "f.toml", "--yes"}, "--yes goes only with --calibration"},
+        {{"scan", "--calibration"}, "option --calibration does not belong to scan"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -220,6 +223,29 @@ TEST_F(CliTest, ExportThenImportOfAChangedFileWritesOnlyTheDifferences)
     EXPECT_EQ(node["differences"][2]["entry"], "eeprom.debounce-timer");
     for (const Json& difference : node["differences"]) EXPECT_EQ(difference["state"], "verified");
     EXPECT_EQ(TakeDownloads(), 4u);  // three entries and the store
+}
+
+TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
+{
+    const std::string file = Path("cal.toml");
+    ASSERT_EQ(Run({"export", "5", file, "--calibration"}).code, 0);
+    std::string text = Read(file);
+    const std::size_t at = text.find("'1V #3' = ");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, "'1V #3' = -77");
+    WriteFile(file, text);
+    server_->TakeSent(0x605);
+
+    // Without --calibration the constants are left out, and said to be.
+    const Outcome without = Run({"import", "5", file});
+    EXPECT_EQ(without.code, 0);
+    EXPECT_NE(without.err.find("the calibration constants of the file are left out"), std::string::npos);
+    EXPECT_EQ(TakeDownloads(), 0u);
+
+    const Outcome with = Run({"--json", "import", "5", file, "--calibration", "--yes"});
+    EXPECT_EQ(with.code, 0) << with.err;
+    EXPECT_EQ(with.Document()["nodes"][0]["differences"][0]["entry"], "calibration.1V #3");
+    EXPECT_EQ(TakeDownloads(), 2u);  // the write enable and the constant
 }
 
 TEST_F(CliTest, AFaultyFileWritesNothingAndNamesTheLine)

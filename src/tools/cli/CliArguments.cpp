@@ -34,14 +34,17 @@ constexpr std::array<CommandHelp, 7> kCommands = {{
     {"monitor",
      "orvane-cli [global options] monitor [--format \"CAN Layer 2\"|CANopen|TOVA] [--count N] [--seconds S]",
      "Prints every frame on the bus as a decoded line until N lines or S seconds (or Ctrl+C).\n"},
-    {"export", "orvane-cli [global options] export NODE FILE",
+    {"export", "orvane-cli [global options] export NODE FILE [--calibration]",
      "Reads the configuration of a TOVA node (ADC configuration, delta values, window limits, values\n"
-     "held in EEPROM) and writes it to FILE, a TOML node configuration file. Nothing is written\n"
-     "unless every entry could be read.\n"},
-    {"import", "orvane-cli [global options] import NODE[,NODE...] FILE [--dry-run] [--save]",
+     "held in EEPROM; with --calibration also its ADC calibration constants) and writes it to FILE,\n"
+     "a TOML node configuration file. Nothing is written unless every entry could be read.\n"},
+    {"import",
+     "orvane-cli [global options] import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]",
      "Reads FILE and each node, writes the entries whose value differs, reads each back to verify it\n"
      "and, with --save, stores all parameters in the node's EEPROM. A file with any fault writes\n"
-     "nothing. --dry-run only lists the differences (entry, value in node, value in file).\n"},
+     "nothing. --dry-run only lists the differences (entry, value in node, value in file).\n"
+     "The file's calibration constants are left out unless --calibration is given; writing them\n"
+     "cannot be undone, so it also needs --yes (not with --dry-run).\n"},
 }};
 
 constexpr std::string_view kToolHelp =
@@ -62,8 +65,8 @@ constexpr std::string_view kToolHelp =
     "  sdo read NODE INDEX SUB\n"
     "  sdo write NODE INDEX SUB VALUE [--size 1|2|4]\n"
     "  monitor [--format F] [--count N] [--seconds S]\n"
-    "  export NODE FILE                      a TOVA node's configuration to a file\n"
-    "  import NODE[,NODE...] FILE [--dry-run] [--save]\n"
+    "  export NODE FILE [--calibration]      a TOVA node's configuration to a file\n"
+    "  import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]\n"
     "\n"
     "Numbers are decimal or hexadecimal with 0x. The card families and their servers are set in the\n"
     "program's settings file (~/.config/orvane.conf).\n"
@@ -71,7 +74,8 @@ constexpr std::string_view kToolHelp =
 
 constexpr std::array<std::string_view, 7> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
                                                            "--format", "--count", "--seconds"};
-constexpr std::array<std::string_view, 4> kFlags = {"--json", "--dry-run", "--save", "--help"};
+constexpr std::array<std::string_view, 6> kFlags = {"--json",        "--dry-run", "--save",
+                                                    "--calibration", "--yes",     "--help"};
 
 constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {{
     {"start", NmtCommand::Start},
@@ -332,6 +336,7 @@ private:
         if (auto error = Words(2)) return error;
         if (auto error = Node(words_[0])) return error;
         request_.file = words_[1];
+        request_.calibration = Flag("--calibration");
         return std::nullopt;
     }
 
@@ -350,6 +355,11 @@ private:
         request_.dryRun = Flag("--dry-run");
         request_.save = Flag("--save");
         if (request_.dryRun && request_.save) return Fail("--dry-run and --save exclude each other");
+        request_.calibration = Flag("--calibration");
+        const bool yes = Flag("--yes");
+        if (yes && !request_.calibration) return Fail("--yes goes only with --calibration");
+        if (request_.calibration && !yes && !request_.dryRun)
+            return Fail("--calibration writes calibration constants, which cannot be undone: add --yes");
         return std::nullopt;
     }
 

@@ -44,6 +44,7 @@ struct Request {
     std::string file;
     bool dryRun = false;
     bool save = false;
+    bool calibration = false;  // export, import: the calibration constants too
 };
 
 struct UsageError {

@@ -244,7 +244,8 @@ private:
         json_["node"] = node;
         json_["file"] = request_.file;
         SdoClient sdo = Sdo();
-        NodeRead read = ReadNodeConfiguration(sdo, node, env_.stop, Progress(node));
+        NodeRead read =
+            ReadNodeConfiguration(sdo, node, env_.stop, Progress(node), nullptr, request_.calibration);
         for (const std::string& failure : read.failures)
             Fault("node " + std::to_string(node) + ": " + failure);
         if (read.cancelled) Fault("cancelled");
@@ -271,12 +272,16 @@ private:
         json_["command"] = "import";
         json_["file"] = request_.file;
         json_["dryRun"] = request_.dryRun;
-        const ConfigFileRead file = LoadNodeConfiguration(request_.file);
+        ConfigFileRead file = LoadNodeConfiguration(request_.file);
         if (!file.config) {
             for (const std::string& error : file.errors) Fault(error);
             Fault("nothing was written to any node");
             return Finish(kFailure);
         }
+        if (!request_.calibration && DropCalibration(*file.config))
+            env_.err
+                << "orvane-cli: " << request_.file
+                << ": the calibration constants of the file are left out (--calibration --yes writes them)\n";
         json_["nodes"] = Json::array();
         bool complete = true;
         for (int node : request_.nodes) {
