@@ -1,6 +1,7 @@
 // "TOVA" > "Export Node Configuration..." and "Import Node Configuration..." driven by their texts
 // against a simulated TOVA node 5: the file written, the differences listed, the exact frames of
 // an import, and a faulty file that writes nothing.
+#include <QCheckBox>
 #include <QTableWidget>
 #include <fstream>
 
@@ -134,6 +135,49 @@ TEST_F(NodeConfigWindowTest, NoAtTheQuestionWritesNothing)
     EXPECT_EQ(Prompts()[1].text, "Operation cancelled by user request");
     EXPECT_EQ(Table()->rowCount(), 1);
     EXPECT_TRUE(TakeDownloads().empty());
+}
+
+TEST_F(NodeConfigWindowTest, CalibrationConstantsNeedExpertAccessAndTheStrongWarning)
+{
+    Trigger(*port, {"TOVA", "Export Node Configuration..."});
+    QWidget* window = FindWindow(QStringLiteral("Node Configuration"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitPrompts(1));
+    Prompts().clear();
+    QCheckBox* include = nullptr;
+    for (QCheckBox* box : window->findChildren<QCheckBox*>()) {
+        if (box->text() == "Include calibration constants (expert access)") include = box;
+    }
+    ASSERT_NE(include, nullptr);
+    include->setChecked(true);
+
+    // Locked: refused before anything is read.
+    server->TakeSent(0x605);
+    Click(*window, QStringLiteral("Export..."));
+    ASSERT_EQ(Prompts().size(), 1u);
+    EXPECT_EQ(Prompts()[0].caption, "Error");
+    EXPECT_TRUE(server->TakeSent(0x605).empty());
+    Prompts().clear();
+
+    port->Session().Expert().Release();
+    Click(*window, QStringLiteral("Export..."));
+    ASSERT_TRUE(WaitPrompts(1));
+    Prompts().clear();
+    const std::string text = Read(file);
+    const std::size_t at = text.find("'1V #3' = ");
+    ASSERT_NE(at, std::string::npos) << text;
+    Change(text.substr(at, text.find('\n', at) - at), "'1V #3' = -77");
+    TakeDownloads();
+
+    app->prompter.answers = {PromptAnswer::Yes, PromptAnswer::Yes, PromptAnswer::No};
+    Click(*window, QStringLiteral("Import..."));
+    ASSERT_TRUE(WaitPrompts(4));
+    EXPECT_EQ(Prompts()[0].caption, "Question");
+    EXPECT_EQ(Prompts()[1].caption, "!!!VERY STRONG WARNING!!!");
+    EXPECT_EQ(Prompts()[2].text, "Node 5: 1 of 1 entries written and verified");
+    EXPECT_EQ(Prompts()[3].caption, "Question");  // the store, answered No
+    EXPECT_EQ(TakeDownloads(),
+              (std::vector<Frame>{Request(0x22, 0x2D00, 0, 0xA5), Request(0x22, 0x2B03, 3, 0xFFFFFFB3)}));
 }
 
 TEST_F(NodeConfigWindowTest, AFaultyFileWritesNothingAndNamesTheLine)

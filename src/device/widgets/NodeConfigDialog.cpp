@@ -1,5 +1,6 @@
 #include "device/widgets/NodeConfigDialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -51,6 +52,14 @@ QString StateText(const EntryOutcome& outcome)
     return QStringLiteral("not written");
 }
 
+bool ChangesCalibration(const std::vector<ConfigDifference>& differences)
+{
+    for (const ConfigDifference& difference : differences) {
+        if (ConfigEntries()[difference.entry].calibration) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompter& prompter,
@@ -60,6 +69,7 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
       prompter_(prompter),
       files_(files),
       node_(NumberFieldEdit(this, FieldText::Decimal)),
+      calibration_(new QCheckBox(QStringLiteral("Include calibration constants (expert access)"))),
       table_(new QTableWidget(0, 4)),
       status_(new QLabel),
       worker_(*this)
@@ -86,6 +96,7 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
     nodeRow->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(nodeRow);
+    layout->addWidget(calibration_);
     layout->addWidget(new QLabel(QStringLiteral("Entries that differ between the node and the file:")));
     layout->addWidget(table_);
     layout->addWidget(status_);
@@ -96,7 +107,18 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
 void NodeConfigDialog::LoadState()
 {
     node_->setText(QString::fromStdString(InitialNodeText(session_.NodeProposal())));
+    calibration_->setChecked(false);
     table_->setRowCount(0);
+}
+
+std::optional<bool> NodeConfigDialog::CheckedCalibration()
+{
+    if (!calibration_->isChecked()) return false;
+    if (!session_.Expert().Locked()) return true;
+    prompter_.Ask(QStringLiteral("Error"),
+                  QStringLiteral("The calibration constants need expert access\nNothing has been done"),
+                  PromptButtons::Ok, this);
+    return std::nullopt;
 }
 
 std::optional<int> NodeConfigDialog::CheckedNode()
@@ -135,13 +157,15 @@ void NodeConfigDialog::Export()
     if (worker_.Busy()) return;
     const std::optional<int> node = CheckedNode();
     if (!node) return;
+    const std::optional<bool> calibration = CheckedCalibration();
+    if (!calibration) return;
     const QString path = files_.ChooseNodeConfigToSave(this, QStringLiteral("node%1.toml").arg(*node));
     if (path.isEmpty()) return;
     ShowBusy(node);
     worker_.Start<ExportOutcome>(
-        [sdo = session_.MakeSdoClient(), node = *node, file = path.toStdString(),
+        [sdo = session_.MakeSdoClient(), node = *node, file = path.toStdString(), calibration = *calibration,
          progress = Progress(*node)](std::stop_token stop) mutable {
-            NodeRead read = ReadNodeConfiguration(sdo, node, stop, progress);
+            NodeRead read = ReadNodeConfiguration(sdo, node, stop, progress, nullptr, calibration);
             if (!read.Complete()) {
                 return ExportOutcome{false,
                                      QStringLiteral("The configuration of node %1 could not be read:\n%2\n"
@@ -173,9 +197,11 @@ void NodeConfigDialog::Import()
     if (worker_.Busy()) return;
     const std::optional<int> node = CheckedNode();
     if (!node) return;
+    const std::optional<bool> calibration = CheckedCalibration();
+    if (!calibration) return;
     const QString path = files_.ChooseNodeConfigToOpen(this);
     if (path.isEmpty()) return;
-    const ConfigFileRead file = LoadNodeConfiguration(path.toStdString());
+    ConfigFileRead file = LoadNodeConfiguration(path.toStdString());
     if (!file.config) {
         prompter_.Ask(QStringLiteral("Error"),
                       QStringLiteral("The file cannot be imported; nothing was written to the node:\n%1")
@@ -183,6 +209,7 @@ void NodeConfigDialog::Import()
                       PromptButtons::Ok, this);
         return;
     }
+    if (!*calibration) DropCalibration(*file.config);
     table_->setRowCount(0);
     ShowBusy(node);
     worker_.Start<ImportPlan>(
@@ -220,7 +247,14 @@ void NodeConfigDialog::PlanDone(int nodeId, const ImportPlan& plan)
                                  .arg(plan.differences.size())
                                  .arg(nodeId);
     if (prompter_.Ask(QStringLiteral("Question"), question, PromptButtons::YesNo, this) !=
-        PromptAnswer::Yes) {
+            PromptAnswer::Yes ||
+        (ChangesCalibration(plan.differences) &&
+         prompter_.Ask(QStringLiteral("!!!VERY STRONG WARNING!!!"),
+                       QStringLiteral("This will replace the calibration constants listed.\n"
+                                      "This should only be done by an expert.\n"
+                                      "This operation CANNOT be reversed.\n"
+                                      "Are you sure you want to do this?"),
+                       PromptButtons::YesNo, this) != PromptAnswer::Yes)) {
         prompter_.Ask(QStringLiteral("Cancelled"), QStringLiteral("Operation cancelled by user request"),
                       PromptButtons::Ok, this);
         return;

@@ -4,7 +4,9 @@
 // each back to verify it, and offers to store all parameters in EEPROM. What is read, compared,
 // written and said is decided in device/ (NodeConfigFile, NodeConfigTransfer); this window only
 // shows and forwards. Opened by "TOVA" > "Export Node Configuration..." and "Import Node
-// Configuration...", which start the export or the import at once.
+// Configuration...", which start the export or the import at once. The calibration constants go
+// only with "Include calibration constants" ticked and the port's expert access released, and an
+// import that would change any asks again with the calibration window's strong warning.
 //
 // Thread rule: window thread only. Every transfer runs on the worker from a snapshot (node ID, the
 // file's configuration, the differences); progress and results come back through the window's
@@ -21,6 +23,7 @@
 #include "ui/ChildDialog.h"
 #include "ui/WindowWorker.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -55,6 +58,9 @@ private:
     };
 
     std::optional<int> CheckedNode();
+    // Whether the calibration constants go too; nothing after the box that refuses them (ticked
+    // while expert access is locked).
+    std::optional<bool> CheckedCalibration();
     void ExportDone(int nodeId, const ExportOutcome& outcome);
     void PlanDone(int nodeId, const ImportPlan& plan);
     void ImportDone(int nodeId, const ImportResult& result);
@@ -69,6 +75,7 @@ private:
     Prompter& prompter_;
     FileDialogs& files_;
     QLineEdit* node_;
+    QCheckBox* calibration_;
     QTableWidget* table_;
     QLabel* status_;
     std::vector<QPushButton*> starters_;  // Export..., Import...
