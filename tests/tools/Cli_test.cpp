@@ -103,6 +103,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         EXPECT_EQ(outcome.out, "");
     }
     EXPECT_EQ(TakeDownloads(), 0u);
+
+    const Outcome json = Run({"--json", "nmt", "start", "300"});
+    EXPECT_EQ(json.code, 2);
+    EXPECT_EQ(json.Document()["ok"], false);
+    EXPECT_EQ(json.Document()["usageError"], "NODE must be a whole number in 0..127, not 300");
 }
 
 TEST_F(CliTest, HelpForTheToolAndEveryCommand)

@@ -1,5 +1,6 @@
 #include "tools/cli/CliRunner.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -367,6 +368,8 @@ int Run(const std::vector<std::string>& args, const Environment& env)
     const std::variant<Request, UsageError> parsed = ParseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
         env.err << "orvane-cli: " << error->text << "\n" << UsageLine(error->command) << "\n";
+        if (std::find(args.begin(), args.end(), "--json") != args.end())
+            env.out << Json{{"ok", false}, {"usageError", error->text}}.dump(2) << "\n";
         return kUsage;
     }
     const Request& request = std::get<Request>(parsed);
