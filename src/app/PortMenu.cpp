@@ -82,6 +82,9 @@ void BuildTova(QMenuBar& bar, PortMenu& menu)
     menu.windowValues = tova->addAction(QStringLiteral("Window values..."));
     menu.eepromValues = tova->addAction(QStringLiteral("Values in EEPROM..."));
     tova->addSeparator();
+    menu.exportConfiguration = tova->addAction(QStringLiteral("Export Node Configuration..."));
+    menu.importConfiguration = tova->addAction(QStringLiteral("Import Node Configuration..."));
+    tova->addSeparator();
     menu.calibrationConstants = tova->addAction(QStringLiteral("Calibration Constants..."));
     menu.calibrationConstants->setEnabled(false);
 }

@@ -45,6 +45,8 @@ struct PortMenu {
     QAction* deltaValues = nullptr;
     QAction* windowValues = nullptr;
     QAction* eepromValues = nullptr;
+    QAction* exportConfiguration = nullptr;
+    QAction* importConfiguration = nullptr;
     QAction* calibrationConstants = nullptr;
     // "Help"
     QAction* about = nullptr;

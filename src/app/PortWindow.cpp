@@ -28,6 +28,7 @@
 #include "device/widgets/CalibrationDialog.h"
 #include "device/widgets/DeltaValuesDialog.h"
 #include "device/widgets/EepromValuesDialog.h"
+#include "device/widgets/NodeConfigDialog.h"
 #include "device/widgets/WindowLimitsDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
@@ -180,6 +181,8 @@ void PortWindow::ConnectNodeMenu()
     connect(menu_.eepromValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::EepromValues); });
     connect(menu_.calibrationConstants, &QAction::triggered, this,
             [this] { OpenChild(ChildWindow::Calibration); });
+    connect(menu_.exportConfiguration, &QAction::triggered, this, [this] { NodeConfigWindow().Export(); });
+    connect(menu_.importConfiguration, &QAction::triggered, this, [this] { NodeConfigWindow().Import(); });
     connect(menu_.rtrPdo2, &QAction::triggered, this, [this] { SendRtr(2); });
     connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
 }
@@ -397,6 +400,12 @@ void PortWindow::OpenChild(ChildWindow kind)
     children_.Open(static_cast<int>(kind));
 }
 
+NodeConfigDialog& PortWindow::NodeConfigWindow()
+{
+    OpenChild(ChildWindow::NodeConfig);
+    return *static_cast<NodeConfigDialog*>(children_.Find(static_cast<int>(ChildWindow::NodeConfig)));
+}
+
 void PortWindow::RegisterChildWindows()
 {
     const auto add = [this](ChildWindow kind, ChildWindows::Factory factory) {
@@ -430,6 +439,10 @@ void PortWindow::RegisterChildWindows()
     add(ChildWindow::Calibration, [this] {
         return std::make_unique<CalibrationDialog>(this, *session_, *services_.prompter,
                                                    *services_.fileDialogs);
+    });
+    add(ChildWindow::NodeConfig, [this] {
+        return std::make_unique<NodeConfigDialog>(this, *session_, *services_.prompter,
+                                                  *services_.fileDialogs);
     });
 }
 

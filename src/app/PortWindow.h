@@ -39,6 +39,7 @@ class QListWidget;
 namespace orvane {
 
 class InterfaceSelection;
+class NodeConfigDialog;
 class TimedSync;
 
 // The child windows of a port window.
@@ -54,6 +55,7 @@ enum class ChildWindow {
     EepromValues,
     AdcConfig,
     Calibration,
+    NodeConfig,
 };
 
 class PortWindow : public QMainWindow {
@@ -100,6 +102,8 @@ private:
     void WatchConnection();
     void InitialiseMenuState();
     void RegisterChildWindows();
+    // The "Node Configuration" window, opened.
+    NodeConfigDialog& NodeConfigWindow();
 
     void RequestClose();
     void Reinitialise();

@@ -49,6 +49,8 @@ public:
     // Expedited upload. A stop request ends the wait at once.
     SdoResult Upload(int nodeId, int index, int subIndex, std::stop_token stop = {});
 
+    std::chrono::milliseconds Timeout() const { return timeout_; }
+
     // As Download: true when confirmed.
     bool WriteSdo(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,
                   bool indicateSize)

@@ -6,15 +6,19 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
 #include <functional>
 
+#include "app/AppIcon.h"
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "canserver/Settings.h"
@@ -34,10 +38,17 @@ public:
     }
 };
 
-class NoFileDialogs : public FileDialogs {
+// No log file; node configuration files in a folder of the renderer's own.
+class RenderFileDialogs : public FileDialogs {
 public:
+    explicit RenderFileDialogs(QString configFile) : configFile_(std::move(configFile)) {}
     QString ChooseLogFile(QWidget*) override { return {}; }
     QString ChooseCalibrationFile(QWidget*, CalibrationFileUse) override { return {}; }
+    QString ChooseNodeConfigToSave(QWidget*, const QString&) override { return configFile_; }
+    QString ChooseNodeConfigToOpen(QWidget*) override { return configFile_; }
+
+private:
+    QString configFile_;
 };
 
 bool WaitUntil(const std::function<bool()>& done, int milliseconds)
@@ -112,6 +123,27 @@ bool SaveChildWindows(PortWindow& port, const QDir& folder)
     return saved;
 }
 
+// The "Node Configuration" window after reading node 5 against a file that differs in three
+// entries (the question to write them is answered No, so the list stays).
+bool SaveNodeConfigWindow(PortWindow& port, const QDir& folder, const QString& configFile)
+{
+    QFile file(configFile);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write("format-version = 1\n[adc]\nmode = 1\n[delta]\nch05 = 2500\n[eeprom]\ndebounce-timer = 20\n");
+    file.close();
+    FindAction(port, QStringLiteral("Import Node Configuration..."))->trigger();
+    QDialog* dialog = nullptr;
+    QTableWidget* table = nullptr;
+    for (QDialog* child : port.findChildren<QDialog*>()) {
+        if (child->windowTitle() == QLatin1String("Node Configuration")) dialog = child;
+    }
+    if (dialog == nullptr || (table = dialog->findChild<QTableWidget*>()) == nullptr) return false;
+    WaitUntil([table] { return table->rowCount() == 3; }, 5000);
+    const bool saved = Save(*dialog, folder, QStringLiteral("node-configuration-window.png"));
+    dialog->hide();
+    return saved;
+}
+
 }  // namespace
 
 bool RenderWindows(const QString& folderName)
@@ -119,7 +151,8 @@ bool RenderWindows(const QString& folderName)
     QDir folder(folderName);
     if (!folder.mkpath(QStringLiteral("."))) return false;
     ReportingPrompter prompter;
-    NoFileDialogs fileDialogs;
+    QTemporaryDir configFolder;
+    RenderFileDialogs fileDialogs(configFolder.filePath(QStringLiteral("node5.toml")));
     const Settings settings = DefaultSettings();
     const AppServices services{BuildRegistry(settings), settings.passwordSha256, &prompter, &fileDialogs};
 
@@ -155,6 +188,8 @@ bool RenderWindows(const QString& folderName)
     saved = Save(port, folder, QStringLiteral("port-window.png")) && saved;
     saved = SaveMenus(port, folder) && saved;
     saved = SaveChildWindows(port, folder) && saved;
+    saved = SaveNodeConfigWindow(port, folder, configFolder.filePath(QStringLiteral("node5.toml"))) && saved;
+    saved = AppIconPixmap(256).save(folder.filePath(QStringLiteral("orvane-icon.png"))) && saved;
     {
         // A child of the port window: gone before the port window goes.
         const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);

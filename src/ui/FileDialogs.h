@@ -19,6 +19,14 @@ public:
     virtual QString ChooseLogFile(QWidget* owner) = 0;
     // The calibration file's open or save dialog ("Select file"); empty when the user cancels.
     virtual QString ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use) = 0;
+    // The file a node configuration is exported to ("Export Node Configuration"), offered under
+    // suggestedName; empty when the user cancels.
+    virtual QString ChooseNodeConfigToSave(QWidget* /*owner*/, const QString& /*suggestedName*/)
+    {
+        return {};
+    }
+    // The node configuration file to import ("Import Node Configuration"); empty when cancelled.
+    virtual QString ChooseNodeConfigToOpen(QWidget* /*owner*/) { return {}; }
 };
 
 }  // namespace orvane

@@ -57,4 +57,23 @@ QString QtFileDialogs::ChooseCalibrationFile(QWidget* owner, CalibrationFileUse 
     return ChosenFile(*MakeCalibrationFileDialog(owner, use));
 }
 
+namespace {
+
+const QString kNodeConfigFilter = QStringLiteral("Node configuration files (*.toml)");
+
+}  // namespace
+
+QString QtFileDialogs::ChooseNodeConfigToSave(QWidget* owner, const QString& suggestedName)
+{
+    return QFileDialog::getSaveFileName(owner, QStringLiteral("Export Node Configuration"),
+                                        QDir::home().filePath(suggestedName), kNodeConfigFilter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
+QString QtFileDialogs::ChooseNodeConfigToOpen(QWidget* owner)
+{
+    return QFileDialog::getOpenFileName(owner, QStringLiteral("Import Node Configuration"), QDir::homePath(),
+                                        kNodeConfigFilter, nullptr, QFileDialog::DontUseNativeDialog);
+}
+
 }  // namespace orvane

@@ -79,9 +79,17 @@ public:
         calibrationUses.push_back(use);
         return chosen;
     }
+    QString ChooseNodeConfigToSave(QWidget*, const QString& suggestedName) override
+    {
+        suggested = suggestedName;
+        return configFile;
+    }
+    QString ChooseNodeConfigToOpen(QWidget*) override { return configFile; }
     QString chosen;
     int calls = 0;
     std::vector<CalibrationFileUse> calibrationUses;
+    QString configFile;  // the node configuration file chosen
+    QString suggested;   // the name the export offered
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a

@@ -1,0 +1,37 @@
+#!/bin/sh
+# Builds the Debian package from a configured build folder (default build/), checks that it holds
+# the three programs, the desktop entry and the icon, and runs the packaged orvane-cli on the
+# simulated bus. Prints the package's path and contents.
+set -eu
+cd "$(dirname "$0")/.."
+. ./scripts/packages.sh
+# shellcheck disable=SC2086
+./scripts/install-packages.sh $PACKAGE_PACKAGES
+build=${1:-build}
+cmake -S . -B "$build" -G Ninja > /dev/null
+cmake --build "$build" --target orvane orvane-cli orvane-simnode
+rm -f "$build"/orvane_*.deb
+(cd "$build" && cpack -G DEB > /dev/null)
+deb=$(ls "$build"/orvane_*.deb)
+echo "package: $deb"
+dpkg-deb -c "$deb" | tee "$build/package-contents.txt"
+for path in usr/bin/orvane usr/bin/orvane-cli usr/bin/orvane-simnode \
+    usr/share/applications/orvane.desktop usr/share/icons/hicolor/256x256/apps/orvane.png; do
+    if ! grep -q " \./$path\$" "$build/package-contents.txt"; then
+        echo "the package lacks /$path" >&2
+        exit 1
+    fi
+done
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+
+# The packaged tool runs, on the default simulated bus of an empty settings folder.
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+dpkg-deb -x "$deb" "$unpacked"
+"$unpacked/usr/bin/orvane-cli" --help > /dev/null
+nodes=$(XDG_CONFIG_HOME="$unpacked" "$unpacked/usr/bin/orvane-cli" scan)
+if [ "$(echo $nodes)" != "5 6" ]; then
+    echo "the packaged orvane-cli found the nodes '$nodes', not 5 and 6" >&2
+    exit 1
+fi
+echo "package checked"

@@ -1,0 +1,323 @@
+#include "device/NodeConfigTransfer.h"
+
+#include <array>
+#include <map>
+
+#include "canopen/SdoClient.h"
+#include "device/AdcConfigRead.h"
+#include "device/AdcConfigView.h"
+#include "device/AdcConfigWrite.h"
+#include "device/EepromGroups.h"
+#include "device/EepromRequest.h"
+#include "device/EepromValuesTable.h"
+#include "device/FirmwareVersion.h"
+#include "device/NodeConfigEntries.h"
+#include "device/ParameterRules.h"
+
+namespace orvane {
+
+namespace {
+
+// What the ADC read and write of the configuration window report, kept instead of shown.
+class RecordingAdcView : public AdcConfigView {
+public:
+    void Select(AdcList list, std::optional<int> position) override { selected[list] = position; }
+    void ShowFirmware(const std::string& text) override { firmware = text; }
+    void ShowSerial(const std::string& text) override { serial = text; }
+    void EnableStoreOnlyGroups(bool) override {}
+    void ShowError(const std::string& text) override { errors.push_back(text); }
+
+    std::map<AdcList, std::optional<int>> selected;
+    std::string firmware;
+    std::string serial;
+    std::vector<std::string> errors;
+};
+
+// A text the window shows in place of a value ("<Unknown>") is no value.
+std::optional<std::string> Known(const std::string& text)
+{
+    if (text.empty() || text == kUnknownText || text == kNotHeldText) return std::nullopt;
+    return text;
+}
+
+// The node did not answer or the request did not leave: the node is taken to be gone.
+bool NodeGone(const SdoResult& result)
+{
+    return result.outcome == SdoResult::Outcome::TimedOut || result.outcome == SdoResult::Outcome::NotSent;
+}
+
+struct EntryValue {
+    SdoResult result;
+    std::optional<std::int32_t> value;
+    std::string reason;  // when no value
+};
+
+// One entry read as its window reads it, and kept only when a file could hold it.
+EntryValue ReadEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::stop_token stop)
+{
+    EntryValue read;
+    read.result = sdo.Upload(nodeId, entry.item.index, entry.item.subIndex, stop);
+    if (!read.result.Ok()) {
+        read.reason = SdoFailureReason(read.result, sdo.Timeout());
+        return read;
+    }
+    if (entry.calibration) {
+        read.value = static_cast<std::int32_t>(UnpackLittleEndian(read.result.answer.data() + kSdoValue, 4));
+        return read;
+    }
+    const std::uint8_t code = read.result.answer[kSdoValue];
+    if (entry.adcList) {
+        read.value = AdcListPosition(*entry.adcList, code);
+        if (!read.value)
+            read.reason = "the node holds code " + std::to_string(code) + ", which the list does not have";
+        return read;
+    }
+    const std::int64_t value = DecodeAnswer(*entry.table, read.result);
+    if (!entry.range.Holds(value)) {
+        read.reason = "the node holds " + std::to_string(value) + ", outside " +
+                      std::to_string(entry.range.min) + ".." + std::to_string(entry.range.max);
+        return read;
+    }
+    read.value = static_cast<std::int32_t>(value);
+    return read;
+}
+
+void ReadIdentityAndAdc(SdoClient& sdo, int nodeId, std::stop_token stop, NodeRead& read,
+                        const NodeConfiguration* wanted)
+{
+    RecordingAdcView view;
+    ReadAdcConfiguration(sdo, nodeId, view, stop);
+    if (stop.stop_requested()) return;
+    read.config.identity.nodeId = nodeId;
+    read.config.identity.firmware = Known(view.firmware);
+    read.config.identity.serial = Known(view.serial);
+    const std::span<const ConfigEntry> entries = ConfigEntries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].adcList || (wanted != nullptr && !wanted->values[i])) continue;
+        const auto selected = view.selected.find(*entries[i].adcList);
+        if (selected == view.selected.end()) {
+            read.failures.push_back(entries[i].Name() + ": could not be read");
+        } else if (!selected->second) {
+            read.failures.push_back(entries[i].Name() + ": the node holds a code outside the list");
+        } else {
+            read.config.values[i] = *selected->second;
+        }
+    }
+    const tova::Entry dac = tova::kDacChannelCount;
+    const SdoResult count = sdo.Upload(nodeId, dac.index, dac.subIndex, stop);
+    if (count.Ok())
+        read.config.identity.dacChannels = static_cast<int>(DecodeAnswer(EepromValuesTable(), count));
+}
+
+// "Range not set" and the like, as the configuration window's write says them.
+EntryValue WriteAdcEntry(SdoClient& sdo, int nodeId, AdcList list, std::int32_t code, std::stop_token stop)
+{
+    AdcSelections selections;
+    selections.Of(list) = code;
+    RecordingAdcView view;
+    WriteAdcConfiguration(sdo, nodeId, selections, view, stop);
+    EntryValue written;
+    written.result.outcome = view.errors.empty() ? SdoResult::Outcome::Done : SdoResult::Outcome::Aborted;
+    if (stop.stop_requested()) written.result.outcome = SdoResult::Outcome::Cancelled;
+    if (!view.errors.empty()) written.reason = view.errors.front();
+    return written;
+}
+
+// The write enable, then the constant; the constant is not sent when the enable failed.
+EntryValue WriteCalibrationEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::int32_t value,
+                                 std::stop_token stop)
+{
+    const tova::Entry enable = tova::kCalibrationWriteEnable;
+    EntryValue written;
+    written.result = sdo.Download(nodeId, enable.index, enable.subIndex,
+                                  PackLittleEndian(tova::kWriteEnableByte), enable.size, false, stop);
+    if (!written.result.Ok()) {
+        written.reason = "write enable: " + SdoFailureReason(written.result, sdo.Timeout());
+        return written;
+    }
+    written.result = sdo.Download(nodeId, entry.item.index, entry.item.subIndex,
+                                  PackLittleEndian(static_cast<std::uint32_t>(value)), 4, false, stop);
+    if (!written.result.Ok()) written.reason = SdoFailureReason(written.result, sdo.Timeout());
+    return written;
+}
+
+EntryValue WriteEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry,
+                      const ConfigDifference& difference, std::stop_token stop)
+{
+    if (entry.adcList) return WriteAdcEntry(sdo, nodeId, *entry.adcList, difference.inFile, stop);
+    if (entry.calibration) return WriteCalibrationEntry(sdo, nodeId, entry, difference.inFile, stop);
+    EntryValue written;
+    const WriteStep step = DecideWrite(entry.item, std::to_string(difference.inFile), difference.inNode);
+    if (step.action != WriteStep::Action::Send) {
+        written.reason = "not a value this entry takes";
+        return written;
+    }
+    written.result = sdo.Download(nodeId, entry.item.index, entry.item.subIndex,
+                                  PackLittleEndian(static_cast<std::uint32_t>(step.value)),
+                                  BytesOf(entry.item.kind), entry.table->indicateSize, stop);
+    if (!written.result.Ok()) written.reason = SdoFailureReason(written.result, sdo.Timeout());
+    return written;
+}
+
+void Report(const TransferProgress& progress, const char* stage, int done, int total)
+{
+    if (progress) progress(stage, done, total);
+}
+
+std::string NameOf(const ConfigDifference& difference)
+{
+    return ConfigEntries()[difference.entry].Name();
+}
+
+}  // namespace
+
+bool DropCalibration(NodeConfiguration& config)
+{
+    bool held = false;
+    const std::span<const ConfigEntry> entries = ConfigEntries();
+    for (std::size_t i = 0; i < entries.size() && i < config.values.size(); ++i) {
+        if (!entries[i].calibration || !config.values[i]) continue;
+        config.values[i].reset();
+        held = true;
+    }
+    return held;
+}
+
+NodeRead ReadNodeConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop,
+                               const TransferProgress& progress, const NodeConfiguration* wanted,
+                               bool calibration)
+{
+    NodeRead read;
+    read.config = NodeConfiguration::Empty();
+    const std::span<const ConfigEntry> entries = ConfigEntries();
+    const auto isWanted = [&](std::size_t i) {
+        if (wanted != nullptr) return wanted->values[i].has_value();
+        return !entries[i].calibration || calibration;
+    };
+    int total = 1;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].adcList && isWanted(i)) ++total;
+    }
+    Report(progress, "Reading", 1, total);
+    ReadIdentityAndAdc(sdo, nodeId, stop, read, wanted);
+    int done = 1;
+    for (std::size_t i = 0; i < entries.size() && !stop.stop_requested(); ++i) {
+        if (entries[i].adcList || !isWanted(i)) continue;
+        Report(progress, "Reading", ++done, total);
+        if (stop.stop_requested()) break;
+        const EntryValue value = ReadEntry(sdo, nodeId, entries[i], stop);
+        if (value.result.outcome == SdoResult::Outcome::Cancelled) break;
+        if (value.value) {
+            read.config.values[i] = value.value;
+            continue;
+        }
+        read.failures.push_back(entries[i].Name() + ": " + value.reason);
+        if (NodeGone(value.result)) {
+            if (done < total)
+                read.failures.push_back("the node stopped answering; the entries after it were not read");
+            break;
+        }
+    }
+    read.cancelled = stop.stop_requested();
+    return read;
+}
+
+std::vector<ConfigDifference> ConfigDifferences(const NodeConfiguration& node, const NodeConfiguration& file)
+{
+    std::vector<ConfigDifference> differences;
+    for (std::size_t i = 0; i < node.values.size() && i < file.values.size(); ++i) {
+        if (node.values[i] && file.values[i] && *node.values[i] != *file.values[i])
+            differences.push_back({i, *node.values[i], *file.values[i]});
+    }
+    return differences;
+}
+
+int ImportResult::Count(EntryOutcome::State state) const
+{
+    int count = 0;
+    for (const EntryOutcome& entry : entries) count += entry.state == state ? 1 : 0;
+    return count;
+}
+
+bool ImportResult::Complete() const
+{
+    return !cancelled && Count(EntryOutcome::State::Verified) == static_cast<int>(entries.size()) &&
+           (!saveAsked || saved == true);
+}
+
+ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
+                                    const std::vector<ConfigDifference>& differences, bool save,
+                                    std::stop_token stop, const TransferProgress& progress)
+{
+    ImportResult result;
+    result.saveAsked = save;
+    for (const ConfigDifference& difference : differences)
+        result.entries.push_back({difference, EntryOutcome::State::NotAttempted, {}});
+    const int total = static_cast<int>(differences.size());
+    bool gone = false;
+    for (int i = 0; i < total && !gone; ++i) {
+        EntryOutcome& outcome = result.entries[i];
+        const ConfigEntry& entry = ConfigEntries()[outcome.difference.entry];
+        Report(progress, "Writing", i + 1, total);
+        if (stop.stop_requested()) break;
+        const EntryValue written = WriteEntry(sdo, nodeId, entry, outcome.difference, stop);
+        if (stop.stop_requested()) break;
+        outcome.state = EntryOutcome::State::Failed;
+        gone = NodeGone(written.result);
+        if (!written.result.Ok()) {
+            outcome.reason = "not written: " + written.reason;
+            continue;
+        }
+        Report(progress, "Verifying", i + 1, total);
+        if (stop.stop_requested()) break;
+        const EntryValue back = ReadEntry(sdo, nodeId, entry, stop);
+        if (stop.stop_requested()) break;
+        gone = NodeGone(back.result);
+        if (!back.value) {
+            outcome.reason = "written, but not read back: " + back.reason;
+        } else if (*back.value != outcome.difference.inFile) {
+            outcome.reason = "written, but the node holds " + std::to_string(*back.value);
+        } else {
+            outcome.state = EntryOutcome::State::Verified;
+        }
+    }
+    result.cancelled = stop.stop_requested();
+    if (!save || result.cancelled || result.Count(EntryOutcome::State::Verified) != total) return result;
+    Report(progress, "Saving", 1, 1);
+    const std::optional<FormMessage> stored = StoreParameters(sdo, nodeId, kEepromGroups[0], stop);
+    if (!stored) {
+        result.cancelled = true;
+        return result;
+    }
+    result.saved = stored->caption == "Success";
+    return result;
+}
+
+std::vector<std::string> DescribeImport(int nodeId, const ImportResult& result)
+{
+    const std::string node = "Node " + std::to_string(nodeId) + ": ";
+    std::vector<std::string> lines;
+    std::string notAttempted;
+    for (const EntryOutcome& entry : result.entries) {
+        if (entry.state == EntryOutcome::State::Failed)
+            lines.push_back(node + NameOf(entry.difference) + " " + entry.reason);
+        if (entry.state == EntryOutcome::State::NotAttempted)
+            notAttempted += (notAttempted.empty() ? "" : ", ") + NameOf(entry.difference);
+    }
+    if (!notAttempted.empty()) lines.push_back(node + "not written: " + notAttempted);
+    const int total = static_cast<int>(result.entries.size());
+    std::string summary = node + std::to_string(result.Count(EntryOutcome::State::Verified)) + " of " +
+                          std::to_string(total) + " entries written and verified";
+    if (const int failed = result.Count(EntryOutcome::State::Failed); failed > 0)
+        summary += ", " + std::to_string(failed) + " failed";
+    if (const int left = result.Count(EntryOutcome::State::NotAttempted); left > 0)
+        summary += ", " + std::to_string(left) + " not attempted";
+    if (result.cancelled) summary += "; cancelled";
+    if (result.saved == true) summary += "; stored in EEPROM";
+    if (result.saved == false) summary += "; the store in EEPROM failed";
+    if (result.saveAsked && !result.saved && !result.cancelled) summary += "; not stored in EEPROM";
+    lines.push_back(summary);
+    return lines;
+}
+
+}  // namespace orvane

@@ -1,0 +1,421 @@
+#include "tools/cli/CliArguments.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+#include <set>
+
+#include "app/logic/BitRateMenu.h"
+#include "canserver/CardTable.h"
+#include "canserver/TextExcerpt.h"
+
+namespace orvane::cli {
+
+namespace {
+
+struct CommandHelp {
+    std::string_view name;
+    std::string_view usage;
+    std::string_view text;
+};
+
+constexpr std::array<CommandHelp, 7> kCommands = {{
+    {"scan", "orvane-cli [global options] scan",
+     "Asks every node address (0 to 127) for its device type and prints the node IDs that answered,\n"
+     "one a line.\n"},
+    {"nmt", "orvane-cli [global options] nmt start|stop|preop|reset|reset-comm NODE|all",
+     "Sends an NMT command to one node (0 to 127) or to all nodes.\n"},
+    {"sdo read", "orvane-cli [global options] sdo read NODE INDEX SUB",
+     "Reads one object-dictionary entry (expedited upload) and prints its value in decimal and its\n"
+     "size. A refused read prints the abort code and its meaning.\n"},
+    {"sdo write", "orvane-cli [global options] sdo write NODE INDEX SUB VALUE [--size 1|2|4]",
+     "Writes VALUE to one object-dictionary entry (expedited download, size indicated; 4 bytes\n"
+     "unless --size says otherwise). VALUE must fit the size: -2^(8n-1) to 2^(8n)-1.\n"},
+    {"monitor",
+     "orvane-cli [global options] monitor [--format \"CAN Layer 2\"|CANopen|TOVA] [--count N] [--seconds S]",
+     "Prints every frame on the bus as a decoded line until N lines or S seconds (or Ctrl+C).\n"},
+    {"export", "orvane-cli [global options] export NODE FILE [--calibration]",
+     "Reads the configuration of a TOVA node (ADC configuration, delta values, window limits, values\n"
+     "held in EEPROM; with --calibration also its ADC calibration constants) and writes it to FILE,\n"
+     "a TOML node configuration file. Nothing is written unless every entry could be read.\n"},
+    {"import",
+     "orvane-cli [global options] import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]",
+     "Reads FILE and each node, writes the entries whose value differs, reads each back to verify it\n"
+     "and, with --save, stores all parameters in the node's EEPROM. A file with any fault writes\n"
+     "nothing. --dry-run only lists the differences (entry, value in node, value in file).\n"
+     "The file's calibration constants are left out unless --calibration is given; writing them\n"
+     "cannot be undone, so it also needs --yes (not with --dry-run).\n"},
+}};
+
+constexpr std::string_view kToolHelp =
+    "orvane-cli: the CANopen master of Orvane+ on the command line.\n"
+    "\n"
+    "Usage: orvane-cli [global options] COMMAND ...\n"
+    "\n"
+    "Global options:\n"
+    "  --card NAME     card family: \"Kvaser+\" (default) or \"NICAN+\"\n"
+    "  --port PORT     port of the card family (default its first port)\n"
+    "  --bitrate N     50000, 125000 (default), 250000 or 500000\n"
+    "  --json          one JSON document on standard output\n"
+    "  --help          this text; COMMAND --help for a command\n"
+    "\n"
+    "Commands:\n"
+    "  scan                                  the nodes on the bus\n"
+    "  nmt start|stop|preop|reset|reset-comm NODE|all\n"
+    "  sdo read NODE INDEX SUB\n"
+    "  sdo write NODE INDEX SUB VALUE [--size 1|2|4]\n"
+    "  monitor [--format F] [--count N] [--seconds S]\n"
+    "  export NODE FILE [--calibration]      a TOVA node's configuration to a file\n"
+    "  import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]\n"
+    "\n"
+    "Numbers are decimal or hexadecimal with 0x. The card families and their servers are set in the\n"
+    "program's settings file (~/.config/orvane.conf).\n"
+    "Exit codes: 0 success, 1 failure or partial import, 2 usage error.\n";
+
+constexpr std::array<std::string_view, 7> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
+                                                           "--format", "--count", "--seconds"};
+constexpr std::array<std::string_view, 6> kFlags = {"--json",        "--dry-run", "--save",
+                                                    "--calibration", "--yes",     "--help"};
+
+constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {{
+    {"start", NmtCommand::Start},
+    {"stop", NmtCommand::Stop},
+    {"preop", NmtCommand::PreOperational},
+    {"reset", NmtCommand::Reset},
+    {"reset-comm", NmtCommand::ResetCommunication},
+}};
+
+constexpr std::array<std::string_view, 3> kFormats = {"CAN Layer 2", "CANopen", "TOVA"};
+
+template <std::size_t N>
+bool Holds(const std::array<std::string_view, N>& names, std::string_view name)
+{
+    for (std::string_view n : names) {
+        if (n == name) return true;
+    }
+    return false;
+}
+
+// The arguments split into options and the rest.
+struct Split {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> words;
+};
+
+std::variant<Split, UsageError> SplitArguments(const std::vector<std::string>& args)
+{
+    Split split;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (arg == "-h") arg = "--help";
+        if (arg.rfind("--", 0) != 0 || arg == "--") {
+            split.words.push_back(arg);
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> value;
+        if (const std::size_t equals = arg.find('='); equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            value = arg.substr(equals + 1);
+        }
+        if (Holds(kFlags, name)) {
+            if (value) return UsageError{"option " + TextExcerpt(name) + " takes no value", {}};
+        } else if (Holds(kValueOptions, name)) {
+            if (!value) {
+                if (i + 1 >= args.size()) return UsageError{"option " + name + " needs a value", {}};
+                value = args[++i];
+            }
+        } else {
+            return UsageError{"unknown option " + TextExcerpt(name), {}};
+        }
+        if (split.options.count(name) != 0) return UsageError{"option " + name + " given twice", {}};
+        split.options[name] = value.value_or("");
+    }
+    return split;
+}
+
+class CommandReader {
+public:
+    CommandReader(Split split, Request& request) : split_(std::move(split)), request_(request) {}
+
+    std::optional<UsageError> Read()
+    {
+        if (auto error = ReadGlobals()) return error;
+        if (split_.words.empty()) return Help({});
+        const std::string first = split_.words[0];
+        if (first == "sdo" && split_.words.size() >= 2 &&
+            (split_.words[1] == "read" || split_.words[1] == "write")) {
+            topic_ = "sdo " + split_.words[1];
+            words_.assign(split_.words.begin() + 2, split_.words.end());
+        } else {
+            topic_ = first;
+            words_.assign(split_.words.begin() + 1, split_.words.end());
+        }
+        if (!IsCommand(topic_)) {
+            if (split_.options.count("--help")) return Help({});
+            return UsageError{"unknown command " + TextExcerpt(first), {}};
+        }
+        if (split_.options.count("--help")) return Help(topic_);
+        return ReadCommand();
+    }
+
+private:
+    static bool IsCommand(std::string_view topic)
+    {
+        for (const CommandHelp& help : kCommands) {
+            if (help.name == topic) return true;
+        }
+        return false;
+    }
+
+    std::optional<UsageError> Help(std::string topic)
+    {
+        request_.command = Command::Help;
+        request_.helpTopic = std::move(topic);
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> Fail(std::string text) const { return UsageError{std::move(text), topic_}; }
+
+    std::optional<UsageError> ReadGlobals()
+    {
+        if (auto card = Option("--card")) {
+            request_.card = CardIndexFromName(*card);
+            if (request_.card == kNoCard) return UsageError{"unknown card family " + TextExcerpt(*card), {}};
+        }
+        if (auto port = Option("--port")) {
+            if (port->empty()) return UsageError{"--port needs a port name", {}};
+            request_.port = *port;
+        }
+        if (auto rate = Option("--bitrate")) {
+            if (!BitRateEntryIndex(*rate))
+                return UsageError{"--bitrate must be 50000, 125000, 250000 or 500000", {}};
+            request_.bitRate = *rate;
+        }
+        request_.json = split_.options.count("--json") != 0;
+        return std::nullopt;
+    }
+
+    std::optional<std::string> Option(const std::string& name)
+    {
+        const auto found = split_.options.find(name);
+        if (found == split_.options.end()) return std::nullopt;
+        used_.insert(name);
+        return found->second;
+    }
+    bool Flag(const std::string& name) { return Option(name).has_value(); }
+
+    // Every option given belongs to this command.
+    std::optional<UsageError> NoOtherOptions() const
+    {
+        for (const auto& [name, value] : split_.options) {
+            if (used_.count(name) == 0 && name != "--json")
+                return Fail("option " + name + " does not belong to " + topic_);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> Words(std::size_t count)
+    {
+        if (words_.size() < count) return Fail("too few arguments");
+        if (words_.size() > count) return Fail("unexpected argument " + TextExcerpt(words_[count]));
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> Number(const std::string& text, const char* what, std::int64_t min,
+                                     std::int64_t max, std::int64_t& out)
+    {
+        const std::optional<std::int64_t> value = WholeNumber(text, min, max);
+        if (!value)
+            return Fail(std::string(what) + " must be a whole number in " + std::to_string(min) + ".." +
+                        std::to_string(max) + ", not " + TextExcerpt(text));
+        out = *value;
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> Node(const std::string& text)
+    {
+        std::int64_t node = 0;
+        if (auto error = Number(text, "NODE", kMinNodeId, kMaxNodeId, node)) return error;
+        request_.nodes.push_back(static_cast<int>(node));
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadCommand()
+    {
+        std::optional<UsageError> error;
+        if (topic_ == "scan") error = ReadScan();
+        if (topic_ == "nmt") error = ReadNmt();
+        if (topic_ == "sdo read") error = ReadSdo(false);
+        if (topic_ == "sdo write") error = ReadSdo(true);
+        if (topic_ == "monitor") error = ReadMonitor();
+        if (topic_ == "export") error = ReadExport();
+        if (topic_ == "import") error = ReadImport();
+        if (error) return error;
+        return NoOtherOptions();
+    }
+
+    std::optional<UsageError> ReadScan()
+    {
+        request_.command = Command::Scan;
+        return Words(0);
+    }
+
+    std::optional<UsageError> ReadNmt()
+    {
+        request_.command = Command::Nmt;
+        if (auto error = Words(2)) return error;
+        bool known = false;
+        for (const auto& [name, command] : kNmtActions) {
+            if (words_[0] == name) {
+                request_.nmt = command;
+                known = true;
+            }
+        }
+        if (!known) return Fail("unknown NMT command " + TextExcerpt(words_[0]));
+        if (words_[1] == "all") {
+            request_.nodes = {0};
+            return std::nullopt;
+        }
+        std::int64_t node = 0;
+        if (auto error = Number(words_[1], "NODE", kMinNodeId, kMaxNodeId, node)) return error;
+        request_.nodes = {static_cast<int>(node)};
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadSdo(bool write)
+    {
+        request_.command = write ? Command::SdoWrite : Command::SdoRead;
+        if (auto error = Words(write ? 4 : 3)) return error;
+        if (auto error = Node(words_[0])) return error;
+        std::int64_t index = 0;
+        std::int64_t sub = 0;
+        if (auto error = Number(words_[1], "INDEX", 0, 0xFFFF, index)) return error;
+        if (auto error = Number(words_[2], "SUB", 0, 0xFF, sub)) return error;
+        request_.index = static_cast<int>(index);
+        request_.subIndex = static_cast<int>(sub);
+        if (!write) return std::nullopt;
+        if (auto size = Option("--size")) {
+            if (*size != "1" && *size != "2" && *size != "4") return Fail("--size must be 1, 2 or 4");
+            request_.size = std::stoi(*size);
+        }
+        const int bits = 8 * request_.size;
+        return Number(words_[3], "VALUE", -(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << bits) - 1,
+                      request_.value);
+    }
+
+    std::optional<UsageError> ReadMonitor()
+    {
+        request_.command = Command::Monitor;
+        if (auto error = Words(0)) return error;
+        if (auto format = Option("--format")) {
+            bool known = false;
+            for (std::size_t i = 0; i < kFormats.size(); ++i) {
+                if (kFormats[i] == *format) {
+                    request_.format = static_cast<int>(i);
+                    known = true;
+                }
+            }
+            if (!known) return Fail("--format must be \"CAN Layer 2\", CANopen or TOVA");
+        }
+        std::int64_t number = 0;
+        if (auto count = Option("--count")) {
+            if (auto error = Number(*count, "--count", 1, 1000000000, number)) return error;
+            request_.count = number;
+        }
+        if (auto seconds = Option("--seconds")) {
+            if (auto error = Number(*seconds, "--seconds", 1, 1000000, number)) return error;
+            request_.seconds = number;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadExport()
+    {
+        request_.command = Command::Export;
+        if (auto error = Words(2)) return error;
+        if (auto error = Node(words_[0])) return error;
+        request_.file = words_[1];
+        request_.calibration = Flag("--calibration");
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadImport()
+    {
+        request_.command = Command::Import;
+        if (auto error = Words(2)) return error;
+        std::string_view list = words_[0];
+        while (true) {
+            const std::size_t comma = list.find(',');
+            if (auto error = Node(std::string(list.substr(0, comma)))) return error;
+            if (comma == std::string_view::npos) break;
+            list.remove_prefix(comma + 1);
+        }
+        request_.file = words_[1];
+        request_.dryRun = Flag("--dry-run");
+        request_.save = Flag("--save");
+        if (request_.dryRun && request_.save) return Fail("--dry-run and --save exclude each other");
+        request_.calibration = Flag("--calibration");
+        const bool yes = Flag("--yes");
+        if (yes && !request_.calibration) return Fail("--yes goes only with --calibration");
+        if (request_.calibration && !yes && !request_.dryRun)
+            return Fail("--calibration writes calibration constants, which cannot be undone: add --yes");
+        return std::nullopt;
+    }
+
+    Split split_;
+    Request& request_;
+    std::string topic_;
+    std::vector<std::string> words_;
+    std::set<std::string> used_;
+};
+
+const CommandHelp* FindHelp(std::string_view topic)
+{
+    for (const CommandHelp& help : kCommands) {
+        if (help.name == topic) return &help;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t min, std::int64_t max)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string_view digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits[0] == '+' || (hex && digits[0] == '-')) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (value < min || value > max) return std::nullopt;
+    return value;
+}
+
+std::variant<Request, UsageError> ParseArguments(const std::vector<std::string>& args)
+{
+    auto split = SplitArguments(args);
+    if (auto* error = std::get_if<UsageError>(&split)) return *error;
+    Request request;
+    CommandReader reader(std::get<Split>(std::move(split)), request);
+    if (auto error = reader.Read()) return *error;
+    return request;
+}
+
+std::string HelpText(std::string_view topic)
+{
+    const CommandHelp* help = FindHelp(topic);
+    if (help == nullptr) return std::string(kToolHelp);
+    return "Usage: " + std::string(help->usage) + "\n\n" + std::string(help->text) +
+           "\nGlobal options: --card NAME, --port PORT, --bitrate N, --json (see orvane-cli --help).\n";
+}
+
+std::string UsageLine(std::string_view topic)
+{
+    const CommandHelp* help = FindHelp(topic);
+    if (help == nullptr) return "Usage: orvane-cli [global options] COMMAND ... (orvane-cli --help)";
+    return "Usage: " + std::string(help->usage);
+}
+
+}  // namespace orvane::cli

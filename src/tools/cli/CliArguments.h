@@ -1,0 +1,65 @@
+// The command line of orvane-cli, read into a request, and its help texts.
+//
+//   orvane-cli [--card NAME] [--port PORT] [--bitrate N] [--json] COMMAND ...
+//
+// Options may stand anywhere, as "--name value" or "--name=value". Numbers are decimal or
+// hexadecimal with "0x", read whole: "12abc", "1.5", "0x" or a number outside its range is a usage
+// error, never another number.
+//
+// Thread rule: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "canopen/NetworkCommands.h"
+
+namespace orvane::cli {
+
+enum class Command { Help, Scan, Nmt, SdoRead, SdoWrite, Monitor, Export, Import };
+
+struct Request {
+    // Global options.
+    int card = 0;                     // card family index ("Kvaser+")
+    std::optional<std::string> port;  // nothing: the family's first port
+    std::string bitRate = "125000";
+    bool json = false;
+
+    Command command = Command::Help;
+    std::string helpTopic;  // Help: the command asked about; empty for the tool
+
+    NmtCommand nmt = NmtCommand::Start;
+    std::vector<int> nodes;  // nmt: node 0 for "all"; export: one; import: one or more
+    int index = 0;
+    int subIndex = 0;
+    std::int64_t value = 0;
+    int size = 4;
+    int format = 0;  // monitor: display format
+    std::optional<std::int64_t> count;
+    std::optional<std::int64_t> seconds;
+    std::string file;
+    bool dryRun = false;
+    bool save = false;
+    bool calibration = false;  // export, import: the calibration constants too
+};
+
+struct UsageError {
+    std::string text;
+    std::string command;  // whose usage to show; empty for the tool's
+};
+
+std::variant<Request, UsageError> ParseArguments(const std::vector<std::string>& args);
+
+// "--help" of the tool (empty topic) or of one command ("sdo read", "import", ...).
+std::string HelpText(std::string_view topic);
+// The usage line shown after a usage error.
+std::string UsageLine(std::string_view topic);
+
+// A whole decimal or "0x" hexadecimal number in min..max, or nothing.
+std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
+
+}  // namespace orvane::cli

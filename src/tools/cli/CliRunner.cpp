@@ -1,0 +1,383 @@
+#include "tools/cli/CliRunner.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "canopen/CanopenConnection.h"
+#include "canopen/NetworkCommands.h"
+#include "canopen/SdoAbortCode.h"
+#include "canserver/CardTable.h"
+#include "canserver/ComponentRegistry.h"
+#include "device/NodeConfigEntries.h"
+#include "device/NodeConfigFile.h"
+#include "device/NodeConfigTransfer.h"
+#include "tools/cli/CliArguments.h"
+
+namespace orvane::cli {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Hands the port's decoded lines from the callback threads to the command's thread.
+class LineQueue : public MessageSink {
+public:
+    void AddLine(std::string line, MessageKind) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(std::move(line));
+        }
+        added_.notify_one();
+    }
+    // The next line, or nothing at the deadline or on a stop.
+    std::optional<std::string> Next(std::chrono::steady_clock::time_point deadline, std::stop_token stop)
+    {
+        std::unique_lock lock(mutex_);
+        if (!added_.wait_until(lock, stop, deadline, [this] { return !lines_.empty(); })) return std::nullopt;
+        std::string line = std::move(lines_.front());
+        lines_.pop_front();
+        return line;
+    }
+
+private:
+    std::mutex mutex_;  // guards lines_
+    std::condition_variable_any added_;
+    std::deque<std::string> lines_;
+};
+
+// One command on one open port.
+class CommandRun {
+public:
+    CommandRun(const Request& request, const Environment& env)
+        : request_(request), env_(env), connection_(env.registry)
+    {
+    }
+    ~CommandRun()
+    {
+        connection_.Close();
+        connection_.SetMessageSink(nullptr);
+    }
+
+    int Run()
+    {
+        if (request_.command == Command::Monitor) {
+            connection_.SetDisplayFormat(request_.format);
+            connection_.SetMessageSink(&lines_);
+        }
+        if (!Open()) return Finish(kFailure);
+        switch (request_.command) {
+            case Command::Scan:
+                return Scan();
+            case Command::Nmt:
+                return Nmt();
+            case Command::SdoRead:
+                return SdoRead();
+            case Command::SdoWrite:
+                return SdoWrite();
+            case Command::Monitor:
+                return Monitor();
+            case Command::Export:
+                return Export();
+            case Command::Import:
+                return Import();
+            case Command::Help:
+                break;
+        }
+        return kUsage;
+    }
+
+private:
+    bool Open()
+    {
+        const int card = request_.card;
+        const std::string port = request_.port.value_or(PortName(card, 0));
+        json_["card"] = CardName(card).value_or("");
+        json_["port"] = port;
+        json_["bitrate"] = std::stoi(request_.bitRate);
+        const int status = connection_.Connect(card);
+        if (status != PortConnected) {
+            std::string reason = PortStatusMessage(status);
+            if (const std::string fault = connection_.ConnectFault(); !fault.empty()) reason += ": " + fault;
+            return Fault(CardName(card).value_or("") + ": " + reason);
+        }
+        const int result = connection_.Initialise(port, request_.bitRate);
+        if (result != 0)
+            return Fault("port " + port + " could not be opened at " + request_.bitRate + " bit/s (" +
+                         connection_.ErrorText(result).value_or("error " + std::to_string(result)) + ")");
+        return true;
+    }
+
+    // A fault for the user: on standard error, and in the JSON document.
+    bool Fault(const std::string& text)
+    {
+        env_.err << "orvane-cli: " << text << "\n";
+        json_["errors"].push_back(text);
+        return false;
+    }
+
+    int Finish(int code)
+    {
+        if (request_.json) {
+            json_["ok"] = code == kSuccess;
+            env_.out << json_.dump(2) << "\n";
+        }
+        return code;
+    }
+
+    void Say(const std::string& line)
+    {
+        if (!request_.json) env_.out << line << "\n";
+    }
+
+    SdoClient Sdo() { return SdoClient(connection_, env_.sdoTimeout); }
+
+    int Scan()
+    {
+        json_["command"] = "scan";
+        ScanBus(connection_);
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, env_.stop, env_.scanWait, [] { return false; });
+        json_["nodes"] = Json::array();
+        for (int node : connection_.Nodes().Nodes()) {
+            Say(std::to_string(node));
+            json_["nodes"].push_back(node);
+        }
+        return Finish(kSuccess);
+    }
+
+    int Nmt()
+    {
+        json_["command"] = "nmt";
+        const int node = request_.nodes.front();
+        json_["node"] = node == 0 ? Json("all") : Json(node);
+        if (!SendNmt(connection_, request_.nmt, node)) {
+            Fault("the NMT command could not be sent");
+            return Finish(kFailure);
+        }
+        return Finish(kSuccess);
+    }
+
+    void Target()
+    {
+        json_["node"] = request_.nodes.front();
+        json_["index"] = request_.index;
+        json_["subindex"] = request_.subIndex;
+    }
+
+    int SdoFailure(const SdoResult& result)
+    {
+        if (result.outcome == SdoResult::Outcome::Aborted) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", result.abortCode);
+            json_["abortCode"] = code;
+            json_["abortMeaning"] = std::string(SdoAbortMeaning(result.abortCode));
+            Fault(SdoAbortText(result.abortCode));
+        } else {
+            Fault(SdoFailureReason(result, env_.sdoTimeout));
+        }
+        return Finish(kFailure);
+    }
+
+    int SdoRead()
+    {
+        json_["command"] = "sdo read";
+        Target();
+        const SdoResult result =
+            Sdo().Upload(request_.nodes.front(), request_.index, request_.subIndex, env_.stop);
+        if (!result.Ok()) return SdoFailure(result);
+        json_["value"] = result.Value();
+        json_["size"] = result.size;
+        Say(std::to_string(result.Value()) + " (" + std::to_string(result.size) +
+            (result.size == 1 ? " byte)" : " bytes)"));
+        return Finish(kSuccess);
+    }
+
+    int SdoWrite()
+    {
+        json_["command"] = "sdo write";
+        Target();
+        json_["value"] = request_.value;
+        json_["size"] = request_.size;
+        const SdoResult result = Sdo().Download(request_.nodes.front(), request_.index, request_.subIndex,
+                                                PackLittleEndian(static_cast<std::uint32_t>(request_.value)),
+                                                request_.size, true, env_.stop);
+        if (!result.Ok()) return SdoFailure(result);
+        return Finish(kSuccess);
+    }
+
+    int Monitor()
+    {
+        json_["command"] = "monitor";
+        json_["lines"] = Json::array();
+        const auto deadline = request_.seconds
+                                  ? std::chrono::steady_clock::now() + std::chrono::seconds(*request_.seconds)
+                                  : std::chrono::steady_clock::time_point::max();
+        std::int64_t shown = 0;
+        while (!request_.count || shown < *request_.count) {
+            const std::optional<std::string> line = lines_.Next(deadline, env_.stop);
+            if (!line) break;
+            ++shown;
+            json_["lines"].push_back(*line);
+            if (!request_.json) env_.out << *line << std::endl;
+        }
+        return Finish(kSuccess);
+    }
+
+    TransferProgress Progress(int node)
+    {
+        return [this, node](const std::string& stage, int done, int total) {
+            if (done == 1 || done == total || done % 50 == 0)
+                env_.err << "node " << node << ": " << stage << " " << done << "/" << total << "\n";
+        };
+    }
+
+    int Export()
+    {
+        const int node = request_.nodes.front();
+        json_["command"] = "export";
+        json_["node"] = node;
+        json_["file"] = request_.file;
+        SdoClient sdo = Sdo();
+        NodeRead read =
+            ReadNodeConfiguration(sdo, node, env_.stop, Progress(node), nullptr, request_.calibration);
+        for (const std::string& failure : read.failures)
+            Fault("node " + std::to_string(node) + ": " + failure);
+        if (read.cancelled) Fault("cancelled");
+        if (!read.Complete()) {
+            Fault("nothing was written to " + request_.file);
+            return Finish(kFailure);
+        }
+        read.config.identity.readAt =
+            std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+        if (auto error = SaveNodeConfiguration(request_.file, read.config)) {
+            Fault(*error);
+            return Finish(kFailure);
+        }
+        int entries = 0;
+        for (const auto& value : read.config.values) entries += value ? 1 : 0;
+        json_["entries"] = entries;
+        Say("Node " + std::to_string(node) + ": " + std::to_string(entries) + " entries written to " +
+            request_.file);
+        return Finish(kSuccess);
+    }
+
+    int Import()
+    {
+        json_["command"] = "import";
+        json_["file"] = request_.file;
+        json_["dryRun"] = request_.dryRun;
+        ConfigFileRead file = LoadNodeConfiguration(request_.file);
+        if (!file.config) {
+            for (const std::string& error : file.errors) Fault(error);
+            Fault("nothing was written to any node");
+            return Finish(kFailure);
+        }
+        if (!request_.calibration && DropCalibration(*file.config))
+            env_.err
+                << "orvane-cli: " << request_.file
+                << ": the calibration constants of the file are left out (--calibration --yes writes them)\n";
+        json_["nodes"] = Json::array();
+        bool complete = true;
+        for (int node : request_.nodes) {
+            if (env_.stop.stop_requested()) break;
+            Json result;
+            complete = ImportNode(node, *file.config, result) && complete;
+            json_["nodes"].push_back(std::move(result));
+        }
+        if (env_.stop.stop_requested()) {
+            Fault("cancelled");
+            complete = false;
+        }
+        return Finish(complete ? kSuccess : kFailure);
+    }
+
+    bool ImportNode(int node, const NodeConfiguration& file, Json& json)
+    {
+        const std::string name = "Node " + std::to_string(node);
+        json["node"] = node;
+        SdoClient sdo = Sdo();
+        const NodeRead read = ReadNodeConfiguration(sdo, node, env_.stop, Progress(node), &file);
+        if (!read.Complete()) {
+            for (const std::string& failure : read.failures) Fault(name + ": " + failure);
+            Fault(name + ": could not be read; nothing was written to it");
+            json["ok"] = false;
+            return false;
+        }
+        const std::vector<ConfigDifference> differences = ConfigDifferences(read.config, file);
+        Say(name + ": " + std::to_string(differences.size()) +
+            (differences.size() == 1 ? " entry differs" : " entries differ"));
+        for (const ConfigDifference& difference : differences) {
+            char line[96];
+            std::snprintf(line, sizeof line, "  %-34s %10d -> %d",
+                          ConfigEntries()[difference.entry].Name().c_str(), difference.inNode,
+                          difference.inFile);
+            Say(line);
+        }
+        if (request_.dryRun) {
+            json["ok"] = true;
+            json["differences"] = DifferencesJson(differences, nullptr);
+            return true;
+        }
+        const ImportResult result =
+            ApplyConfigDifferences(sdo, node, differences, request_.save, env_.stop, Progress(node));
+        for (const std::string& line : DescribeImport(node, result)) Say(line);
+        json["ok"] = result.Complete();
+        json["differences"] = DifferencesJson(differences, &result);
+        json["saved"] = result.saved ? Json(*result.saved) : Json(nullptr);
+        json["report"] = DescribeImport(node, result);
+        if (!result.Complete()) json_["errors"].push_back(name + ": import incomplete");
+        return result.Complete();
+    }
+
+    static Json DifferencesJson(const std::vector<ConfigDifference>& differences, const ImportResult* result)
+    {
+        static constexpr const char* kStates[] = {"not attempted", "verified", "failed"};
+        Json list = Json::array();
+        for (std::size_t i = 0; i < differences.size(); ++i) {
+            Json entry;
+            entry["entry"] = ConfigEntries()[differences[i].entry].Name();
+            entry["node"] = differences[i].inNode;
+            entry["file"] = differences[i].inFile;
+            if (result != nullptr) {
+                entry["state"] = kStates[static_cast<int>(result->entries[i].state)];
+                if (!result->entries[i].reason.empty()) entry["reason"] = result->entries[i].reason;
+            }
+            list.push_back(std::move(entry));
+        }
+        return list;
+    }
+
+    const Request& request_;
+    const Environment& env_;
+    LineQueue lines_;  // before the connection: the port's sink outlives its callbacks
+    CanopenConnection connection_;
+    Json json_ = Json::object();
+};
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, const Environment& env)
+{
+    const std::variant<Request, UsageError> parsed = ParseArguments(args);
+    if (const auto* error = std::get_if<UsageError>(&parsed)) {
+        env.err << "orvane-cli: " << error->text << "\n" << UsageLine(error->command) << "\n";
+        if (std::find(args.begin(), args.end(), "--json") != args.end())
+            env.out << Json{{"ok", false}, {"usageError", error->text}}.dump(2) << "\n";
+        return kUsage;
+    }
+    const Request& request = std::get<Request>(parsed);
+    if (request.command == Command::Help) {
+        env.out << HelpText(request.helpTopic);
+        return kSuccess;
+    }
+    return CommandRun(request, env).Run();
+}
+
+}  // namespace orvane::cli

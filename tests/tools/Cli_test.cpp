@@ -1,0 +1,316 @@
+// orvane-cli against a simulated bus: exit codes, what goes to standard output and error, the
+// --json documents, and the frames an import sends (none from a faulty file).
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "canserver/ComponentRegistry.h"
+#include "device/SimulatedTova.h"
+#include "sim/SimServer.h"
+#include "support/TempFolder.h"
+#include "tools/cli/CliArguments.h"
+#include "tools/cli/CliRunner.h"
+
+namespace orvane {
+namespace {
+
+using Json = nlohmann::json;
+using namespace std::chrono_literals;
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+    Json Document() const { return Json::parse(out); }
+};
+
+class CliTest : public test::TempFolderTest {
+protected:
+    // Node 5 (firmware 42), recording every frame, without pacing.
+    void SetUp() override
+    {
+        TempFolderTest::SetUp();
+        server_ = std::make_shared<test::RecordingSimServer>(5, sim::TovaFaults{});
+        auto registry = std::make_shared<ComponentRegistry>();
+        registry->Bind("KVPortal+", ServerFactory{[s = server_] { return s; }, {}});
+        registry_ = registry;
+    }
+
+    Outcome Run(const std::vector<std::string>& args)
+    {
+        std::ostringstream out;
+        std::ostringstream err;
+        const cli::Environment env{registry_, out, err, {}, 100ms, 300ms};
+        Outcome outcome;
+        outcome.code = cli::Run(args, env);
+        outcome.out = out.str();
+        outcome.err = err.str();
+        return outcome;
+    }
+
+    // Download requests (command bytes 0x20 to 0x2F) sent to node 5 since the last call.
+    std::size_t TakeDownloads()
+    {
+        std::size_t count = 0;
+        for (const test::Frame& frame : server_->TakeSent(0x605)) count += (frame[0] & 0xE0) == 0x20 ? 1 : 0;
+        return count;
+    }
+
+    void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+    std::shared_ptr<test::RecordingSimServer> server_;
+    std::shared_ptr<const ComponentRegistry> registry_;
+};
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"sdo", "read", "5", "12abc", "0"}, "INDEX must be a whole number in 0..65535, not 12abc"},
+        {{"sdo", "read", "5", "0x", "0"}, "INDEX must be a whole number"},
+        {{"sdo", "read", "0x80", "0x1000", "0"}, "NODE must be a whole number in 0..127, not 0x80"},
+        {{"sdo", "write", "5", "0x2200", "0", "256", "--size", "1"},
+         "VALUE must be a whole number in -128..255"},
+        {{"sdo", "write", "5", "0x2200", "0", "1", "--size", "3"}, "--size must be 1, 2 or 4"},
+        {{"nmt", "start", "128"}, "NODE must be a whole number in 0..127"},
+        {{"nmt", "go", "5"}, "unknown NMT command go"},
+        {{"--bitrate", "100000", "scan"}, "--bitrate must be 50000, 125000, 250000 or 500000"},
+        {{"--card", "Kvaser", "scan"}, "unknown card family Kvaser"},
+        {{"frobnicate"}, "unknown command frobnicate"},
+        {{"scan", "now"}, "unexpected argument now"},
+        {{"scan", "--size", "1"}, "option --size does not belong to scan"},
+        {{"scan", "--colour"}, "unknown option --colour"},
+        {{"import", "5,,6", "f.toml"}, "NODE must be a whole number"},
+        {{"import", "5", "f.toml", "--dry-run", "--save"}, "--dry-run and --save exclude each other"},
+        {{"monitor", "--format", "candump"}, "--format must be"},
+        {{"monitor", "--count", "1.5"}, "--count must be a whole number"},
+        {{"export", "5"}, "too few arguments"},
+        {{"import", "5", "f.toml", "--calibration"}, "cannot be undone: add --yes"},
+        {{"import", "5", "f.toml", "--yes"}, "--yes goes only with --calibration"},
+        {{"scan", "--calibration"}, "option --calibration does not belong to scan"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.code, 2) << c.error;
+        EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("Usage: orvane-cli"), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_EQ(TakeDownloads(), 0u);
+
+    const Outcome json = Run({"--json", "nmt", "start", "300"});
+    EXPECT_EQ(json.code, 2);
+    EXPECT_EQ(json.Document()["ok"], false);
+    EXPECT_EQ(json.Document()["usageError"], "NODE must be a whole number in 0..127, not 300");
+}
+
+TEST_F(CliTest, HelpForTheToolAndEveryCommand)
+{
+    const std::vector<std::vector<std::string>> asks = {{"--help"},
+                                                        {},
+                                                        {"scan", "--help"},
+                                                        {"nmt", "-h"},
+                                                        {"sdo", "read", "--help"},
+                                                        {"sdo", "write", "--help"},
+                                                        {"monitor", "--help"},
+                                                        {"export", "--help"},
+                                                        {"import", "--help"}};
+    for (const auto& args : asks) {
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.code, 0);
+        EXPECT_EQ(outcome.out.rfind("Usage: orvane-cli", 0) == 0 || outcome.out.rfind("orvane-cli:", 0) == 0,
+                  true)
+            << outcome.out;
+    }
+    EXPECT_NE(Run({"import", "--help"}).out.find("import NODE[,NODE...] FILE [--dry-run] [--save]"),
+              std::string::npos);
+}
+
+TEST_F(CliTest, NumbersAreReadWhole)
+{
+    EXPECT_EQ(cli::WholeNumber("0x1F", 0, 255), 31);
+    EXPECT_EQ(cli::WholeNumber("31", 0, 255), 31);
+    EXPECT_EQ(cli::WholeNumber("-128", -128, 255), -128);
+    for (const char* bad : {"", "0x", "+5", "0x-1", "1F", " 5", "5 ", "256", "12abc", "1e3", "0x1G"})
+        EXPECT_EQ(cli::WholeNumber(bad, -1000, 255), std::nullopt) << bad;
+}
+
+TEST_F(CliTest, ScanListsTheNodesAndJsonIsOneDocument)
+{
+    const Outcome text = Run({"scan"});
+    EXPECT_EQ(text.code, 0);
+    EXPECT_EQ(text.out, "5\n");
+    const Outcome json = Run({"--json", "scan"});
+    EXPECT_EQ(json.code, 0);
+    const Json document = json.Document();
+    EXPECT_EQ(document["nodes"], Json::array({5}));
+    EXPECT_EQ(document["ok"], true);
+    EXPECT_EQ(document["card"], "Kvaser+");
+}
+
+TEST_F(CliTest, SdoReadAndWriteSayValueSizeAndAbortCode)
+{
+    EXPECT_EQ(Run({"sdo", "write", "5", "0x2200", "0", "20", "--size", "1"}).code, 0);
+    const std::vector<test::Frame> sent = server_->TakeSent(0x605);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], (test::Frame{0x2F, 0x00, 0x22, 0x00, 20, 0, 0, 0}));
+
+    // Each run opens the bus anew, and the simulated node starts with its defaults.
+    const Outcome read = Run({"sdo", "read", "5", "0x2200", "0"});
+    EXPECT_EQ(read.code, 0);
+    EXPECT_EQ(read.out, "5 (1 byte)\n");
+    EXPECT_EQ(Run({"sdo", "read", "5", "0x1017", "0"}).out, "0 (2 bytes)\n");
+
+    const Outcome missing = Run({"--json", "sdo", "read", "5", "0x1234", "0"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_NE(missing.err.find("0x06020000: object does not exist in the object dictionary"),
+              std::string::npos);
+    const Json document = missing.Document();
+    EXPECT_EQ(document["abortCode"], "0x06020000");
+    EXPECT_EQ(document["ok"], false);
+
+    const Outcome silent = Run({"sdo", "read", "9", "0x1000", "0"});
+    EXPECT_EQ(silent.code, 1);
+    EXPECT_NE(silent.err.find("no answer within 100 ms"), std::string::npos) << silent.err;
+}
+
+TEST_F(CliTest, NmtSendsItsFrame)
+{
+    EXPECT_EQ(Run({"nmt", "reset-comm", "all"}).code, 0);
+    EXPECT_EQ(server_->TakeSent(0x000), (std::vector<test::Frame>{{0x82, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(Run({"nmt", "preop", "0x05"}).code, 0);
+    EXPECT_EQ(server_->TakeSent(0x000), (std::vector<test::Frame>{{0x80, 5, 0, 0, 0, 0, 0, 0}}));
+}
+
+TEST_F(CliTest, ExportThenImportOfAChangedFileWritesOnlyTheDifferences)
+{
+    const std::string file = Path("node5.toml");
+    const Outcome exported = Run({"export", "5", file});
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    EXPECT_EQ(exported.out, "Node 5: 217 entries written to " + file + "\n");
+    server_->TakeSent(0x605);
+
+    // The same file again: nothing differs, nothing is written.
+    const Outcome same = Run({"import", "5", file});
+    EXPECT_EQ(same.code, 0);
+    EXPECT_EQ(TakeDownloads(), 0u);
+
+    std::string text = Read(file);
+    for (const auto& [from, to] :
+         {std::pair{"ch05 = 100000", "ch05 = 2500"}, std::pair{"debounce-timer = ", "debounce-timer = 20\n#"},
+          std::pair{"mode = 0", "mode = 1"}}) {
+        const std::size_t at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from;
+        text.replace(at, std::string(from).size(), to);
+    }
+    WriteFile(file, text);
+
+    const Outcome dry = Run({"--json", "import", "5", file, "--dry-run"});
+    EXPECT_EQ(dry.code, 0) << dry.err;
+    EXPECT_EQ(dry.Document()["nodes"][0]["differences"].size(), 3u);
+    EXPECT_EQ(TakeDownloads(), 0u);
+
+    const Outcome imported = Run({"--json", "import", "5", file, "--save"});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    const Json node = imported.Document()["nodes"][0];
+    EXPECT_EQ(node["ok"], true);
+    EXPECT_EQ(node["saved"], true);
+    ASSERT_EQ(node["differences"].size(), 3u);
+    EXPECT_EQ(node["differences"][0]["entry"], "adc.mode");
+    EXPECT_EQ(node["differences"][1]["entry"], "delta.ch05");
+    EXPECT_EQ(node["differences"][1]["file"], 2500);
+    EXPECT_EQ(node["differences"][2]["entry"], "eeprom.debounce-timer");
+    for (const Json& difference : node["differences"]) EXPECT_EQ(difference["state"], "verified");
+    EXPECT_EQ(TakeDownloads(), 4u);  // three entries and the store
+}
+
+TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
+{
+    const std::string file = Path("cal.toml");
+    ASSERT_EQ(Run({"export", "5", file, "--calibration"}).code, 0);
+    std::string text = Read(file);
+    const std::size_t at = text.find("'1V #3' = ");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, text.find('\n', at) - at, "'1V #3' = -77");
+    WriteFile(file, text);
+    server_->TakeSent(0x605);
+
+    // Without --calibration the constants are left out, and said to be.
+    const Outcome without = Run({"import", "5", file});
+    EXPECT_EQ(without.code, 0);
+    EXPECT_NE(without.err.find("the calibration constants of the file are left out"), std::string::npos);
+    EXPECT_EQ(TakeDownloads(), 0u);
+
+    const Outcome with = Run({"--json", "import", "5", file, "--calibration", "--yes"});
+    EXPECT_EQ(with.code, 0) << with.err;
+    EXPECT_EQ(with.Document()["nodes"][0]["differences"][0]["entry"], "calibration.1V #3");
+    EXPECT_EQ(TakeDownloads(), 2u);  // the write enable and the constant
+}
+
+TEST_F(CliTest, AFaultyFileWritesNothingAndNamesTheLine)
+{
+    const std::string file = Path("bad.toml");
+    for (const auto& [text, error] : {
+             std::pair<std::string, std::string>{"format-version = 1\n[delta]\nch01 = 1\nch02 = 5000001\n",
+                                                 file + ":4: 'delta.ch02' = 5000001 is outside 0..5000000"},
+             {"format-version = 1\n[delta]\nch01 = 1\nchannel2 = 5\n",
+              file + ":4: unknown key 'delta.channel2'"},
+             {"format-version = 1\n[delta\nch01 = 1\n", file + ":2:"},
+         }) {
+        WriteFile(file, text);
+        const Outcome outcome = Run({"--json", "import", "5", file});
+        EXPECT_EQ(outcome.code, 1);
+        EXPECT_NE(outcome.err.find(error), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.Document()["ok"], false);
+        EXPECT_TRUE(server_->TakeSent(0x605).empty());
+    }
+}
+
+TEST_F(CliTest, AnImportThatReachesOnlySomeNodesIsAFailure)
+{
+    const std::string file = Path("part.toml");
+    WriteFile(file, "format-version = 1\n[delta]\nch00 = 4242\n");
+    const Outcome outcome = Run({"--json", "import", "5,7", file});
+    EXPECT_EQ(outcome.code, 1);
+    const Json document = outcome.Document();
+    EXPECT_EQ(document["nodes"][0]["ok"], true);
+    EXPECT_EQ(document["nodes"][1]["ok"], false);
+    EXPECT_NE(outcome.err.find("Node 7: could not be read; nothing was written to it"), std::string::npos);
+}
+
+TEST_F(CliTest, MonitorPrintsDecodedLines)
+{
+    const Outcome outcome = Run({"--json", "monitor", "--format", "CANopen", "--count", "4"});
+    EXPECT_EQ(outcome.code, 0);
+    const Json lines = outcome.Document()["lines"];
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_NE(lines.dump().find("Bootup, Node ID = 05, DLC = 1, Data (hex) = 00"), std::string::npos)
+        << lines;
+}
+
+// The program itself, on the settings of an empty configuration folder: the simulated "Kvaser+"
+// bus with nodes 5 and 6.
+TEST_F(CliTest, TheProgramRunsOnTheDefaultSimulatedBus)
+{
+    const std::string command = "XDG_CONFIG_HOME=" + Path("") + " " + ORVANE_CLI + " --json scan 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Json::parse(out)["nodes"], Json::array({5, 6}));
+
+    const int usage = std::system((std::string(ORVANE_CLI) + " sdo read 5 0x10000 0 2>/dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(usage), 2);
+}
+
+}  // namespace
+}  // namespace orvane
