@@ -22,6 +22,7 @@ public:
 class NoFileDialogs : public FileDialogs {
 public:
     QString ChooseLogFile(QWidget*) override { return {}; }
+    QString ChooseCsvFile(QWidget*) override { return {}; }
 };
 
 }  // namespace orvane::bench

@@ -29,6 +29,7 @@ struct PortMenu {
     QAction* busStart = nullptr;
     QAction* busStop = nullptr;
     QAction* busReset = nullptr;
+    QAction* nodeOverview = nullptr;
     // "Node"
     QAction* nodeStart = nullptr;
     QAction* nodeStop = nullptr;
@@ -45,6 +46,7 @@ struct PortMenu {
     QAction* deltaValues = nullptr;
     QAction* windowValues = nullptr;
     QAction* eepromValues = nullptr;
+    QAction* plotChannels = nullptr;
     QAction* calibrationConstants = nullptr;
     // "Help"
     QAction* about = nullptr;

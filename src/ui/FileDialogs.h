@@ -14,6 +14,8 @@ public:
     virtual ~FileDialogs() = default;
     // The log file's save dialog ("Select log file"); empty when the user cancels.
     virtual QString ChooseLogFile(QWidget* owner) = 0;
+    // The save dialog of a CSV export ("Export to CSV file"); empty when the user cancels.
+    virtual QString ChooseCsvFile(QWidget* owner) = 0;
 };
 
 }  // namespace orvane

@@ -14,6 +14,7 @@ namespace orvane {
 class QtFileDialogs : public FileDialogs {
 public:
     QString ChooseLogFile(QWidget* owner) override;
+    QString ChooseCsvFile(QWidget* owner) override;
 
     // The "Select log file" save dialog, set up but not shown.
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);

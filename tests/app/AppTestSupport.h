@@ -72,8 +72,15 @@ public:
         ++calls;
         return chosen;
     }
+    QString ChooseCsvFile(QWidget*) override
+    {
+        ++csvCalls;
+        return csvChosen;
+    }
     QString chosen;
     int calls = 0;
+    QString csvChosen;
+    int csvCalls = 0;
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a

@@ -16,7 +16,8 @@ TEST(WindowRenderer, WritesEveryWindowAndEndsCleanly)
     ASSERT_TRUE(RenderWindows(folder.path()));
     for (const char* name :
          {"start-window.png", "port-window.png", "sdo-client-window.png", "write-pdo-window.png",
-          "tova-configuration-window.png", "select-log-file-dialog.png"}) {
+          "tova-configuration-window.png", "select-log-file-dialog.png", "node-overview-window.png",
+          "plot-channels-window.png"}) {
         const QImage image(QDir(folder.path()).filePath(QString::fromLatin1(name)));
         EXPECT_FALSE(image.isNull()) << name;
     }
