@@ -62,25 +62,52 @@ std::size_t ChannelTrace::LowerBound(double time) const
     return low;
 }
 
+// One pass over the samples in storage order (no division or modulo per sample): each bucket ends
+// where the next one's start time is reached.
 std::vector<TracePoint> DecimateMinMax(const ChannelTrace& trace, double from, double to, int buckets)
 {
     std::vector<TracePoint> out;
     if (buckets < 1 || !(to > from)) return out;
     const double width = (to - from) / buckets;
-    const auto bucketOf = [&](double time) {
-        return std::min(buckets - 1, static_cast<int>((time - from) / width));
+    const std::vector<TracePoint>& points = trace.points_;
+    const std::size_t first = trace.LowerBound(from);
+    std::size_t left = trace.size_ - first;
+    std::size_t at = (trace.head_ + first) % std::max<std::size_t>(points.size(), 1);
+    const auto next = [&] {
+        --left;
+        if (++at == points.size()) at = 0;
     };
-    std::size_t i = trace.LowerBound(from);
-    while (i < trace.Size() && trace.At(i).time <= to) {
-        const int bucket = bucketOf(trace.At(i).time);
-        std::size_t low = i;
-        std::size_t high = i;
-        for (++i; i < trace.Size() && trace.At(i).time <= to && bucketOf(trace.At(i).time) == bucket; ++i) {
-            if (trace.At(i).value < trace.At(low).value) low = i;
-            if (trace.At(i).value > trace.At(high).value) high = i;
+    int bucket = 0;
+    while (left > 0 && points[at].time <= to) {
+        // The bucket of this sample: later buckets may be empty.
+        while (bucket < buckets - 1 && points[at].time >= from + (bucket + 1) * width) ++bucket;
+        const double end = bucket == buckets - 1 ? to : from + (bucket + 1) * width;
+        const bool last = bucket == buckets - 1;
+        std::size_t low = at;
+        std::size_t high = at;
+        std::size_t order = 0;  // which of low and high came first: 0 low, 1 high
+        next();
+        while (left > 0 && (last ? points[at].time <= end : points[at].time < end)) {
+            if (points[at].value < points[low].value) {
+                low = at;
+                order = 1;
+            } else if (points[at].value > points[high].value) {
+                high = at;
+                order = 0;
+            }
+            next();
         }
-        out.push_back(trace.At(std::min(low, high)));
-        if (low != high) out.push_back(trace.At(std::max(low, high)));
+        if (low == high) {
+            out.push_back(points[low]);
+        } else if (order == 0) {
+            out.push_back(points[low]);
+            out.push_back(points[high]);
+        } else {
+            out.push_back(points[high]);
+            out.push_back(points[low]);
+        }
+        ++bucket;
+        if (bucket >= buckets) break;
     }
     return out;
 }

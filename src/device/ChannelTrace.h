@@ -37,6 +37,8 @@ public:
     std::size_t LowerBound(double time) const;
 
 private:
+    friend std::vector<TracePoint> DecimateMinMax(const ChannelTrace&, double, double, int);
+
     // Room for twice as many samples, up to the capacity; the ring is laid out afresh from index 0.
     void Grow();
 

@@ -159,7 +159,7 @@ bool SaveBusViews(PortWindow& port, const QDir& folder)
     }
     WaitUntil([] { return false; }, 1500);
     WriteEntry(port, 6, 0x1017, 0, 0, 2);
-    WaitUntil([] { return false; }, 4000);
+    WaitUntil([] { return false; }, 6000);
     bool saved = Save(*plot, folder, QStringLiteral("plot-channels-window.png"));
     plot->hide();
     port.OpenChild(ChildWindow::NodeOverview);

@@ -47,6 +47,7 @@ NodeOverviewDialog::NodeOverviewDialog(QWidget* owner, NodeMonitor& monitor)
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setAlternatingRowColors(false);
     summary_ = new QLabel(QStringLiteral("No node heard yet"));

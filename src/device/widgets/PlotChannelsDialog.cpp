@@ -43,6 +43,9 @@ constexpr int kMaxLegendEntries = 16;
 constexpr int kPixelsPerBucket = 2;
 constexpr int kMinBuckets = 50;
 constexpr int kMaxBuckets = 1000;
+// Points handed to the chart in all per redraw at most: with many curves each gets fewer buckets,
+// as the chart's own work grows with the points it is given.
+constexpr int kPointBudget = 8192;
 
 double Now(const ChannelRecorder& recorder)
 {
@@ -230,18 +233,21 @@ void PlotChannelsDialog::RebuildSeries()
         delete series;
     }
     series_.clear();
+    slice_ = 0;
     for (int channel = 0; channel < tova::kChannels; ++channel) {
         if (!traces_.Channels().test(static_cast<std::size_t>(channel))) continue;
         auto* series = new QLineSeries;
         series->setName(QStringLiteral("Channel %1").arg(channel));
+        chart_->addSeries(series);
+        // The theme's colour, drawn thin: cheaper with many curves.
         QPen pen = series->pen();
         pen.setWidth(1);
         series->setPen(pen);
-        chart_->addSeries(series);
         series->attachAxis(timeAxis_);
         series->attachAxis(valueAxis_);
         series_.emplace_back(channel, series);
     }
+    valueRanges_.assign(series_.size(), std::nullopt);
     chart_->legend()->setVisible(!series_.empty() && series_.size() <= kMaxLegendEntries);
 }
 
@@ -251,7 +257,7 @@ void PlotChannelsDialog::Refresh()
     // Paused, the plot and its data stay as they are; what arrives meanwhile is not kept.
     if (!frozenAt_) {
         traces_.Add(batch, Now(*recorder_));
-        Redraw();
+        RedrawSlice();
     }
     ShowStatus();
 }
@@ -263,22 +269,59 @@ PlotRange PlotChannelsDialog::VisibleRange() const
     return {end - traces_.Span(), end};
 }
 
+int PlotChannelsDialog::Buckets() const
+{
+    const int width = static_cast<int>(chart_->plotArea().width());
+    const int curves = std::max<int>(1, static_cast<int>(series_.size()));
+    return std::clamp(std::min(width / kPixelsPerBucket, kPointBudget / (2 * curves)), kMinBuckets,
+                      kMaxBuckets);
+}
+
+void PlotChannelsDialog::DrawCurves(std::size_t first, std::size_t end, PlotRange range)
+{
+    const int buckets = Buckets();
+    for (std::size_t i = first; i < end && i < series_.size(); ++i) {
+        const std::vector<TracePoint> curve = traces_.Curve(series_[i].first, range, buckets);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(curve.size()));
+        for (const TracePoint& point : curve) points.append(QPointF(point.time, point.value));
+        series_[i].second->replace(points);
+        valueRanges_[i] = CurvesValueRange({curve});
+    }
+}
+
+std::optional<std::pair<double, double>> PlotChannelsDialog::ValueRange() const
+{
+    std::optional<std::pair<double, double>> all;
+    for (const auto& range : valueRanges_) {
+        if (!range) continue;
+        if (!all) all = range;
+        all->first = std::min(all->first, range->first);
+        all->second = std::max(all->second, range->second);
+    }
+    return all;
+}
+
 void PlotChannelsDialog::Redraw()
 {
     const PlotRange range = VisibleRange();
-    const int width = static_cast<int>(chart_->plotArea().width());
-    const int buckets = std::clamp(width / kPixelsPerBucket, kMinBuckets, kMaxBuckets);
-    std::vector<std::vector<TracePoint>> curves;
-    curves.reserve(series_.size());
-    for (const auto& [channel, series] : series_) {
-        curves.push_back(traces_.Curve(channel, range, buckets));
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(curves.back().size()));
-        for (const TracePoint& point : curves.back()) points.append(QPointF(point.time, point.value));
-        series->replace(points);
-    }
+    DrawCurves(0, series_.size(), range);
+    slice_ = 0;
     // A zoomed view keeps the values the user chose.
-    SetAxes(range, zoom_ ? std::nullopt : CurvesValueRange(curves));
+    SetAxes(range, zoom_ ? std::nullopt : ValueRange());
+}
+
+// One slice of the curves per tick, all of them once per kSlices ticks for the range taken at the
+// first slice; the axes move with the last, so no tick does all the work.
+void PlotChannelsDialog::RedrawSlice()
+{
+    if (slice_ == 0) sliceRange_ = VisibleRange();
+    const std::size_t count = series_.size();
+    const std::size_t slice = static_cast<std::size_t>(slice_);
+    DrawCurves(count * slice / kSlices, count * (slice + 1) / kSlices, sliceRange_);
+    if (++slice_ < kSlices) return;
+    slice_ = 0;
+    SetAxes(sliceRange_, zoom_ ? std::nullopt : ValueRange());
 }
 
 void PlotChannelsDialog::SetAxes(PlotRange range, std::optional<std::pair<double, double>> values)

@@ -4,10 +4,10 @@
 // The data and the drawing rules are PlotTraces' and ChannelRecorder's; this window only shows them.
 //
 // Thread rule: window thread only. The recorder is a tap on the port's received frames and runs on
-// the CAN server's callback threads; a few times a second this window takes its batch (merged
-// refresh), adds it to the traces and redraws each curve from at most two points per bucket of
-// two pixels, however many samples the span holds. The recorder is shared with the port's tap list,
-// so a delivery under way when this window goes still has it.
+// the CAN server's callback threads; twenty times a second this window takes its batch (merged
+// refresh), adds it to the traces and redraws a slice of the curves, each from at most two points
+// per bucket of two pixels (fewer with many curves), however many samples the span holds. The recorder is
+// shared with the port's tap list, so a delivery under way when this window goes still has it.
 #pragma once
 
 #include <QTimer>
@@ -38,7 +38,9 @@ class Prompter;
 class PlotChannelsDialog : public ChildDialog {
     Q_OBJECT
 public:
-    static constexpr int kRefreshMilliseconds = 250;
+    // Each tick takes the recorder's batch and redraws one of kSlices slices of the curves.
+    static constexpr int kRefreshMilliseconds = 50;
+    static constexpr int kSlices = 5;
 
     PlotChannelsDialog(QWidget* owner, PortSession& session, Prompter& prompter, FileDialogs& files);
     ~PlotChannelsDialog() override;
@@ -64,7 +66,14 @@ private:
     void ApplySelection();
     void SetAllChannels(bool checked);
     void RebuildSeries();
+    int Buckets() const;
+    // Curves first to end - 1 of series_ for range.
+    void DrawCurves(std::size_t first, std::size_t end, PlotRange range);
+    // Lowest and highest value drawn.
+    std::optional<std::pair<double, double>> ValueRange() const;
+    // Every curve and the axes at once (a new choice, pause, zoom).
     void Redraw();
+    void RedrawSlice();
     void SetAxes(PlotRange range, std::optional<std::pair<double, double>> values);
     void OnRangeChanged();
     void SetPaused(bool paused);
@@ -91,6 +100,10 @@ private:
     QValueAxis* valueAxis_ = nullptr;
     QLabel* status_ = nullptr;
     std::vector<std::pair<int, QLineSeries*>> series_;
+    // Lowest and highest value of each curve as last drawn.
+    std::vector<std::optional<std::pair<double, double>>> valueRanges_;
+    int slice_ = 0;
+    PlotRange sliceRange_;
     QTimer refreshTimer_;
 
     // The end of the range on show while paused; none while live.
