@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <thread>
 
 #include "canopen/EmergencyCodes.h"
 #include "canopen/NodeMonitor.h"
@@ -153,6 +154,37 @@ TEST_F(NodeMonitorTest, EmergenciesAreCountedWithTheLastCode)
     node = Node(6, 3s);
     EXPECT_EQ(node->emergencies, 3u);
     EXPECT_FALSE(node->lastEmergency);
+}
+
+// Two callback threads and a sending thread feed the monitor while the window thread takes
+// snapshots: every frame is counted once.
+TEST_F(NodeMonitorTest, FedFromSeveralThreadsWhileSnapshotsAreTaken)
+{
+    constexpr int kFrames = 20000;
+    auto feed = [&](int node) {
+        for (int i = 0; i < kFrames; ++i) {
+            Receive(Frame(0x700 + node, {0x05}), std::chrono::milliseconds(i));
+            Receive(Frame(0x280 + node, {1, 0, 2, 3}), std::chrono::milliseconds(i));
+        }
+    };
+    std::thread a(feed, 1);
+    std::thread b(feed, 2);
+    std::thread guard([&] {
+        for (int i = 0; i < kFrames; ++i) monitor.OnSent(Frame(0x703, {}, true), start);
+    });
+    std::size_t seen = 0;
+    for (int i = 0; i < 200; ++i) seen = std::max(seen, monitor.Snapshot(start).size());
+    a.join();
+    b.join();
+    guard.join();
+    const std::vector<NodeStatus> nodes = monitor.Snapshot(start + 1s);
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].frames, 2u * kFrames);
+    EXPECT_EQ(nodes[1].frames, 2u * kFrames);
+    EXPECT_EQ(nodes[0].heartbeatInterval, 1ms);
+    EXPECT_LE(seen, 2u);
+    monitor.Clear();
+    EXPECT_TRUE(monitor.Snapshot(start).empty());
 }
 
 TEST(EmergencyCodes, StandardMeanings)
