@@ -83,6 +83,9 @@ PlotChannelsDialog::PlotChannelsDialog(QWidget* owner, PortSession& session, Pro
 PlotChannelsDialog::~PlotChannelsDialog()
 {
     session_.Connection().Taps().Remove(recorder_.get());
+    // The chart goes with the child widgets, after this object's members: nothing of it may call
+    // back here then.
+    disconnect(timeAxis_, nullptr, this, nullptr);
 }
 
 QWidget* PlotChannelsDialog::BuildControls()
