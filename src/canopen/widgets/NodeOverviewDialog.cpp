@@ -55,7 +55,7 @@ NodeOverviewDialog::NodeOverviewDialog(QWidget* owner, NodeMonitor& monitor)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table_, 1);
     layout->addWidget(summary_);
-    resize(820, 320);
+    resize(900, 320);
 
     refreshTimer_.setInterval(kRefreshMilliseconds);
     connect(&refreshTimer_, &QTimer::timeout, this, &NodeOverviewDialog::Refresh);
