@@ -23,6 +23,7 @@ class NoFileDialogs : public FileDialogs {
 public:
     QString ChooseLogFile(QWidget*) override { return {}; }
     QString ChooseCalibrationFile(QWidget*, CalibrationFileUse) override { return {}; }
+    QString ChooseCsvFile(QWidget*) override { return {}; }
 };
 
 }  // namespace orvane::bench

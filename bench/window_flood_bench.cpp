@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BenchWindowServices.h"
+#include "BusFlooder.h"
 #include "LatenessProbe.h"
 #include "app/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
@@ -27,68 +28,19 @@
 
 namespace {
 
+using orvane::bench::BusFlooder;
+using orvane::bench::FloodFrame;
 using orvane::bench::NoFileDialogs;
+using orvane::bench::RssKiB;
 using orvane::bench::SilentPrompter;
 
-class IgnoringSink : public orvane::ICanCallBack {
-public:
-    int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
-                const std::uint64_t*) override
-    {
-        return 0;
-    }
-    int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
-    int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
-};
-
-// A second party on a port's bus that writes PDO frames as fast as the bus takes them.
-class Flooder {
-public:
-    explicit Flooder(const std::string& interfaceName)
-        : name_(interfaceName),
-          server_(std::make_shared<orvane::sim::SimServer>(std::vector<orvane::SimNodeSpec>{}, false))
-    {
-        server_->Advise(std::make_shared<IgnoringSink>());
-        ok_ = server_->OpenBus(name_.c_str(), "125000") == 0;
-        thread_ = std::thread([this] { Run(); });
-    }
-    ~Flooder()
-    {
-        stop_.store(true);
-        thread_.join();
-    }
-    bool Ok() const { return ok_; }
-    long long Sent() const { return sent_.load(); }
-
-private:
-    void Run()
-    {
-        std::uint8_t data[8] = {0, 0, 0x12, 0x34, 0, 0, 0, 0};
-        while (!stop_.load()) {
-            data[0] = static_cast<std::uint8_t>(sent_.load());
-            if (server_->WriteFrame(name_.c_str(), 0x181, 8, data) == 0) {
-                sent_.fetch_add(1);
-            } else {
-                std::this_thread::yield();
-            }
-        }
-    }
-
-    const std::string name_;
-    std::shared_ptr<orvane::sim::SimServer> server_;
-    bool ok_ = false;
-    std::atomic<bool> stop_{false};
-    std::atomic<long long> sent_{0};
-    std::thread thread_;
-};
-
-long RssKiB()
+// PDO frames of node 1 (8 bytes).
+std::vector<FloodFrame> PdoCycle()
 {
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+    std::vector<FloodFrame> cycle;
+    for (int i = 0; i < 256; ++i)
+        cycle.push_back({0x181, 8, {static_cast<std::uint8_t>(i), 0, 0x12, 0x34, 0, 0, 0, 0}});
+    return cycle;
 }
 
 struct Figures {
@@ -112,7 +64,7 @@ int main(int argc, char** argv)
     orvane::InterfaceSelection selection(services);
     selection.show();
     const std::vector<std::string> ports = {"0", "1"};
-    std::vector<std::unique_ptr<Flooder>> flooders;
+    std::vector<std::unique_ptr<BusFlooder>> flooders;
     for (const std::string& port : ports) {
         QElapsedTimer waited;
         waited.start();
@@ -124,7 +76,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "port %s did not open\n", port.c_str());
             return 1;
         }
-        flooders.push_back(std::make_unique<Flooder>("KVPortal+:" + port));
+        flooders.push_back(std::make_unique<BusFlooder>("KVPortal+:" + port, PdoCycle()));
         if (!flooders.back()->Ok()) return 1;
     }
 

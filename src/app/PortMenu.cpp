@@ -54,6 +54,8 @@ void BuildBus(QMenuBar& bar, PortMenu& menu)
     menu.busStart = manage->addAction(QStringLiteral("Start"));
     menu.busStop = manage->addAction(QStringLiteral("Stop"));
     menu.busReset = manage->addAction(QStringLiteral("Reset"));
+    bus->addSeparator();
+    menu.nodeOverview = bus->addAction(QStringLiteral("Node Overview..."));
 }
 
 void BuildNode(QMenuBar& bar, PortMenu& menu)
@@ -81,6 +83,7 @@ void BuildTova(QMenuBar& bar, PortMenu& menu)
     menu.deltaValues = tova->addAction(QStringLiteral("Delta Values..."));
     menu.windowValues = tova->addAction(QStringLiteral("Window values..."));
     menu.eepromValues = tova->addAction(QStringLiteral("Values in EEPROM..."));
+    menu.plotChannels = tova->addAction(QStringLiteral("Plot Channels..."));
     tova->addSeparator();
     menu.exportConfiguration = tova->addAction(QStringLiteral("Export Node Configuration..."));
     menu.importConfiguration = tova->addAction(QStringLiteral("Import Node Configuration..."));

@@ -29,6 +29,7 @@ struct PortMenu {
     QAction* busStart = nullptr;
     QAction* busStop = nullptr;
     QAction* busReset = nullptr;
+    QAction* nodeOverview = nullptr;
     // "Node"
     QAction* nodeStart = nullptr;
     QAction* nodeStop = nullptr;
@@ -47,6 +48,7 @@ struct PortMenu {
     QAction* eepromValues = nullptr;
     QAction* exportConfiguration = nullptr;
     QAction* importConfiguration = nullptr;
+    QAction* plotChannels = nullptr;
     QAction* calibrationConstants = nullptr;
     // "Help"
     QAction* about = nullptr;

@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "app/AboutDialog.h"
@@ -21,6 +22,7 @@
 #include "app/logic/BitRateMenu.h"
 #include "app/logic/NodeIdText.h"
 #include "canopen/TimedSync.h"
+#include "canopen/widgets/NodeOverviewDialog.h"
 #include "canopen/widgets/SdoClientDialog.h"
 #include "canopen/widgets/SyncIntervalDialog.h"
 #include "canopen/widgets/WritePdoDialog.h"
@@ -29,6 +31,7 @@
 #include "device/widgets/DeltaValuesDialog.h"
 #include "device/widgets/EepromValuesDialog.h"
 #include "device/widgets/NodeConfigDialog.h"
+#include "device/widgets/PlotChannelsDialog.h"
 #include "device/widgets/WindowLimitsDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
@@ -43,6 +46,8 @@ namespace {
 // the whole list.
 constexpr int kRefreshMilliseconds = 40;
 constexpr int kFloodRefreshMilliseconds = 100;
+// The status line's figures are sampled this often.
+constexpr int kStatusMilliseconds = 250;
 
 }  // namespace
 
@@ -66,11 +71,18 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
     connect(&refreshTimer_, &QTimer::timeout, this, &PortWindow::RefreshList);
     WatchConnection();
     RefreshNodeCombo();
+    busFigures_ = new QLabel;
+    statusBar()->addWidget(busFigures_, 1);
+    statusTimer_.setInterval(kStatusMilliseconds);
+    connect(&statusTimer_, &QTimer::timeout, this, &PortWindow::RefreshStatusLine);
+    statusTimer_.start();
+    RefreshStatusLine();
     resize(900, 600);
 }
 
 PortWindow::~PortWindow()
 {
+    statusTimer_.stop();
     opener_.Join();
     log_.SetLinesReadyCallback({});
     connection_->Nodes().SetChangedCallback({});
@@ -148,7 +160,9 @@ void PortWindow::ConnectMenu()
         connect(action, &QAction::triggered, this, [this, command] { SendNmt(*connection_, command, 0); });
     }
     ConnectNodeMenu();
+    connect(menu_.nodeOverview, &QAction::triggered, this, [this] { OpenChild(ChildWindow::NodeOverview); });
     connect(menu_.configure, &QAction::triggered, this, [this] { OpenChild(ChildWindow::AdcConfig); });
+    connect(menu_.plotChannels, &QAction::triggered, this, [this] { OpenChild(ChildWindow::PlotChannels); });
     connect(menu_.about, &QAction::triggered, this, [this] { OpenChild(ChildWindow::About); });
     // The child windows read the node proposal from the session, possibly on a worker.
     connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] { session_->SetNodeProposal(NodeId()); });
@@ -444,6 +458,12 @@ void PortWindow::RegisterChildWindows()
         return std::make_unique<NodeConfigDialog>(this, *session_, *services_.prompter,
                                                   *services_.fileDialogs);
     });
+    add(ChildWindow::NodeOverview,
+        [this] { return std::make_unique<NodeOverviewDialog>(this, connection_->Monitor()); });
+    add(ChildWindow::PlotChannels, [this] {
+        return std::make_unique<PlotChannelsDialog>(this, *session_, *services_.prompter,
+                                                    *services_.fileDialogs);
+    });
 }
 
 void PortWindow::ScheduleListRefresh()
@@ -513,6 +533,14 @@ void PortWindow::UpdateSyncMenu()
 {
     menu_.timedSyncActive->setEnabled(timedSync_->ActiveEntryEnabled());
     menu_.timedSyncActive->setChecked(timedSync_->ActiveEntryChecked());
+}
+
+void PortWindow::RefreshStatusLine()
+{
+    const BusFigures figures =
+        busRates_.Sample(connection_->Meter().Totals(), connection_->Meter().Status(),
+                         std::chrono::steady_clock::now(), connection_->BitRateValue());
+    busFigures_->setText(QString::fromStdString(FormatBusFigures(figures)));
 }
 
 void PortWindow::UpdateCalibrationEntry()

@@ -5,7 +5,9 @@
 // Thread rule: every member runs on the window thread. The CAN server's callback threads reach
 // this window only through the MessageLog and the NodeList callbacks, which post to the window
 // thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
-// refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue.
+// refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue. The
+// status line samples the connection's bus meter (counted on the callback and sending threads) on
+// statusTimer_, four times a second.
 // Opening the bus (the first open, Initialise, a new bit rate) runs on the opener's thread, which
 // only calls the connection's Initialise; the window is not shown before the first open ends, and
 // the opener is joined before the connection is closed or destroyed.
@@ -28,11 +30,13 @@
 #include "canopen/CanopenConnection.h"
 #include "canopen/NetworkCommands.h"
 #include "canopen/PortSession.h"
+#include "traffic/BusRates.h"
 #include "traffic/MessageLog.h"
 #include "ui/ChildWindows.h"
 #include "ui/WindowWorker.h"
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 
@@ -56,6 +60,8 @@ enum class ChildWindow {
     AdcConfig,
     Calibration,
     NodeConfig,
+    NodeOverview,
+    PlotChannels,
 };
 
 class PortWindow : public QMainWindow {
@@ -128,6 +134,7 @@ private:
     void UpdateSyncMenu();
     void UpdateTitle();
     void UpdateCalibrationEntry();
+    void RefreshStatusLine();
 
     const AppServices services_;
     const QPointer<InterfaceSelection> owner_;
@@ -147,6 +154,9 @@ private:
     QListWidget* messages_ = nullptr;
     QLineEdit* nodeCount_ = nullptr;
     QTimer refreshTimer_;
+    QLabel* busFigures_ = nullptr;
+    QTimer statusTimer_;
+    BusRates busRates_;
     std::atomic<bool> nodeRefreshPending_{false};
     // Opens the bus off the window thread; joined before the connection is closed or destroyed.
     WindowWorker opener_{*this};

@@ -1,5 +1,7 @@
 #include "canopen/CanopenConnection.h"
 
+#include <chrono>
+
 #include "canopen/FunctionCodes.h"
 #include "canopen/SdoProtocol.h"
 #include "traffic/MessageDecoder.h"
@@ -30,7 +32,15 @@ void CanopenConnection::HandleReceived(const CanFrame& frame)
 {
     sdo_.Offer(frame);
     if (AnnouncesNode(frame)) nodes_.AddNode(NodeIdOf(frame.cobId));
+    const auto now = std::chrono::steady_clock::now();
+    monitor_.OnReceived(frame, now);
+    taps_.Deliver(frame, now);
     ShowFrame(frame, MessageKind::Incoming);
+}
+
+void CanopenConnection::HandleSent(const CanFrame& frame)
+{
+    monitor_.OnSent(frame, std::chrono::steady_clock::now());
 }
 
 void CanopenConnection::ShowFrame(const CanFrame& frame, MessageKind kind)

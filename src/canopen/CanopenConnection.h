@@ -1,14 +1,17 @@
 // The port window's connection: the port connection plus the node list and the display format.
 //
 // Thread rule: HandleReceived runs on the CAN server's callback threads (several at once);
-// ShowFrame also on any sending thread. displayFormat_ is atomic; the node list guards itself.
+// ShowFrame and HandleSent also on any sending thread. displayFormat_ is atomic; the node list, the
+// node monitor and the frame taps guard themselves.
 #pragma once
 
 #include <atomic>
 
 #include "canopen/NodeList.h"
+#include "canopen/NodeMonitor.h"
 #include "canopen/SdoChannel.h"
 #include "canserver/PortConnection.h"
+#include "traffic/FrameTaps.h"
 
 namespace orvane {
 
@@ -18,14 +21,20 @@ public:
     // Closes the port before the node list goes, so no callback sees a half-destroyed object.
     ~CanopenConnection() override;
 
-    // SDO channel, then the node list, then the decoder.
+    // SDO channel, then the node list, the node monitor and the frame taps, then the decoder.
     void HandleReceived(const CanFrame& frame) override;
+    // Guard requests reach the node monitor.
+    void HandleSent(const CanFrame& frame) override;
     // Decodes the frame in the current display format and hands the lines to the message sink.
     void ShowFrame(const CanFrame& frame, MessageKind kind) override;
 
     void SetDisplayFormat(int format) { displayFormat_.store(format); }
     int DisplayFormat() const { return displayFormat_.load(); }
     NodeList& Nodes() { return nodes_; }
+    // What the bus tells about each node (the "Node Overview" window).
+    NodeMonitor& Monitor() { return monitor_; }
+    // Watchers of the received frames (the live plot).
+    FrameTaps& Taps() { return taps_; }
     SdoChannel& Sdo() { return sdo_; }
 
     // Whether a received frame announces a node: a boot-up (one data byte 0 on 0x700 + node), or
@@ -35,6 +44,8 @@ public:
 private:
     SdoChannel sdo_;
     NodeList nodes_;
+    NodeMonitor monitor_;
+    FrameTaps taps_;
     std::atomic<int> displayFormat_{0};
 };
 

@@ -35,6 +35,7 @@ int CallbackSink::OnFrame(const char* busName, std::uint16_t cobId, std::uint32_
     frame.dlc = dlc;
     frame.SetData(data, 8);
     if (busName != nullptr) frame.portName = busName;
+    port_->Meter().CountReceived(frame);
     port_->HandleReceived(frame);
     return 0;
 }
@@ -44,6 +45,7 @@ int CallbackSink::OnBusStatus(const char* busName, int passive, const std::uint6
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
     const std::string bus = busName != nullptr ? busName : "";
+    port_->Meter().SetStatus(passive == 0 ? BusStatus::Ok : BusStatus::Passive);
     if (passive == 0) {
         port_->ShowNotice("Bus " + bus + " is functioning correctly", OptionalStamp(timeStamp), false);
     } else {
@@ -59,6 +61,7 @@ int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, cons
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
     const std::string bus = busName != nullptr ? busName : "";
+    port_->Meter().CountErrorFrame();
     const std::optional<std::string> detail = port_->ErrorText(errorNumber);
     port_->ShowNotice(
         "Error on bus " + bus + ", errnum = " + std::to_string(errorNumber) + ". Details follow...",
@@ -75,6 +78,7 @@ int CallbackSink::OnBusLink(const char* busName, bool up, const char* reason, co
     const std::string why = reason != nullptr && *reason != '\0' ? reason : "no reason given";
     // A repeated report changes nothing and says nothing.
     if (!port_->SetBusLost(!up)) return 0;
+    port_->Meter().SetStatus(up ? BusStatus::Ok : BusStatus::Lost);
     if (up) {
         port_->ShowNotice("The bus " + bus + " is back (" + why + ")", OptionalStamp(timeStamp), false);
     } else {

@@ -1,5 +1,6 @@
 #include "canserver/PortConnection.h"
 
+#include <charconv>
 #include <cstdio>
 
 #include "canserver/CallbackSink.h"
@@ -91,6 +92,8 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
     }
     busLost_.store(false);
     notOpenSaid_.store(false);
+    // A bus opened anew has said nothing yet.
+    meter_.SetStatus(BusStatus::Unknown);
     portOpen_.store(true);
     return 0;
 }
@@ -135,6 +138,8 @@ void PortConnection::Close()
 
 void PortConnection::HandleReceived(const CanFrame&) {}
 
+void PortConnection::HandleSent(const CanFrame&) {}
+
 void PortConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
 {
     MessageSink* sink = messageSink_.load();
@@ -177,6 +182,16 @@ std::string PortConnection::BitRate() const
 {
     std::lock_guard lock(stateMutex_);
     return bitRate_;
+}
+
+int PortConnection::BitRateValue() const
+{
+    if (!BitRateApplied()) return 0;
+    const std::string text = BitRate();
+    int rate = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), rate);
+    if (error != std::errc{} || end != text.data() + text.size() || rate <= 0) return 0;
+    return rate;
 }
 
 std::shared_ptr<ICanServer> PortConnection::Server() const

@@ -10,7 +10,7 @@
 //   several at once. Close waits for callbacks in flight, and no callback starts after it.
 // - stateMutex_ guards server_, interfaceName_, bitRate_, cardIndex_ and connectFault_ (copied out
 //   under the lock, used without it); connected_, portOpen_, busLost_, openFailed_, notOpenSaid_,
-//   bitRateApplied_, showDate_ and messageSink_ are atomics.
+//   bitRateApplied_, showDate_ and messageSink_ are atomics; meter_ guards itself.
 // - SetBusLost runs on the server's callback threads (through the sink).
 #pragma once
 
@@ -23,6 +23,7 @@
 
 #include "canserver/CardTable.h"
 #include "canserver/ICanServer.h"
+#include "traffic/BusMeter.h"
 #include "traffic/CanFrame.h"
 #include "traffic/MessageSink.h"
 
@@ -59,6 +60,8 @@ public:
     // Hand-over points. HandleReceived gets every received frame (a bare port does nothing with
     // it); ShowFrame puts a frame in the list as a raw line.
     virtual void HandleReceived(const CanFrame& frame);
+    // Every frame the server took for sending, after it was shown (a bare port does nothing).
+    virtual void HandleSent(const CanFrame& frame);
     virtual void ShowFrame(const CanFrame& frame, MessageKind kind);
     void ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError);
 
@@ -80,6 +83,13 @@ public:
     int CardIndex() const;
     std::string InterfaceName() const;
     std::string BitRate() const;
+
+    // Totals of the frames received and sent, error frames and the bus status, for the status
+    // line. Received frames are counted by the callback sink, sent ones by the transmit path.
+    BusMeter& Meter() { return meter_; }
+    const BusMeter& Meter() const { return meter_; }
+    // The bit rate the bus runs at, in bit/s; 0 when unknown (the interface kept a rate of its own).
+    int BitRateValue() const;
 
     // The server's text for an error number; empty when it has none or the port is closed.
     std::optional<std::string> ErrorText(std::int32_t errorNumber) const;
@@ -106,6 +116,7 @@ private:
     std::atomic<bool> openFailed_{false};
     std::atomic<bool> notOpenSaid_{false};
     std::atomic<bool> bitRateApplied_{true};
+    BusMeter meter_;
 
     mutable std::mutex stateMutex_;
     std::string bitRate_;

@@ -62,7 +62,11 @@ bool PortConnection::Transmit(CanFrame& frame, bool remote)
     frame.timeStamp = stamp;
     frame.portName = name;
     ShowFrame(frame, MessageKind::Outgoing);
-    if (result == 0) return true;
+    if (result == 0) {
+        meter_.CountSent(frame);
+        HandleSent(frame);
+        return true;
+    }
     char number[32];
     std::snprintf(number, sizeof number, "###ncWrite: %x", static_cast<unsigned>(result));
     std::string text = number;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -27,6 +28,11 @@ struct TovaFaults {
     std::map<std::pair<std::uint16_t, std::uint8_t>, std::uint32_t> abortOn;
     // The node sends nothing at all: no boot-up, no answers, no heartbeat, no PDOs.
     bool silent = false;
+    // Analog inputs (0 to 63) with a broken wire. At its next scan the node reports each newly
+    // broken one with an emergency 0x5000 (device hardware; error register bit 0, byte 3 the
+    // channel), and sends the error reset 0x0000 once none is left. After a reset it reports
+    // them again.
+    std::set<int> brokenChannels;
 };
 
 struct TovaConfig {

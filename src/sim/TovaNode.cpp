@@ -17,6 +17,8 @@ constexpr std::uint16_t kSdoRequest = 0x600;
 constexpr std::uint16_t kErrorControl = 0x700;
 constexpr std::uint16_t kLifeGuardError = 0x8130;
 constexpr std::uint8_t kCommunicationError = 0x11;  // generic + communication bits of 0x1001
+constexpr std::uint16_t kDeviceHardwareError = 0x5000;
+constexpr std::uint8_t kGenericError = 0x01;  // generic bit of 0x1001
 constexpr std::array<double, 8> kRateHz{15.0, 30.0, 61.6, 84.5, 101.1, 1.88, 3.76, 7.51};
 
 }  // namespace
@@ -47,6 +49,7 @@ void TovaNode::Boot(SimTime now, TovaParamSet reload, NodeOutput& out)
     lifeGuardFailed_ = false;
     lastGuardRequest_.reset();
     lifeDeadline_.reset();
+    reportedBroken_.clear();
     SimFrame bootUp;
     bootUp.cobId = static_cast<std::uint16_t>(kErrorControl + config_.nodeId);
     bootUp.dlc = 1;
@@ -190,6 +193,7 @@ void TovaNode::Tick(SimTime now, NodeOutput& out)
 
 void TovaNode::Scan(SimTime now, NodeOutput& out)
 {
+    ReportBrokenChannels(out);
     const TovaInputs in = Inputs(now);
     const auto left = exceed_.Update(in.analog, od_);
     if (state_ == TovaNmtState::kOperational) pdos_.OnScan(in, left, od_, out);
@@ -204,7 +208,29 @@ void TovaNode::CheckLifeGuarding(SimTime now, NodeOutput& out)
     SendEmergency(kLifeGuardError, kCommunicationError, out);
 }
 
-void TovaNode::SendEmergency(std::uint16_t code, std::uint8_t errorRegister, NodeOutput& out)
+void TovaNode::ReportBrokenChannels(NodeOutput& out)
+{
+    std::set<int> broken;
+    for (const int channel : faults_.Faults().brokenChannels) {
+        if (channel >= 0 && channel < tova::kChannels) broken.insert(channel);
+    }
+    const auto errorRegister = static_cast<std::uint8_t>(od_.Value(0x1001, 0));
+    for (const int channel : broken) {
+        if (reportedBroken_.count(channel) != 0) continue;
+        od_.Set(0x1001, 0, errorRegister | kGenericError);
+        SendEmergency(kDeviceHardwareError, static_cast<std::uint8_t>(errorRegister | kGenericError), out,
+                      static_cast<std::uint8_t>(channel));
+    }
+    if (broken.empty() && !reportedBroken_.empty()) {
+        const auto cleared = static_cast<std::uint8_t>(errorRegister & ~kGenericError);
+        od_.Set(0x1001, 0, cleared);
+        SendEmergency(0x0000, cleared, out);
+    }
+    reportedBroken_ = std::move(broken);
+}
+
+void TovaNode::SendEmergency(std::uint16_t code, std::uint8_t errorRegister, NodeOutput& out,
+                             std::uint8_t detail)
 {
     SimFrame emcy;
     emcy.cobId = static_cast<std::uint16_t>(kEmergency + config_.nodeId);
@@ -212,6 +238,7 @@ void TovaNode::SendEmergency(std::uint16_t code, std::uint8_t errorRegister, Nod
     emcy.data[0] = static_cast<std::uint8_t>(code & 0xFF);
     emcy.data[1] = static_cast<std::uint8_t>(code >> 8);
     emcy.data[2] = errorRegister;
+    emcy.data[3] = detail;
     out.Send(emcy);
 }
 

@@ -11,13 +11,14 @@
 // A non-zero 0x3200 sub 2 (auto-start) takes the node to operational right after its boot-up.
 //
 // Fault injection (TovaFaults): answer latency, lost answers, chosen aborts, a silent node (which
-// neither hears nor sends anything).
+// neither hears nor sends anything), broken input wires (reported by emergencies).
 //
 // Thread rule: like every SimNode, called by one bus thread at a time; no locks inside. Faults()
 // may be changed only on that thread (or before the node is put on a bus).
 #pragma once
 
 #include <optional>
+#include <set>
 
 #include "sim/SimNode.h"
 #include "sim/TovaConfig.h"
@@ -62,7 +63,9 @@ private:
     void AfterWrite(std::uint16_t index, SimTime now);
     void Scan(SimTime now, NodeOutput& out);
     void CheckLifeGuarding(SimTime now, NodeOutput& out);
-    void SendEmergency(std::uint16_t code, std::uint8_t errorRegister, NodeOutput& out);
+    void ReportBrokenChannels(NodeOutput& out);
+    void SendEmergency(std::uint16_t code, std::uint8_t errorRegister, NodeOutput& out,
+                       std::uint8_t detail = 0);
     void Answer(const SimFrame& frame, NodeOutput& out);
     void ScheduleHeartbeat(SimTime now);
     void ScheduleLifeGuarding(SimTime now);
@@ -84,6 +87,7 @@ private:
     std::optional<SimTime> nextHeartbeat_;
     std::optional<SimTime> lastGuardRequest_;
     std::optional<SimTime> lifeDeadline_;
+    std::set<int> reportedBroken_;  // broken channels already reported since the last boot
 };
 
 }  // namespace orvane::sim

@@ -49,6 +49,7 @@ public:
 
 private:
     QString configFile_;
+    QString ChooseCsvFile(QWidget*) override { return {}; }
 };
 
 bool WaitUntil(const std::function<bool()>& done, int milliseconds)
@@ -141,6 +142,63 @@ bool SaveNodeConfigWindow(PortWindow& port, const QDir& folder, const QString& c
     WaitUntil([table] { return table->rowCount() == 3; }, 5000);
     const bool saved = Save(*dialog, folder, QStringLiteral("node-configuration-window.png"));
     dialog->hide();
+// An expedited SDO download to a node, straight through the port (the renderer does not wait for
+// the answer).
+void WriteEntry(PortWindow& port, int node, std::uint16_t index, std::uint8_t sub, std::uint32_t value,
+                int size)
+{
+    const std::uint8_t command = size == 1 ? 0x2F : size == 2 ? 0x2B : 0x23;
+    const std::uint8_t data[8] = {command,
+                                  static_cast<std::uint8_t>(index),
+                                  static_cast<std::uint8_t>(index >> 8),
+                                  sub,
+                                  static_cast<std::uint8_t>(value),
+                                  static_cast<std::uint8_t>(value >> 8),
+                                  static_cast<std::uint8_t>(value >> 16),
+                                  static_cast<std::uint8_t>(value >> 24)};
+    port.Connection().Send(0x600 + node, 0, 8, data);
+    WaitUntil([] { return false; }, 30);
+}
+
+QDialog* VisibleDialog(PortWindow& port, const QString& title)
+{
+    for (QDialog* dialog : port.findChildren<QDialog*>()) {
+        if (dialog->isVisible() && dialog->windowTitle() == title) return dialog;
+    }
+    return nullptr;
+}
+
+// Node 5 sends heartbeats and its analog PDOs; node 6 sends heartbeats, then stops, and misses its
+// life guarding (an emergency); then the "Node Overview" and "Plot Channels" windows are saved.
+bool SaveBusViews(PortWindow& port, const QDir& folder)
+{
+    WriteEntry(port, 5, 0x1017, 0, 200, 2);
+    WriteEntry(port, 5, 0x1801, 2, 255, 1);
+    WriteEntry(port, 5, 0x1801, 5, 100, 2);
+    WriteEntry(port, 6, 0x1017, 0, 250, 2);
+    WriteEntry(port, 6, 0x100C, 0, 100, 2);
+    WriteEntry(port, 6, 0x100D, 0, 3, 1);
+    const std::uint8_t start[2] = {0x01, 0x05};
+    port.Connection().Send(0x000, 0, 2, start);
+    port.Connection().Send(0x706, 1, 0, nullptr);
+    port.OpenChild(ChildWindow::PlotChannels);
+    QDialog* plot = VisibleDialog(port, QStringLiteral("Plot Channels"));
+    if (plot == nullptr) return false;
+    for (QComboBox* box : plot->findChildren<QComboBox*>()) {
+        if (box->findText(QStringLiteral("10 s")) >= 0)
+            box->setCurrentIndex(box->findText(QStringLiteral("10 s")));
+    }
+    WaitUntil([] { return false; }, 1500);
+    WriteEntry(port, 6, 0x1017, 0, 0, 2);
+    WaitUntil([] { return false; }, 6000);
+    bool saved = Save(*plot, folder, QStringLiteral("plot-channels-window.png"));
+    plot->hide();
+    port.OpenChild(ChildWindow::NodeOverview);
+    QDialog* overview = VisibleDialog(port, QStringLiteral("Node Overview"));
+    if (overview == nullptr) return false;
+    saved = Save(*overview, folder, QStringLiteral("node-overview-window.png")) && saved;
+    overview->hide();
+    saved = Save(port, folder, QStringLiteral("port-window-busy.png")) && saved;
     return saved;
 }
 
@@ -190,6 +248,7 @@ bool RenderWindows(const QString& folderName)
     saved = SaveChildWindows(port, folder) && saved;
     saved = SaveNodeConfigWindow(port, folder, configFolder.filePath(QStringLiteral("node5.toml"))) && saved;
     saved = AppIconPixmap(256).save(folder.filePath(QStringLiteral("orvane-icon.png"))) && saved;
+    saved = SaveBusViews(port, folder) && saved;
     {
         // A child of the port window: gone before the port window goes.
         const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);

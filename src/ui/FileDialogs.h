@@ -27,6 +27,8 @@ public:
     }
     // The node configuration file to import ("Import Node Configuration"); empty when cancelled.
     virtual QString ChooseNodeConfigToOpen(QWidget* /*owner*/) { return {}; }
+    // The save dialog of a CSV export ("Export to CSV file"); empty when the user cancels.
+    virtual QString ChooseCsvFile(QWidget* owner) = 0;
 };
 
 }  // namespace orvane

@@ -76,4 +76,16 @@ QString QtFileDialogs::ChooseNodeConfigToOpen(QWidget* owner)
                                         kNodeConfigFilter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
+QString QtFileDialogs::ChooseCsvFile(QWidget* owner)
+{
+    QFileDialog dialog(owner, QStringLiteral("Export to CSV file"), QDir::homePath());
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilter(QStringLiteral("CSV Files (*.csv)"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return dialog.selectedFiles().front();
+}
+
 }  // namespace orvane

@@ -17,6 +17,7 @@ public:
     QString ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use) override;
     QString ChooseNodeConfigToSave(QWidget* owner, const QString& suggestedName) override;
     QString ChooseNodeConfigToOpen(QWidget* owner) override;
+    QString ChooseCsvFile(QWidget* owner) override;
 
     // The "Select log file" save dialog, set up but not shown.
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);

@@ -85,11 +85,18 @@ public:
         return configFile;
     }
     QString ChooseNodeConfigToOpen(QWidget*) override { return configFile; }
+    QString ChooseCsvFile(QWidget*) override
+    {
+        ++csvCalls;
+        return csvChosen;
+    }
     QString chosen;
     int calls = 0;
     std::vector<CalibrationFileUse> calibrationUses;
     QString configFile;  // the node configuration file chosen
     QString suggested;   // the name the export offered
+    QString csvChosen;
+    int csvCalls = 0;
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a

@@ -381,6 +381,43 @@ TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
               }));
 }
 
+// The status line's totals: frames the server delivered and frames it took for sending, with
+// their nominal bits; error reports; the last status, lost and back included.
+TEST(BusMeter, CountsWhatTheServerDeliversAndTakes)
+{
+    Port p;
+    p.Open();
+    auto sink = p.server->Sink();
+    const std::uint8_t data[8] = {};
+    std::thread([&] {
+        sink->OnFrame("KVPortal+:0", 0x185, 0, 8, data, nullptr);
+        sink->OnFrame("KVPortal+:0", 0x705, 1, 0, data, nullptr);
+        sink->OnBusError("KVPortal+:0", 3, nullptr);
+        sink->OnBusStatus("KVPortal+:0", 1, nullptr);
+    }).join();
+    EXPECT_TRUE(p.port.Send(0x605, 0, 8, data));
+    p.server->writeResult = 5;
+    EXPECT_FALSE(p.port.Send(0x605, 0, 8, data)) << "refused: not on the bus, not counted";
+    const BusTotals totals = p.port.Meter().Totals();
+    EXPECT_EQ(totals.framesReceived, 2u);
+    EXPECT_EQ(totals.bitsReceived, 111u + 47u);
+    EXPECT_EQ(totals.framesSent, 1u);
+    EXPECT_EQ(totals.bitsSent, 111u);
+    EXPECT_EQ(totals.errorFrames, 1u);
+    EXPECT_EQ(p.port.Meter().Status(), BusStatus::Passive);
+    sink->OnBusLink("KVPortal+:0", false, "gone", nullptr);
+    EXPECT_EQ(p.port.Meter().Status(), BusStatus::Lost);
+    sink->OnBusLink("KVPortal+:0", true, "back", nullptr);
+    EXPECT_EQ(p.port.Meter().Status(), BusStatus::Ok);
+    EXPECT_EQ(p.port.BitRateValue(), 125000);
+    p.server->bitRateRefusal = "no rights";
+    p.port.Close();
+    ASSERT_EQ(p.port.Connect(0), PortConnected);
+    ASSERT_EQ(p.port.Initialise(std::string("0"), std::string("250000")), 0);
+    EXPECT_EQ(p.port.BitRateValue(), 0) << "the interface runs at a rate of its own";
+    EXPECT_EQ(p.port.Meter().Status(), BusStatus::Unknown) << "a bus opened anew said nothing yet";
+}
+
 // A loss is an error line naming the bus and the reason, the return a plain one; repeats of either
 // say nothing, and the port does not look open while its bus is lost.
 TEST(CallbackSink, BusLossAndReturnAreSaidOncePerChange)

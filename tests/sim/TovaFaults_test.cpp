@@ -109,5 +109,34 @@ TEST(TovaFaultsTest, SilentNodeSendsNothingAtAll)
     EXPECT_TRUE(h.RunFor(1s).empty());
 }
 
+// Broken input wires are reported once each by an emergency at the next scan, cleared by an error
+// reset once all are mended, and reported again after a reset of the node.
+TEST(TovaFaultsTest, BrokenChannelsRaiseEmergenciesAndTheirReset)
+{
+    TovaConfig config;
+    config.faults.brokenChannels = {3, 70};  // 70 is no channel
+    TovaHarness h(config);
+    EXPECT_EQ(OnCob(h.RunFor(1s), 0x085),
+              std::vector<SimFrame>{Data(0x085, {0x00, 0x50, 0x01, 3, 0, 0, 0, 0})});
+    EXPECT_EQ(h.Read(0x1001, 0), 0x01u);
+    EXPECT_TRUE(OnCob(h.RunFor(2s), 0x085).empty()) << "once per broken channel";
+
+    h.node.Faults().brokenChannels.insert(10);
+    EXPECT_EQ(OnCob(h.RunFor(1s), 0x085),
+              std::vector<SimFrame>{Data(0x085, {0x00, 0x50, 0x01, 10, 0, 0, 0, 0})});
+    h.node.Faults().brokenChannels.erase(3);
+    EXPECT_TRUE(OnCob(h.RunFor(1s), 0x085).empty()) << "channel 10 is still broken";
+    h.node.Faults().brokenChannels.clear();
+    EXPECT_EQ(OnCob(h.RunFor(1s), 0x085), std::vector<SimFrame>{Data(0x085, {0, 0, 0, 0, 0, 0, 0, 0})});
+    EXPECT_EQ(h.Read(0x1001, 0), 0u);
+
+    h.node.Faults().brokenChannels = {7};
+    EXPECT_EQ(OnCob(h.RunFor(1s), 0x085).size(), 1u);
+    h.Deliver(Nmt(0x81, 5));
+    EXPECT_EQ(OnCob(h.RunFor(1s), 0x085),
+              std::vector<SimFrame>{Data(0x085, {0x00, 0x50, 0x01, 7, 0, 0, 0, 0})})
+        << "reported again after a reset";
+}
+
 }  // namespace
 }  // namespace orvane::sim::test

@@ -1,0 +1,21 @@
+// The CSV export of the "Plot Channels" window and the file it goes to.
+//
+// Thread rule: pure functions (WriteTextFile touches only its file).
+#pragma once
+
+#include <string>
+
+#include "device/PlotTraces.h"
+#include "device/TovaChannelSample.h"
+
+namespace orvane {
+
+// The samples of the chosen channels within range (ends included): a header line
+// "Time (s),Channel,Counts" or "Time (s),Channel,Voltage (µV)", then one line "time,channel,value" (time
+// "%.3f") per sample ordered by time, then channel. Lines end in "\n".
+std::string PlotCsv(const PlotTraces& traces, PlotRange range, TovaSampleSource source);
+
+// Writes text to path, replacing the file. Empty on success, else the system's reason.
+std::string WriteTextFile(const std::string& path, const std::string& text);
+
+}  // namespace orvane
