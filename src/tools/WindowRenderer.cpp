@@ -142,6 +142,9 @@ bool SaveNodeConfigWindow(PortWindow& port, const QDir& folder, const QString& c
     WaitUntil([table] { return table->rowCount() == 3; }, 5000);
     const bool saved = Save(*dialog, folder, QStringLiteral("node-configuration-window.png"));
     dialog->hide();
+    return saved;
+}
+
 // An expedited SDO download to a node, straight through the port (the renderer does not wait for
 // the answer).
 void WriteEntry(PortWindow& port, int node, std::uint16_t index, std::uint8_t sub, std::uint32_t value,
