@@ -39,17 +39,29 @@ std::optional<bool> EnableWrite(SdoClient& sdo, int nodeId, std::stop_token stop
 std::optional<bool> WriteConstant(SdoClient& sdo, int nodeId, int rangeCode, int row, std::int32_t value,
                                   std::stop_token stop)
 {
-    const std::optional<bool> enabled = EnableWrite(sdo, nodeId, stop);
-    if (!enabled || !*enabled) return enabled;
     if (stop.stop_requested()) return std::nullopt;
-    const SdoResult result = sdo.Download(
-        nodeId, tova::CalibrationConstantsIndex(rangeCode), ConstantSubIndex(row),
-        PackLittleEndian(static_cast<std::uint32_t>(value)), kConstantBytes, kNoSizeIndication, stop);
+    const ConstantWriteResult written = WriteConstantAfterEnable(
+        sdo, nodeId, tova::CalibrationConstantsIndex(rangeCode), ConstantSubIndex(row), value, stop);
     if (stop.stop_requested()) return std::nullopt;
-    return result.Ok();
+    return written.result.Ok();
 }
 
 }  // namespace
+
+ConstantWriteResult WriteConstantAfterEnable(SdoClient& sdo, int nodeId, std::uint16_t index,
+                                             std::uint8_t subIndex, std::int32_t value, std::stop_token stop)
+{
+    const tova::Entry enable = tova::kCalibrationWriteEnable;
+    ConstantWriteResult written;
+    written.result = sdo.Download(nodeId, enable.index, enable.subIndex, {tova::kWriteEnableByte, 0, 0, 0},
+                                  kByte, kNoSizeIndication, stop);
+    if (!written.result.Ok()) return written;
+    written.enabled = true;
+    written.result =
+        sdo.Download(nodeId, index, subIndex, PackLittleEndian(static_cast<std::uint32_t>(value)),
+                     kConstantBytes, kNoSizeIndication, stop);
+    return written;
+}
 
 bool AnyRange(const RangeSelection& ranges)
 {

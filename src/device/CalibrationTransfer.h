@@ -24,12 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "canopen/SdoClient.h"
 #include "canopen/SdoClientForm.h"
 #include "device/CalibrationTable.h"
 
 namespace orvane {
-
-class SdoClient;
 
 enum class CalibrationOperation { Read, Write, Erase };
 
@@ -59,6 +58,16 @@ struct ConstantWrite {
     int row = 0;
     FieldValue value;
 };
+// One constant's write: the write enable, then value as 4 bytes to index/subIndex, both without
+// size indication; the constant is not sent when the enable failed. Every writer of a constant
+// goes through here.
+struct ConstantWriteResult {
+    bool enabled = false;  // the write enable was confirmed
+    SdoResult result;      // the constant's result once enabled, else the write enable's
+};
+ConstantWriteResult WriteConstantAfterEnable(SdoClient& sdo, int nodeId, std::uint16_t index,
+                                             std::uint8_t subIndex, std::int32_t value, std::stop_token stop);
+
 // The fields a write would visit, in the order it visits them: every field of a chosen range
 // that is not empty.
 std::vector<ConstantWrite> PlanConstantWrites(const RangeSelection& ranges, const CalibrationTexts& fields);

@@ -7,6 +7,7 @@
 #include "device/AdcConfigRead.h"
 #include "device/AdcConfigView.h"
 #include "device/AdcConfigWrite.h"
+#include "device/CalibrationTransfer.h"
 #include "device/EepromGroups.h"
 #include "device/EepromRequest.h"
 #include "device/EepromValuesTable.h"
@@ -123,21 +124,17 @@ EntryValue WriteAdcEntry(SdoClient& sdo, int nodeId, AdcList list, std::int32_t 
     return written;
 }
 
-// The write enable, then the constant; the constant is not sent when the enable failed.
+// The write enable, then the constant, as the calibration window writes it.
 EntryValue WriteCalibrationEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::int32_t value,
                                  std::stop_token stop)
 {
-    const tova::Entry enable = tova::kCalibrationWriteEnable;
+    const ConstantWriteResult done =
+        WriteConstantAfterEnable(sdo, nodeId, entry.item.index, entry.item.subIndex, value, stop);
     EntryValue written;
-    written.result = sdo.Download(nodeId, enable.index, enable.subIndex,
-                                  PackLittleEndian(tova::kWriteEnableByte), enable.size, false, stop);
-    if (!written.result.Ok()) {
-        written.reason = "write enable: " + SdoFailureReason(written.result, sdo.Timeout());
-        return written;
-    }
-    written.result = sdo.Download(nodeId, entry.item.index, entry.item.subIndex,
-                                  PackLittleEndian(static_cast<std::uint32_t>(value)), 4, false, stop);
-    if (!written.result.Ok()) written.reason = SdoFailureReason(written.result, sdo.Timeout());
+    written.result = done.result;
+    if (!done.result.Ok())
+        written.reason =
+            (done.enabled ? "" : "write enable: ") + SdoFailureReason(done.result, sdo.Timeout());
     return written;
 }
 
