@@ -45,7 +45,7 @@ namespace {
 // often, as the lines scroll by faster than anyone reads them and each rebuild lays out and paints
 // the whole list.
 constexpr int kRefreshMilliseconds = 40;
-constexpr int kFloodRefreshMilliseconds = 100;
+constexpr int kFloodRefreshMilliseconds = 250;
 // The status line's figures are sampled this often.
 constexpr int kStatusMilliseconds = 250;
 

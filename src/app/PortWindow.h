@@ -5,9 +5,10 @@
 // Thread rule: every member runs on the window thread. The CAN server's callback threads reach
 // this window only through the MessageLog and the NodeList callbacks, which post to the window
 // thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
-// refresh is merged by refreshTimer_ (40 ms), so a flooded bus cannot flood the event queue. The
-// status line samples the connection's bus meter (counted on the callback and sending threads) on
-// statusTimer_, four times a second.
+// refresh is merged by refreshTimer_ (40 ms; 250 ms while more than a list of lines waits, as
+// nobody reads lines that pass faster and repainting is the costliest work of a flood), so a
+// flooded bus cannot flood the event queue. The status line samples the connection's bus meter
+// (counted on the callback and sending threads) on statusTimer_, four times a second.
 // Opening the bus (the first open, Initialise, a new bit rate) runs on the opener's thread, which
 // only calls the connection's Initialise; the window is not shown before the first open ends, and
 // the opener is joined before the connection is closed or destroyed.

@@ -4,6 +4,7 @@
 
 #include "canopen/FunctionCodes.h"
 #include "canopen/SdoProtocol.h"
+#include "traffic/CoarseClock.h"
 #include "traffic/MessageDecoder.h"
 
 namespace orvane {
@@ -32,15 +33,17 @@ void CanopenConnection::HandleReceived(const CanFrame& frame)
 {
     sdo_.Offer(frame);
     if (AnnouncesNode(frame)) nodes_.AddNode(NodeIdOf(frame.cobId));
-    const auto now = std::chrono::steady_clock::now();
-    monitor_.OnReceived(frame, now);
-    taps_.Deliver(frame, now);
+    // Sent and received frames take the node monitor's times from the same clock, coarse enough to
+    // cost nothing per frame.
+    monitor_.OnReceived(frame, CoarseSteadyNow());
+    // A plot wants its samples' times exact.
+    if (taps_.Any()) taps_.Deliver(frame, std::chrono::steady_clock::now());
     ShowFrame(frame, MessageKind::Incoming);
 }
 
 void CanopenConnection::HandleSent(const CanFrame& frame)
 {
-    monitor_.OnSent(frame, std::chrono::steady_clock::now());
+    monitor_.OnSent(frame, CoarseSteadyNow());
 }
 
 void CanopenConnection::ShowFrame(const CanFrame& frame, MessageKind kind)

@@ -30,6 +30,8 @@ public:
     void Add(std::shared_ptr<FrameTap> tap);
     void Remove(const FrameTap* tap);
     void Deliver(const CanFrame& frame, std::chrono::steady_clock::time_point now) const;
+    // Whether a tap watches (so that a port without one reads no clock for it).
+    bool Any() const { return any_.load(std::memory_order_relaxed); }
 
 private:
     using List = std::vector<std::shared_ptr<FrameTap>>;

@@ -4,8 +4,11 @@
 #include <QVariant>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <span>
 #include <utility>
 
 #include "canserver/qtbus/ErrorFrameDecoder.h"
@@ -13,6 +16,7 @@
 #include "canserver/qtbus/PluginWarningTrap.h"
 #include "canserver/qtbus/QtBusResult.h"
 #include "traffic/CanFrame.h"
+#include "traffic/CoarseClock.h"
 
 namespace orvane {
 
@@ -277,6 +281,8 @@ void BusChannel::ReportBack(const std::string& reason)
 void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
 {
     if (sender() != device_) return;
+    // The device closes its socket before it says so: nothing may watch that number any more.
+    if (state == QCanBusDevice::UnconnectedState) StopSocketReading();
     if (!openDone_) {
         if (state == QCanBusDevice::ConnectedState && reopenReason_) {
             WatchReceiveQueue();
@@ -349,19 +355,81 @@ void BusChannel::WatchReceiveQueue()
     drops_.reset();
     if (device_ == nullptr) return;
     // Plugins that read a socket (socketcan) keep a notifier on it; others have no kernel queue.
-    const auto* notifier = device_->findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
+    auto* notifier = device_->findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
     if (notifier == nullptr || notifier->type() != QSocketNotifier::Read) return;
     const int fd = static_cast<int>(notifier->socket());
     ReceiveDropCounter::Enlarge(fd, kReceiveQueueBytes);
     drops_.emplace(fd);
     if (!drops_->Readable()) drops_.reset();
-    dropCheck_.start();
+    dropCheck_ = CoarseSteadyNow();
+    if (follow_ == BusFollow::KernelLink) ReadSocketDirectly(*notifier);
+}
+
+void BusChannel::ReadSocketDirectly(QSocketNotifier& pluginNotifier)
+{
+    StopSocketReading();
+    const int fd = static_cast<int>(pluginNotifier.socket());
+    pluginNotifier.setEnabled(false);
+    reader_.emplace(fd);
+    socketNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(socketNotifier_, &QSocketNotifier::activated, this, &BusChannel::OnSocketReadable);
+}
+
+void BusChannel::StopSocketReading()
+{
+    if (socketNotifier_ != nullptr) {
+        socketNotifier_->setEnabled(false);
+        // Later, not now: this may run inside the notifier's own signal.
+        std::exchange(socketNotifier_, nullptr)->deleteLater();
+    }
+    reader_.reset();
+}
+
+// Everything the socket holds, a batch per system call; after kMaxBatchesPerWake batches the
+// thread's other work (writes, link changes) goes first and the notifier calls again.
+void BusChannel::OnSocketReadable()
+{
+    constexpr int kMaxBatchesPerWake = 16;
+    for (int batch = 0; batch < kMaxBatchesPerWake && reader_ && !shut_; ++batch) {
+        int errorNumber = 0;
+        const std::span<const RawCanFrame> frames = reader_->Read(errorNumber);
+        if (errorNumber != 0) {
+            OnSocketError(errorNumber);
+            return;
+        }
+        for (const RawCanFrame& frame : frames) {
+            if (shut_) return;
+            const std::uint64_t stamp = StampFromUnixTime(frame.seconds, frame.microseconds);
+            if (frame.Error()) {
+                DeliverErrorFrame(frame.Id(), frame.data.data(), frame.length, stamp);
+            } else if (!frame.Extended() && !frame.ownEcho) {
+                DeliverFrame(static_cast<std::uint16_t>(frame.Id()), frame.Remote(), frame.length,
+                             frame.data.data(), stamp);
+            }
+        }
+        if (frames.size() < SocketCanReader::kBatch) break;
+    }
+    if (!shut_) ReportDroppedFrames();
+}
+
+// A socket that went down or away reports it once on the next read; the link watch says that to
+// the user. A socket that cannot be read at all would wake the thread forever: stop and say so.
+void BusChannel::OnSocketError(int errorNumber)
+{
+    if (errorNumber != EBADF && errorNumber != ENOTSOCK && errorNumber != EINVAL && errorNumber != EFAULT)
+        return;
+    StopSocketReading();
+    ReportBusError(kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError),
+                   "Cannot read the CAN socket of " + Narrow(deviceName_) + ": " + std::strerror(errorNumber),
+                   CurrentTimeStamp());
 }
 
 void BusChannel::ReportDroppedFrames()
 {
-    if (!drops_ || dropCheck_.elapsed() < kDropCheckMs) return;
-    dropCheck_.restart();
+    if (!drops_) return;
+    const auto now = CoarseSteadyNow();
+    if (now - dropCheck_ < std::chrono::milliseconds(kDropCheckMs)) return;
+    dropCheck_ = now;
     const std::uint32_t dropped = drops_->TakeNew();
     if (dropped == 0) return;
     ReportBusError(kQtBusReceiveOverflow,
@@ -375,26 +443,38 @@ void BusChannel::DeliverFrame(const QCanBusFrame& frame)
 {
     // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
     if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho()) return;
-    const std::shared_ptr<ICanCallBack> sink = sink_;
-    if (!sink) return;
     const QByteArray payload = frame.payload();
     const auto dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
     const bool remote = frame.frameType() == QCanBusFrame::RemoteRequestFrame;
     std::array<std::uint8_t, 8> data{};
     if (!remote) std::copy_n(reinterpret_cast<const std::uint8_t*>(payload.constData()), dlc, data.begin());
-    const std::uint64_t stamp = StampOf(frame);
+    DeliverFrame(static_cast<std::uint16_t>(frame.frameId()), remote, dlc, data.data(), StampOf(frame));
+}
+
+// A remote request's data bytes are not passed on: it has none on the bus, whatever its length.
+void BusChannel::DeliverFrame(std::uint16_t cobId, bool remote, std::uint8_t dlc, const std::uint8_t* data,
+                              std::uint64_t stamp)
+{
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    if (!sink) return;
+    static constexpr std::array<std::uint8_t, 8> kNoData{};
     const std::string busName = busName_;
-    sink->OnFrame(busName.c_str(), static_cast<std::uint16_t>(frame.frameId()), remote ? 1u : 0u, dlc,
-                  data.data(), &stamp);
+    sink->OnFrame(busName.c_str(), cobId, remote ? 1u : 0u, std::min<std::uint8_t>(dlc, 8),
+                  remote ? kNoData.data() : data, &stamp);
 }
 
 void BusChannel::DeliverErrorFrame(const QCanBusFrame& frame)
 {
     const QByteArray payload = frame.payload();
-    const ErrorFrameReport report =
-        DecodeErrorFrame(static_cast<std::uint32_t>(frame.error()),
-                         reinterpret_cast<const std::uint8_t*>(payload.constData()), payload.size());
-    const std::uint64_t stamp = StampOf(frame);
+    DeliverErrorFrame(static_cast<std::uint32_t>(frame.error()),
+                      reinterpret_cast<const std::uint8_t*>(payload.constData()),
+                      static_cast<std::size_t>(payload.size()), StampOf(frame));
+}
+
+void BusChannel::DeliverErrorFrame(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size,
+                                   std::uint64_t stamp)
+{
+    const ErrorFrameReport report = DecodeErrorFrame(errorClass, data, size);
     if (report.passive) {
         const std::shared_ptr<ICanCallBack> sink = sink_;
         const std::string busName = busName_;
@@ -463,6 +543,7 @@ void BusChannel::FailPendingWrites(int result)
 void BusChannel::CloseDevice()
 {
     FailPendingWrites(kQtBusClosed);
+    StopSocketReading();
     drops_.reset();
     if (device_ == nullptr) return;
     QCanBusDevice* device = std::exchange(device_, nullptr);

@@ -17,9 +17,10 @@
 #include <QCanBusDevice>
 #include <QCanBusFrame>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QObject>
+#include <QSocketNotifier>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -33,6 +34,7 @@
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/LinkWatch.h"
 #include "canserver/qtbus/ReceiveDropCounter.h"
+#include "canserver/qtbus/SocketCanReader.h"
 #include "canserver/qtbus/VirtualServerProbe.h"
 
 namespace orvane {
@@ -80,11 +82,20 @@ private:
     void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
     void OnDeviceError(QCanBusDevice::CanBusError error);
     void OnFramesReceived();
+    // Reads the kernel socket directly (SocketCAN) instead of through the plugin's reader.
+    void ReadSocketDirectly(QSocketNotifier& pluginNotifier);
+    void OnSocketReadable();
+    void StopSocketReading();
+    void OnSocketError(int errorNumber);
     // Follows the connected device's socket, when it shows one, for frames the kernel dropped.
     void WatchReceiveQueue();
     void ReportDroppedFrames();
     void DeliverFrame(const QCanBusFrame& frame);
+    void DeliverFrame(std::uint16_t cobId, bool remote, std::uint8_t dlc, const std::uint8_t* data,
+                      std::uint64_t stamp);
     void DeliverErrorFrame(const QCanBusFrame& frame);
+    void DeliverErrorFrame(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size,
+                           std::uint64_t stamp);
     void ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp);
     void PumpWrites();
     void FailPendingWrites(int result);
@@ -125,7 +136,11 @@ private:
     std::string bitRateNotice_;
     // The connected device's receive socket, when it has one, and when it was last read.
     std::optional<ReceiveDropCounter> drops_;
-    QElapsedTimer dropCheck_;
+    // While the socket is read directly: the reader and its notifier (a child of this), deleted
+    // before the device closes the socket.
+    std::optional<SocketCanReader> reader_;
+    QSocketNotifier* socketNotifier_ = nullptr;
+    std::chrono::steady_clock::time_point dropCheck_;  // coarse: read once per batch
     std::deque<PendingWrite> pending_;
     QTimer retryTimer_;
 };
