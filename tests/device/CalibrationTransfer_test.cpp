@@ -11,6 +11,7 @@
 
 #include "canopen/SdoClient.h"
 #include "device/CalibrationJobs.h"
+#include "device/SimulatedTova.h"
 #include "support/InlineTovaServer.h"
 
 namespace orvane::test {
@@ -25,24 +26,13 @@ constexpr std::uint32_t kDeviceState = 0x08000022;
 // Columns: 0 25mV, 1 55mV, 2 100mV, 3 1V, 4 2.5V, 5 5V.
 constexpr int k25mV = 0, k55mV = 1, k100mV = 2, k1V = 3, k2V5 = 4, k5V = 5;
 
-Bytes Frame(std::uint8_t command, std::uint16_t index, std::uint8_t sub, std::uint32_t value = 0)
-{
-    return {command,
-            static_cast<std::uint8_t>(index & 0xFF),
-            static_cast<std::uint8_t>(index >> 8),
-            sub,
-            static_cast<std::uint8_t>(value),
-            static_cast<std::uint8_t>(value >> 8),
-            static_cast<std::uint8_t>(value >> 16),
-            static_cast<std::uint8_t>(value >> 24)};
-}
 Bytes Enable()
 {
-    return Frame(0x22, 0x2D00, 0, 0xA5);
+    return Request(0x22, 0x2D00, 0, 0xA5);
 }
 Bytes Constant(std::uint16_t index, std::uint8_t sub, std::int32_t value)
 {
-    return Frame(0x22, index, sub, static_cast<std::uint32_t>(value));
+    return Request(0x22, index, sub, static_cast<std::uint32_t>(value));
 }
 
 std::vector<Bytes> RequestsTo5(const std::vector<sim::SimFrame>& writes)
@@ -204,9 +194,9 @@ TEST(CalibrationErase, ChosenRangesInCodeOrderEachAfterItsWriteEnable)
     SdoClient sdo(bus.port, kLostAnswer);
     RecordingCalibrationSink sink;
     EraseCalibration(sdo, 5, Ranges({k5V, k25mV}), sink, {});
-    EXPECT_EQ(
-        RequestsTo5(bus.server->Writes()),
-        (std::vector<Bytes>{Enable(), Frame(0x22, 0x2C00, 0, 0xEE), Enable(), Frame(0x22, 0x2C05, 0, 0xEE)}));
+    EXPECT_EQ(RequestsTo5(bus.server->Writes()),
+              (std::vector<Bytes>{Enable(), Request(0x22, 0x2C00, 0, 0xEE), Enable(),
+                                  Request(0x22, 0x2C05, 0, 0xEE)}));
     ASSERT_EQ(sink.reports.size(), 1u);
     EXPECT_TRUE(sink.reports[0].attempted);
     EXPECT_EQ(sink.reports[0].failed, 0);
@@ -241,7 +231,7 @@ TEST(CalibrationRead, UploadsChosenRangesInCodeOrderAndReportsEachConstant)
     ReadCalibration(sdo, 5, Ranges({k1V, k100mV}), sink, {});
     std::vector<Bytes> expected;
     for (std::uint16_t index : {0x2B02, 0x2B03}) {
-        for (std::uint8_t sub = 1; sub <= 4; ++sub) expected.push_back(Frame(0x40, index, sub));
+        for (std::uint8_t sub = 1; sub <= 4; ++sub) expected.push_back(Request(0x40, index, sub));
     }
     EXPECT_EQ(RequestsTo5(bus.server->Writes()), expected);
     ASSERT_EQ(sink.reads.size(), 8u);
@@ -288,8 +278,9 @@ TEST(CalibrationSequences, JobsRunInTheOrderStarted)
         jobs.StartRead(5, Ranges({k5V}));
         ASSERT_TRUE(sink.WaitReports(3));
     }
-    std::vector<Bytes> expected = {Enable(), Constant(0x2B05, 4, 44), Enable(), Frame(0x22, 0x2C01, 0, 0xEE)};
-    for (std::uint8_t sub = 1; sub <= 4; ++sub) expected.push_back(Frame(0x40, 0x2B05, sub));
+    std::vector<Bytes> expected = {Enable(), Constant(0x2B05, 4, 44), Enable(),
+                                   Request(0x22, 0x2C01, 0, 0xEE)};
+    for (std::uint8_t sub = 1; sub <= 4; ++sub) expected.push_back(Request(0x40, 0x2B05, sub));
     EXPECT_EQ(RequestsTo5(bus.server->Writes()), expected);
     EXPECT_EQ(sink.reads.back(), (RecordingCalibrationSink::Read{k5V, 3, 44}));
 }

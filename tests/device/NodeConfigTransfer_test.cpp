@@ -8,6 +8,7 @@
 #include "canopen/SdoClient.h"
 #include "device/NodeConfigEntries.h"
 #include "device/NodeConfigFile.h"
+#include "device/SimulatedTova.h"
 #include "support/InlineTovaServer.h"
 
 namespace orvane {
@@ -21,18 +22,6 @@ constexpr int kNode = 5;
 std::size_t Entry(ConfigSection section, std::string_view key)
 {
     return FindConfigEntry(section, key).value_or(0);
-}
-
-Bytes Frame(std::uint8_t command, std::uint16_t index, std::uint8_t sub, std::uint32_t value = 0)
-{
-    return {command,
-            static_cast<std::uint8_t>(index & 0xFF),
-            static_cast<std::uint8_t>(index >> 8),
-            sub,
-            static_cast<std::uint8_t>(value & 0xFF),
-            static_cast<std::uint8_t>((value >> 8) & 0xFF),
-            static_cast<std::uint8_t>((value >> 16) & 0xFF),
-            static_cast<std::uint8_t>(value >> 24)};
 }
 
 struct Fixture {
@@ -130,10 +119,10 @@ TEST(NodeConfigTransfer, AFileDifferingInThreeEntriesWritesAndVerifiesExactlyTho
     const ImportResult result = ApplyConfigDifferences(f.sdo, kNode, differences, true, {});
     EXPECT_TRUE(result.Complete());
     const std::vector<Bytes> expected = {
-        Frame(0x2F, 0x2100, 4, 1),          Frame(0x40, 0x2100, 4),
-        Frame(0x23, 0x6424, 4, 0xFFFFFB50), Frame(0x40, 0x6424, 4),
-        Frame(0x22, 0x1017, 0, 1000),       Frame(0x40, 0x1017, 0),
-        Frame(0x23, 0x1010, 1, 0x65766173),
+        test::Request(0x2F, 0x2100, 4, 1),          test::Request(0x40, 0x2100, 4),
+        test::Request(0x23, 0x6424, 4, 0xFFFFFB50), test::Request(0x40, 0x6424, 4),
+        test::Request(0x22, 0x1017, 0, 1000),       test::Request(0x40, 0x1017, 0),
+        test::Request(0x23, 0x1010, 1, 0x65766173),
     };
     EXPECT_EQ(f.TakeRequests(), expected);
     EXPECT_EQ(DescribeImport(kNode, result),
@@ -159,9 +148,9 @@ TEST(NodeConfigTransfer, CalibrationConstantsAreReadOnlyWhenAskedAndWrittenAfter
     const ImportResult result =
         ApplyConfigDifferences(f.sdo, kNode, ConfigDifferences(node.config, file), false, {});
     EXPECT_TRUE(result.Complete()) << DescribeImport(kNode, result).front();
-    EXPECT_EQ(f.TakeRequests(),
-              (std::vector<Bytes>{Frame(0x22, 0x2D00, 0, 0xA5), Frame(0x22, 0x2B03, 3, 0xFFFE1DC0),
-                                  Frame(0x40, 0x2B03, 3)}));
+    EXPECT_EQ(f.TakeRequests(), (std::vector<Bytes>{test::Request(0x22, 0x2D00, 0, 0xA5),
+                                                    test::Request(0x22, 0x2B03, 3, 0xFFFE1DC0),
+                                                    test::Request(0x40, 0x2B03, 3)}));
 
     NodeConfiguration dropped = file;
     EXPECT_TRUE(DropCalibration(dropped));
@@ -196,7 +185,7 @@ TEST(NodeConfigTransfer, ANodeThatStopsAnsweringHalfwayLeavesAReportOfWhatWasAnd
     // Nothing after the entry that got no answer, and no store.
     const std::vector<Bytes> sent = f.TakeRequests();
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent.back(), Frame(0x22, 0x6426, 3, 777));
+    EXPECT_EQ(sent.back(), test::Request(0x22, 0x6426, 3, 777));
 }
 
 TEST(NodeConfigTransfer, AnEntryTheNodeRefusesFailsAloneAndTheRestGoOn)
@@ -230,7 +219,7 @@ TEST(NodeConfigTransfer, ReadingStopsWhereTheNodeStopsAnswering)
     EXPECT_EQ(read.failures,
               (std::vector<std::string>{"delta.ch10: no answer within 50 ms",
                                         "the node stopped answering; the entries after it were not read"}));
-    EXPECT_EQ(f.TakeRequests().back(), Frame(0x40, 0x6426, 11));
+    EXPECT_EQ(f.TakeRequests().back(), test::Request(0x40, 0x6426, 11));
 }
 
 TEST(NodeConfigTransfer, AStopEndsTheImportWithoutFurtherFrames)
