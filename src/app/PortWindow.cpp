@@ -35,6 +35,7 @@
 #include "device/widgets/WindowLimitsDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
+#include "ui/FixedPitchLineDelegate.h"
 #include "ui/FormWidgets.h"
 
 namespace orvane {
@@ -108,6 +109,7 @@ QWidget* PortWindow::BuildControls()
     messages_ = new QListWidget;
     messages_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     messages_->setUniformItemSizes(true);
+    messages_->setItemDelegate(new FixedPitchLineDelegate(messages_));
     messages_->setSelectionMode(QAbstractItemView::SingleSelection);
     nodeCount_ = new QLineEdit;
     nodeCount_->setReadOnly(true);
@@ -482,11 +484,18 @@ void PortWindow::RefreshList()
     // A write error stops logging from the writer's thread; its notice arrives with these lines.
     if (auto* setup = static_cast<LogSetupDialog*>(children_.Find(static_cast<int>(ChildWindow::LogSetup))))
         setup->FollowLogging();
-    QStringList lines;
-    for (const std::string& line : log_.List().Lines()) lines.append(QString::fromStdString(line));
+    const std::deque<std::string>& lines = log_.List().Lines();
     messages_->setUpdatesEnabled(false);
-    messages_->clear();
-    messages_->addItems(lines);
+    if (messages_->count() == static_cast<int>(lines.size())) {
+        // A full list takes the new texts in place: its rows, scroll range and scroll bars stay.
+        for (int row = 0; row < messages_->count(); ++row)
+            messages_->item(row)->setText(QString::fromStdString(lines[static_cast<std::size_t>(row)]));
+    } else {
+        QStringList texts;
+        for (const std::string& line : lines) texts.append(QString::fromStdString(line));
+        messages_->clear();
+        messages_->addItems(texts);
+    }
     messages_->setCurrentRow(log_.List().Selected());
     messages_->setUpdatesEnabled(true);
     messages_->scrollToBottom();
