@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "canserver/qtbus/ErrorFrameDecoder.h"
+#include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
 #include "canserver/qtbus/PluginWarningTrap.h"
 #include "canserver/qtbus/QtBusResult.h"
@@ -66,6 +67,7 @@ BusChannel::~BusChannel()
 void BusChannel::Shut()
 {
     shut_ = true;
+    StopSocketReading();
     sink_.reset();
     StopServerProbe();
     if (device_ != nullptr) device_->disconnect(this);
@@ -368,60 +370,30 @@ void BusChannel::WatchReceiveQueue()
 void BusChannel::ReadSocketDirectly(QSocketNotifier& pluginNotifier)
 {
     StopSocketReading();
-    const int fd = static_cast<int>(pluginNotifier.socket());
     pluginNotifier.setEnabled(false);
-    reader_.emplace(fd);
-    socketNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
-    connect(socketNotifier_, &QSocketNotifier::activated, this, &BusChannel::OnSocketReadable);
+    directSocket_ = static_cast<int>(pluginNotifier.socket());
+    // The receiver counts the frames the kernel dropped itself.
+    drops_.reset();
+    StartReceiver();
+}
+
+void BusChannel::StartReceiver()
+{
+    receiver_.reset();
+    if (!directSocket_ || !sink_ || shut_) return;
+    receiver_ = std::make_unique<SocketCanReceiver>(
+        *directSocket_, SocketCanReceiver::Target{sink_, texts_, busName_, Narrow(deviceName_)});
+    if (!receiver_->Running()) {
+        receiver_.reset();
+        ReportBusError(kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError),
+                       "Cannot start reading the CAN socket of " + Narrow(deviceName_), CurrentTimeStamp());
+    }
 }
 
 void BusChannel::StopSocketReading()
 {
-    if (socketNotifier_ != nullptr) {
-        socketNotifier_->setEnabled(false);
-        // Later, not now: this may run inside the notifier's own signal.
-        std::exchange(socketNotifier_, nullptr)->deleteLater();
-    }
-    reader_.reset();
-}
-
-// Everything the socket holds, a batch per system call; after kMaxBatchesPerWake batches the
-// thread's other work (writes, link changes) goes first and the notifier calls again.
-void BusChannel::OnSocketReadable()
-{
-    constexpr int kMaxBatchesPerWake = 16;
-    for (int batch = 0; batch < kMaxBatchesPerWake && reader_ && !shut_; ++batch) {
-        int errorNumber = 0;
-        const std::span<const RawCanFrame> frames = reader_->Read(errorNumber);
-        if (errorNumber != 0) {
-            OnSocketError(errorNumber);
-            return;
-        }
-        for (const RawCanFrame& frame : frames) {
-            if (shut_) return;
-            const std::uint64_t stamp = StampFromUnixTime(frame.seconds, frame.microseconds);
-            if (frame.Error()) {
-                DeliverErrorFrame(frame.Id(), frame.data.data(), frame.length, stamp);
-            } else if (!frame.Extended() && !frame.ownEcho) {
-                DeliverFrame(static_cast<std::uint16_t>(frame.Id()), frame.Remote(), frame.length,
-                             frame.data.data(), stamp);
-            }
-        }
-        if (frames.size() < SocketCanReader::kBatch) break;
-    }
-    if (!shut_) ReportDroppedFrames();
-}
-
-// A socket that went down or away reports it once on the next read; the link watch says that to
-// the user. A socket that cannot be read at all would wake the thread forever: stop and say so.
-void BusChannel::OnSocketError(int errorNumber)
-{
-    if (errorNumber != EBADF && errorNumber != ENOTSOCK && errorNumber != EINVAL && errorNumber != EFAULT)
-        return;
-    StopSocketReading();
-    ReportBusError(kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError),
-                   "Cannot read the CAN socket of " + Narrow(deviceName_) + ": " + std::strerror(errorNumber),
-                   CurrentTimeStamp());
+    receiver_.reset();
+    directSocket_.reset();
 }
 
 void BusChannel::ReportDroppedFrames()
@@ -443,38 +415,23 @@ void BusChannel::DeliverFrame(const QCanBusFrame& frame)
 {
     // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
     if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho()) return;
-    const QByteArray payload = frame.payload();
-    const auto dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
-    const bool remote = frame.frameType() == QCanBusFrame::RemoteRequestFrame;
-    std::array<std::uint8_t, 8> data{};
-    if (!remote) std::copy_n(reinterpret_cast<const std::uint8_t*>(payload.constData()), dlc, data.begin());
-    DeliverFrame(static_cast<std::uint16_t>(frame.frameId()), remote, dlc, data.data(), StampOf(frame));
-}
-
-// A remote request's data bytes are not passed on: it has none on the bus, whatever its length.
-void BusChannel::DeliverFrame(std::uint16_t cobId, bool remote, std::uint8_t dlc, const std::uint8_t* data,
-                              std::uint64_t stamp)
-{
     const std::shared_ptr<ICanCallBack> sink = sink_;
     if (!sink) return;
-    static constexpr std::array<std::uint8_t, 8> kNoData{};
-    const std::string busName = busName_;
-    sink->OnFrame(busName.c_str(), cobId, remote ? 1u : 0u, std::min<std::uint8_t>(dlc, 8),
-                  remote ? kNoData.data() : data, &stamp);
+    const QByteArray payload = frame.payload();
+    const auto dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
+    std::array<std::uint8_t, 8> data{};
+    std::copy_n(reinterpret_cast<const std::uint8_t*>(payload.constData()), dlc, data.begin());
+    DeliverDataFrame(*sink, busName_, static_cast<std::uint16_t>(frame.frameId()),
+                     frame.frameType() == QCanBusFrame::RemoteRequestFrame, dlc, data.data(), StampOf(frame));
 }
 
 void BusChannel::DeliverErrorFrame(const QCanBusFrame& frame)
 {
     const QByteArray payload = frame.payload();
-    DeliverErrorFrame(static_cast<std::uint32_t>(frame.error()),
-                      reinterpret_cast<const std::uint8_t*>(payload.constData()),
-                      static_cast<std::size_t>(payload.size()), StampOf(frame));
-}
-
-void BusChannel::DeliverErrorFrame(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size,
-                                   std::uint64_t stamp)
-{
-    const ErrorFrameReport report = DecodeErrorFrame(errorClass, data, size);
+    const ErrorFrameReport report =
+        DecodeErrorFrame(static_cast<std::uint32_t>(frame.error()),
+                         reinterpret_cast<const std::uint8_t*>(payload.constData()), payload.size());
+    const std::uint64_t stamp = StampOf(frame);
     if (report.passive) {
         const std::shared_ptr<ICanCallBack> sink = sink_;
         const std::string busName = busName_;

@@ -10,8 +10,10 @@
 //
 // Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
 // the constructor and destructor included, is used on that thread only, so its fields need no lock.
-// Callbacks run on the I/O thread. Shut stops all further callbacks at once; deleting the channel
-// also disconnects and destroys the device and fails writes still waiting.
+// Callbacks run on the I/O thread, except received frames of a SocketCAN device, which its
+// SocketCanReceiver delivers on its own thread. Shut stops all further callbacks at once (it waits
+// for the receiver to end); deleting the channel also disconnects and destroys the device and fails
+// writes still waiting.
 #pragma once
 
 #include <QCanBusDevice>
@@ -34,7 +36,7 @@
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/LinkWatch.h"
 #include "canserver/qtbus/ReceiveDropCounter.h"
-#include "canserver/qtbus/SocketCanReader.h"
+#include "canserver/qtbus/SocketCanReceiver.h"
 #include "canserver/qtbus/VirtualServerProbe.h"
 
 namespace orvane {
@@ -44,7 +46,7 @@ public:
     // How long OpenBus waits for the device to finish connecting.
     static constexpr int kOpenTimeoutMs = 5000;
     // How often, at most, the kernel's count of dropped received frames is read while frames come.
-    static constexpr int kDropCheckMs = 250;
+    static constexpr int kDropCheckMs = SocketCanReceiver::kDropCheckMs;
     // The receive queue asked for (the kernel caps it at net.core.rmem_max).
     static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
     // How long a frame that the device refuses (full transmit queue) is retried.
@@ -55,7 +57,11 @@ public:
                QObject* parent);
     ~BusChannel() override;
 
-    void SetSink(std::shared_ptr<ICanCallBack> sink) { sink_ = std::move(sink); }
+    void SetSink(std::shared_ptr<ICanCallBack> sink)
+    {
+        sink_ = std::move(sink);
+        if (directSocket_) StartReceiver();
+    }
     // Closes any open device, then opens deviceName at bitRate; reports 0 once it is connected.
     void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
     // Writes a frame on the open bus busName; reports 0 once the device took it.
@@ -82,20 +88,16 @@ private:
     void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
     void OnDeviceError(QCanBusDevice::CanBusError error);
     void OnFramesReceived();
-    // Reads the kernel socket directly (SocketCAN) instead of through the plugin's reader.
+    // Reads the kernel socket on a thread of its own (SocketCAN) instead of through the plugin's
+    // reader on this thread.
     void ReadSocketDirectly(QSocketNotifier& pluginNotifier);
-    void OnSocketReadable();
+    void StartReceiver();
     void StopSocketReading();
-    void OnSocketError(int errorNumber);
     // Follows the connected device's socket, when it shows one, for frames the kernel dropped.
     void WatchReceiveQueue();
     void ReportDroppedFrames();
     void DeliverFrame(const QCanBusFrame& frame);
-    void DeliverFrame(std::uint16_t cobId, bool remote, std::uint8_t dlc, const std::uint8_t* data,
-                      std::uint64_t stamp);
     void DeliverErrorFrame(const QCanBusFrame& frame);
-    void DeliverErrorFrame(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size,
-                           std::uint64_t stamp);
     void ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp);
     void PumpWrites();
     void FailPendingWrites(int result);
@@ -136,10 +138,10 @@ private:
     std::string bitRateNotice_;
     // The connected device's receive socket, when it has one, and when it was last read.
     std::optional<ReceiveDropCounter> drops_;
-    // While the socket is read directly: the reader and its notifier (a child of this), deleted
-    // before the device closes the socket.
-    std::optional<SocketCanReader> reader_;
-    QSocketNotifier* socketNotifier_ = nullptr;
+    // While the socket is read directly: its number and the receiver reading it, stopped before
+    // the device closes the socket and before the sink changes.
+    std::optional<int> directSocket_;
+    std::unique_ptr<SocketCanReceiver> receiver_;
     std::chrono::steady_clock::time_point dropCheck_;  // coarse: read once per batch
     std::deque<PendingWrite> pending_;
     QTimer retryTimer_;
