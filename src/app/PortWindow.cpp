@@ -485,19 +485,20 @@ void PortWindow::RefreshList()
     if (auto* setup = static_cast<LogSetupDialog*>(children_.Find(static_cast<int>(ChildWindow::LogSetup))))
         setup->FollowLogging();
     const std::deque<std::string>& lines = log_.List().Lines();
-    messages_->setUpdatesEnabled(false);
     if (messages_->count() == static_cast<int>(lines.size())) {
-        // A full list takes the new texts in place: its rows, scroll range and scroll bars stay.
+        // A full list takes the new texts in place: only the rows repaint; its scroll range and
+        // scroll bars stay as they are.
         for (int row = 0; row < messages_->count(); ++row)
             messages_->item(row)->setText(QString::fromStdString(lines[static_cast<std::size_t>(row)]));
     } else {
         QStringList texts;
         for (const std::string& line : lines) texts.append(QString::fromStdString(line));
+        messages_->setUpdatesEnabled(false);
         messages_->clear();
         messages_->addItems(texts);
+        messages_->setUpdatesEnabled(true);
     }
     messages_->setCurrentRow(log_.List().Selected());
-    messages_->setUpdatesEnabled(true);
     messages_->scrollToBottom();
 }
 
