@@ -28,6 +28,8 @@
 
 namespace {
 
+constexpr int kSettleMs = 1000;
+
 using orvane::bench::NoFileDialogs;
 using orvane::bench::SilentPrompter;
 
@@ -88,6 +90,13 @@ int main(int argc, char** argv)
     window->Log().SetLogFile(true, logFile);
     window->Log().SetShowOutgoing(false);
 
+    // The window's first layout and paint (fonts, glyph caches) are its start, not the receive road:
+    // the count begins once they are done.
+    {
+        QEventLoop settle;
+        QTimer::singleShot(kSettleMs, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
     const double cpuAtStart = CpuSeconds();
     // A loop of our own: quitting the application would close (and so delete) the window first.
     QEventLoop loop;

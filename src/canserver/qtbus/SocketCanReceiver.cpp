@@ -64,8 +64,17 @@ void SocketCanReceiver::Run()
             ReportReadError(EBADF);
             return;
         }
-        if (watched[0].revents != 0 && !Drain()) return;
+        if (watched[0].revents == 0) continue;
+        // On a flooded bus a few more frames gather first, so that one wake takes several.
+        if (pace_.Flooded() && StopWithin(kGatherMs)) return;
+        if (!Drain()) return;
     }
+}
+
+bool SocketCanReceiver::StopWithin(int milliseconds) const
+{
+    pollfd stop = {stopFd_, POLLIN, 0};
+    return poll(&stop, 1, milliseconds) > 0;
 }
 
 bool SocketCanReceiver::Drain()
@@ -87,6 +96,7 @@ bool SocketCanReceiver::Drain()
 
 void SocketCanReceiver::Deliver(const RawCanFrame& frame)
 {
+    pace_.Arrived(frame.seconds, frame.microseconds);
     const std::uint64_t stamp = StampFromUnixTime(frame.seconds, frame.microseconds);
     if (frame.Error()) {
         DeliverErrorFrame(*target_.sink, *target_.texts, target_.busName, frame.Id(), frame.data.data(),

@@ -1,0 +1,154 @@
+// The SocketCAN receiver thread and its flood detection, fed through a datagram socket pair (the
+// kernel's CAN socket hands out the same struct can_frame datagrams); the CAN VM runs the adapter's
+// SocketCAN tests through it on kernel CAN.
+#include <gtest/gtest.h>
+#include <linux/can.h>
+#include <linux/can/error.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canserver/qtbus/ArrivalPace.h"
+#include "canserver/qtbus/QtBusResult.h"
+#include "canserver/qtbus/QtBusTestSupport.h"
+#include "canserver/qtbus/SocketCanReceiver.h"
+
+namespace orvane::test {
+namespace {
+
+TEST(ArrivalPaceTest, FloodIsFramesCloserThanTheLimitByTheirReceiveTimes)
+{
+    struct Row {
+        const char* what;
+        std::vector<std::int64_t> gapsUs;  // between consecutive frames
+        bool flooded;
+    };
+    const Row rows[] = {
+        {"one frame says nothing", {}, false},
+        {"2000 frames/s", std::vector<std::int64_t>(40, 500), true},
+        {"an SDO exchange at 125 kbit/s", std::vector<std::int64_t>(40, 1900), false},
+        {"just under the limit", std::vector<std::int64_t>(40, ArrivalPace::kFloodGapMicroseconds + 10),
+         false},
+        {"a flood that stopped a second ago",
+         [] {
+             std::vector<std::int64_t> gaps(40, 500);
+             gaps.insert(gaps.end(), 8, 1000000);
+             return gaps;
+         }(),
+         false},
+        {"one long pause inside a flood",
+         [] {
+             std::vector<std::int64_t> gaps(40, 300);
+             gaps.push_back(3000000);
+             gaps.insert(gaps.end(), 40, 300);
+             return gaps;
+         }(),
+         true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ArrivalPace pace;
+        std::int64_t at = 1700000000LL * 1000000;
+        pace.Arrived(at / 1000000, at % 1000000);
+        for (const std::int64_t gap : row.gapsUs) {
+            at += gap;
+            pace.Arrived(at / 1000000, at % 1000000);
+        }
+        EXPECT_EQ(pace.Flooded(), row.flooded);
+    }
+}
+
+TEST(ArrivalPaceTest, FramesWithoutAReceiveTimeAreLeftOut)
+{
+    ArrivalPace pace;
+    for (int i = 0; i < 40; ++i) pace.Arrived(0, 0);
+    EXPECT_FALSE(pace.Flooded());
+}
+
+class ReceiverFixture : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK, 0, fds_), 0); }
+    void TearDown() override
+    {
+        receiver_.reset();
+        for (const int fd : fds_)
+            if (fd >= 0) close(fd);
+    }
+    void Start()
+    {
+        receiver_ = std::make_unique<SocketCanReceiver>(
+            fds_[0], SocketCanReceiver::Target{sink_, texts_, "NIPortal+:can0", "can0"});
+        ASSERT_TRUE(receiver_->Running());
+    }
+    void Send(std::uint32_t canId, std::uint8_t length, std::uint8_t first = 0)
+    {
+        can_frame frame{};
+        frame.can_id = canId;
+        frame.len = length;
+        for (int i = 0; i < CAN_MAX_DLEN; ++i) frame.data[i] = static_cast<std::uint8_t>(first + i);
+        ASSERT_EQ(send(fds_[1], &frame, sizeof frame, 0), static_cast<ssize_t>(sizeof frame));
+    }
+
+    int fds_[2] = {-1, -1};
+    std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
+    std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
+    std::unique_ptr<SocketCanReceiver> receiver_;
+};
+
+TEST_F(ReceiverFixture, DeliversDataRemoteAndErrorFramesOnItsOwnThreadAndLeavesExtendedOnesOut)
+{
+    Start();
+    Send(0x181, 8, 0x10);
+    Send(0x12345678 | CAN_EFF_FLAG, 8);
+    Send(0x701 | CAN_RTR_FLAG, 1, 0x55);
+    Send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, 8);
+    ASSERT_TRUE(sink_->WaitForFrames(2));
+    ASSERT_TRUE(sink_->WaitForStatuses(1));
+    const std::vector<ReceivedFrame> frames = sink_->Frames();
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_EQ(frames[0].busName, "NIPortal+:can0");
+    EXPECT_EQ(frames[0].cobId, 0x181);
+    EXPECT_EQ(frames[0].flags, 0u);
+    EXPECT_EQ(frames[0].dlc, 8);
+    EXPECT_EQ(frames[0].data[7], 0x17);
+    EXPECT_NE(frames[0].thread, std::this_thread::get_id());
+    // A remote request passes on its length but no data bytes.
+    EXPECT_EQ(frames[1].cobId, 0x701);
+    EXPECT_EQ(frames[1].flags, 1u);
+    EXPECT_EQ(frames[1].dlc, 1);
+    EXPECT_EQ(frames[1].data[0], 0);
+    EXPECT_EQ(sink_->Statuses().front().passive, 1);
+}
+
+TEST_F(ReceiverFixture, StoppingEndsTheThreadAndNoFrameComesAfter)
+{
+    Start();
+    Send(0x181, 1);
+    ASSERT_TRUE(sink_->WaitForFrames(1));
+    receiver_.reset();
+    Send(0x182, 1);
+    Send(0x183, 1);
+    EXPECT_EQ(sink_->FrameCount(), 1u);
+}
+
+TEST_F(ReceiverFixture, ASocketThatCannotBeReadIsReportedOnceAndReadingStops)
+{
+    // Something that is readable but no socket at all: every read fails the same way.
+    close(fds_[0]);
+    close(fds_[1]);
+    ASSERT_EQ(pipe(fds_), 0);
+    ASSERT_EQ(write(fds_[1], "x", 1), 1);
+    Start();
+    ASSERT_TRUE(sink_->WaitForErrors(1));
+    const ReceivedError error = sink_->Errors().front();
+    EXPECT_EQ(error.number, kQtBusDeviceError + 1);
+    const std::optional<std::string> text = texts_->Get(error.number);
+    ASSERT_TRUE(text.has_value());
+    EXPECT_NE(text->find("Cannot read the CAN socket of can0"), std::string::npos) << *text;
+}
+
+}  // namespace
+}  // namespace orvane::test
