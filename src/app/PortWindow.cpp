@@ -498,7 +498,8 @@ void PortWindow::RefreshList()
         messages_->addItems(texts);
         messages_->setUpdatesEnabled(true);
     }
-    messages_->setCurrentRow(log_.List().Selected());
+    // Selecting the row that is already selected would lay the list out again.
+    if (messages_->currentRow() != log_.List().Selected()) messages_->setCurrentRow(log_.List().Selected());
     messages_->scrollToBottom();
 }
 
