@@ -30,7 +30,7 @@ public:
     // How often, at most, the kernel's count of dropped frames is read while frames come.
     static constexpr int kDropCheckMs = 250;
     // How long frames gather before a wake on a flooded bus (see ArrivalPace).
-    static constexpr int kGatherMs = 4;
+    static constexpr int kGatherMs = 8;
 
     struct Target {
         std::shared_ptr<ICanCallBack> sink;
