@@ -33,9 +33,13 @@ SdoExchange SdoChannel::Transact(PortConnection& port, CanFrame request, const F
 bool SdoChannel::TakeTurn(std::stop_token stop)
 {
     std::unique_lock lock(turnMutex_);
+    const std::thread::id self = std::this_thread::get_id();
     // A stop that came before a free turn also counts: the caller asked for nothing to be sent.
-    if (!turnFree_.wait(lock, stop, [this] { return !busy_; }) || stop.stop_requested()) return false;
+    if (!turnFree_.wait(lock, stop, [&] { return !busy_ || owner_ == self; }) || stop.stop_requested())
+        return false;
     busy_ = true;
+    owner_ = self;
+    ++depth_;
     return true;
 }
 
@@ -43,9 +47,12 @@ void SdoChannel::GiveTurn()
 {
     {
         std::lock_guard lock(turnMutex_);
+        if (--depth_ > 0) return;
         busy_ = false;
+        owner_ = {};
     }
-    turnFree_.notify_one();
+    // Every waiter looks: a thread that held the turn before may be among them.
+    turnFree_.notify_all();
 }
 
 }  // namespace orvane

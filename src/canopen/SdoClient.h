@@ -50,6 +50,8 @@ public:
     SdoResult Upload(int nodeId, int index, int subIndex, std::stop_token stop = {});
 
     std::chrono::milliseconds Timeout() const { return timeout_; }
+    // Holds the port's SDO channel for this thread's next transactions (see SdoChannel::Sequence).
+    SdoChannel::Sequence HoldChannel(std::stop_token stop = {}) { return {channel_, stop}; }
 
     // As Download: true when confirmed.
     bool WriteSdo(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data, int size,

@@ -52,6 +52,8 @@ ConstantWriteResult WriteConstantAfterEnable(SdoClient& sdo, int nodeId, std::ui
                                              std::uint8_t subIndex, std::int32_t value, std::stop_token stop)
 {
     const tova::Entry enable = tova::kCalibrationWriteEnable;
+    // Nobody else's request may come between the write enable and the constant it enables.
+    const SdoChannel::Sequence held = sdo.HoldChannel(stop);
     ConstantWriteResult written;
     written.result = sdo.Download(nodeId, enable.index, enable.subIndex, {tova::kWriteEnableByte, 0, 0, 0},
                                   kByte, kNoSizeIndication, stop);
@@ -131,6 +133,7 @@ void EraseCalibration(SdoClient& sdo, int nodeId, const RangeSelection& ranges, 
     CalibrationReport report{CalibrationOperation::Erase, AnyRange(ranges), 0, {}};
     for (int code = 0; code < tova::kRangeCodes; ++code) {
         if (!ranges[ColumnOfRangeCode(code)]) continue;
+        const SdoChannel::Sequence held = sdo.HoldChannel(stop);
         std::optional<bool> done = EnableWrite(sdo, nodeId, stop);
         if (done && *done)
             done = SendByte(sdo, nodeId, tova::CalibrationEraseIndex(code), 0, tova::kEraseByte, stop);

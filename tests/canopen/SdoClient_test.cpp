@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -283,6 +284,49 @@ TEST(SdoClient, CallerStoppedBeforeAskingSendsNothing)
     stop.request_stop();
     EXPECT_EQ(client.Upload(5, 0x1000, 0, stop.get_token()).outcome, Outcome::Cancelled);
     EXPECT_TRUE(p.server->Writes().empty());
+}
+
+// A sequence holds the channel across its transactions: another caller's request waits until the
+// sequence ends, even while the holder pauses between two of its own.
+TEST(SdoClient, AHeldChannelKeepsOtherCallersOutUntilTheSequenceEnds)
+{
+    test::FakeCanopenPort p;
+    SdoClient client(p.port, std::chrono::milliseconds(20));
+    std::atomic<bool> holding{false};
+    auto sequence = std::async(std::launch::async, [&] {
+        const SdoChannel::Sequence held = client.HoldChannel();
+        holding.store(held.Taken());
+        client.Upload(5, 0x2D00, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        client.Upload(5, 0x2101, 3);
+    });
+    while (!holding.load()) std::this_thread::yield();
+    auto other = std::async(std::launch::async, [&] { return client.Upload(6, 0x1000, 0); });
+    sequence.get();
+    EXPECT_EQ(other.get().outcome, Outcome::TimedOut);
+    const auto writes = p.server->Writes();
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].cobId, 0x605);
+    EXPECT_EQ(writes[0].data[2], 0x2D);
+    EXPECT_EQ(writes[1].cobId, 0x605);
+    EXPECT_EQ(writes[1].data[2], 0x21);
+    EXPECT_EQ(writes[2].cobId, 0x606);
+}
+
+// A sequence asked for after a stop holds nothing, and its transactions send nothing.
+TEST(SdoClient, ASequenceStoppedBeforeItBeginsHoldsAndSendsNothing)
+{
+    test::FakeCanopenPort p;
+    SdoClient client(p.port, std::chrono::milliseconds(20));
+    std::stop_source stop;
+    stop.request_stop();
+    {
+        const SdoChannel::Sequence held = client.HoldChannel(stop.get_token());
+        EXPECT_FALSE(held.Taken());
+        EXPECT_EQ(client.Upload(5, 0x2D00, 0, stop.get_token()).outcome, Outcome::Cancelled);
+    }
+    EXPECT_TRUE(p.server->Writes().empty());
+    EXPECT_EQ(client.Upload(5, 0x1000, 0).outcome, Outcome::TimedOut);
 }
 }  // namespace
 }  // namespace orvane
