@@ -400,6 +400,9 @@ void PortWindow::OnExpertAccessRequest()
 {
     if (session_->Expert().Request() == ExpertAccessState::Action::Locked) {
         UpdateCalibrationEntry();
+        // The window that needs the access goes with it; a sequence it started runs to its end.
+        if (ChildDialog* calibration = children_.Find(static_cast<int>(ChildWindow::Calibration)))
+            calibration->close();
         return;
     }
     OpenChild(ChildWindow::Password);

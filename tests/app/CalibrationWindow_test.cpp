@@ -1,7 +1,7 @@
 // The "Calibration Constants" window driven by its texts against a simulated TOVA node 5: the range
 // boxes and "All", the exact frames of read, write and erase, the strong warning and its cancel,
-// the node field, files saved in one port's window and opened in another's, and closing the window
-// or the port while a sequence runs.
+// the node field, expert access locked while a warning is open, files saved in one port's window
+// and opened in another's, and closing the window or the port while a sequence runs.
 #include <QCheckBox>
 #include <QFile>
 #include <QPointer>
@@ -303,6 +303,31 @@ TEST_F(CalibrationWindowTest, ARefusedWriteEnableKeepsTheConstantBack)
                        "what was entered"),
         nullptr);
     EXPECT_EQ(Sent(), (std::vector<Frame>{Enable()}));
+}
+
+// Expert access locked while the warning of a write or an erase is open: the window closes, the
+// answer Yes sends nothing, and a box says why.
+TEST_F(CalibrationWindowTest, LockingExpertAccessClosesTheWindowAndStopsWhatItWasAsked)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (const QString& button : {QStringLiteral("Write"), QStringLiteral("Erase...")}) {
+        SCOPED_TRACE(button.toStdString());
+        Prompts().clear();
+        ASSERT_EQ(OpenWindow(*port), window);
+        Tick(*window, QStringLiteral("All"));
+        Field(*window, 0, 0)->setText(QStringLiteral("1"));
+        app->prompter.whileOpen = [&] { port->OnExpertAccessRequest(); };
+        Click(*window, button);
+        EXPECT_TRUE(port->CalibrationLocked());
+        EXPECT_FALSE(window->isVisible());
+        ASSERT_TRUE(WaitPrompts(2));
+        EXPECT_EQ(Prompts()[0].caption, kWarningCaption);
+        ExpectPrompt(1, QStringLiteral("Error"),
+                     QStringLiteral("The calibration constants need expert access\nNothing has been done"),
+                     nullptr);
+        QTest::qWait(50);
+        EXPECT_TRUE(Sent().empty());
+    }
 }
 
 // Fields saved in one port's window load into another port's window and are written to that

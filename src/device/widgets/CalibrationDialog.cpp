@@ -184,6 +184,14 @@ bool CalibrationDialog::Confirmed(const CalibrationQuestion& question)
     return false;
 }
 
+// Expert access may have been locked while the question was open.
+bool CalibrationDialog::ExpertAccessHeld()
+{
+    if (!session_.Expert().Locked()) return true;
+    ShowBox({"Error", "The calibration constants need expert access\nNothing has been done"}, nullptr);
+    return false;
+}
+
 void CalibrationDialog::Read()
 {
     const std::optional<int> node = CheckedNode();
@@ -198,7 +206,8 @@ void CalibrationDialog::Write()
     // Taken now: what the user changes while the question is open does not count.
     const RangeSelection ranges = Ranges();
     CalibrationTexts texts = Texts();
-    if (PlanConstantWrites(ranges, texts).empty() || !Confirmed(WriteQuestion())) return;
+    if (PlanConstantWrites(ranges, texts).empty() || !Confirmed(WriteQuestion()) || !ExpertAccessHeld())
+        return;
     jobs_.StartWrite(*node, ranges, std::move(texts));
 }
 
@@ -207,7 +216,7 @@ void CalibrationDialog::Erase()
     const std::optional<int> node = CheckedNode();
     if (!node) return;
     const RangeSelection ranges = Ranges();
-    if (!AnyRange(ranges) || !Confirmed(EraseQuestion())) return;
+    if (!AnyRange(ranges) || !Confirmed(EraseQuestion()) || !ExpertAccessHeld()) return;
     jobs_.StartErase(*node, ranges);
 }
 

@@ -58,6 +58,8 @@ private:
     std::optional<int> CheckedNode();
     // True on Yes; otherwise the cancel box is shown (unless the window went meanwhile).
     bool Confirmed(const CalibrationQuestion& question);
+    // True while expert access is released; otherwise a box says the constants need it.
+    bool ExpertAccessHeld();
     void Read();
     void Write();
     void Erase();
