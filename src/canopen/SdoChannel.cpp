@@ -9,14 +9,11 @@ SdoExchange SdoChannel::Transact(PortConnection& port, CanFrame request, const F
                                  std::chrono::milliseconds timeout, std::stop_token stop)
 {
     SdoExchange exchange;
-    if (!TakeTurn(stop)) {
+    const Sequence turn(*this, stop);
+    if (!turn.Taken()) {
         exchange.outcome = SdoExchange::Outcome::Cancelled;
         return exchange;
     }
-    struct Turn {
-        SdoChannel& channel;
-        ~Turn() { channel.GiveTurn(); }
-    } turn{*this};
     // Armed before sending: an answer may arrive before SendFrame returns.
     waiter_.ExpectFrame(expected, mask, accept);
     if (!port.SendFrame(&request)) return exchange;
@@ -35,9 +32,8 @@ bool SdoChannel::TakeTurn(std::stop_token stop)
     std::unique_lock lock(turnMutex_);
     const std::thread::id self = std::this_thread::get_id();
     // A stop that came before a free turn also counts: the caller asked for nothing to be sent.
-    if (!turnFree_.wait(lock, stop, [&] { return !busy_ || owner_ == self; }) || stop.stop_requested())
+    if (!turnFree_.wait(lock, stop, [&] { return depth_ == 0 || owner_ == self; }) || stop.stop_requested())
         return false;
-    busy_ = true;
     owner_ = self;
     ++depth_;
     return true;
@@ -48,10 +44,10 @@ void SdoChannel::GiveTurn()
     {
         std::lock_guard lock(turnMutex_);
         if (--depth_ > 0) return;
-        busy_ = false;
         owner_ = {};
     }
-    // Every waiter looks: a thread that held the turn before may be among them.
+    // Every waiter looks: one woken by its stop request takes no turn, so waking only one could
+    // leave the others asleep beside a free turn.
     turnFree_.notify_all();
 }
 

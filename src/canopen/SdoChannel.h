@@ -1,8 +1,8 @@
 // The SDO channel of one port: its answer waiter and the lock that keeps one transaction at a time.
 //
 // Thread rule: Transact runs on any thread but a CAN server callback thread and blocks up to its
-// time-out; transactions on one channel are serialised by the turn (busy_, owner_ and depth_,
-// guarded by turnMutex_, announced by turnFree_), held from arming the waiter to the end of the
+// time-out; transactions on one channel are serialised by the turn (owner_ and depth_, guarded by
+// turnMutex_, announced by turnFree_), held from arming the waiter to the end of the
 // wait. A Sequence holds the turn across several transactions of its thread (a write enable and the
 // write it enables), so that no other caller's request comes between them; the holding thread's own
 // transactions take the turn again without waiting. Waiting for the turn ends at once on a stop
@@ -67,9 +67,8 @@ private:
 
     std::mutex turnMutex_;
     std::condition_variable_any turnFree_;
-    bool busy_ = false;
-    std::thread::id owner_;  // the thread holding the turn while busy_
-    int depth_ = 0;          // how often owner_ took it
+    std::thread::id owner_;  // the thread holding the turn while depth_ > 0
+    int depth_ = 0;          // how often owner_ took it; 0: the turn is free
     ResponseWaiter waiter_;
 };
 

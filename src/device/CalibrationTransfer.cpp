@@ -187,6 +187,11 @@ constexpr const char* kWarningTail =
 
 }  // namespace
 
+FormMessage ExpertAccessNeeded()
+{
+    return {"Error", "The calibration constants need expert access\nNothing has been done"};
+}
+
 CalibrationQuestion WriteQuestion()
 {
     return {{kWarningCaption, std::string("This will replace") + kWarningTail},

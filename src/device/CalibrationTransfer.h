@@ -92,4 +92,7 @@ struct CalibrationQuestion {
 CalibrationQuestion WriteQuestion();
 CalibrationQuestion EraseQuestion();
 
+// The box when calibration constants are asked for while expert access is locked.
+FormMessage ExpertAccessNeeded();
+
 }  // namespace orvane

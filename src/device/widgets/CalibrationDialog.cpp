@@ -188,7 +188,7 @@ bool CalibrationDialog::Confirmed(const CalibrationQuestion& question)
 bool CalibrationDialog::ExpertAccessHeld()
 {
     if (!session_.Expert().Locked()) return true;
-    ShowBox({"Error", "The calibration constants need expert access\nNothing has been done"}, nullptr);
+    ShowBox(ExpertAccessNeeded(), nullptr);
     return false;
 }
 

@@ -13,6 +13,7 @@
 #include "canopen/PortSession.h"
 #include "canopen/SdoClient.h"
 #include "canopen/SdoClientForm.h"
+#include "device/CalibrationTransfer.h"
 #include "device/EepromGroups.h"
 #include "device/EepromRequest.h"
 #include "device/NodeConfigEntries.h"
@@ -115,9 +116,7 @@ std::optional<bool> NodeConfigDialog::CheckedCalibration()
 {
     if (!calibration_->isChecked()) return false;
     if (!session_.Expert().Locked()) return true;
-    prompter_.Ask(QStringLiteral("Error"),
-                  QStringLiteral("The calibration constants need expert access\nNothing has been done"),
-                  PromptButtons::Ok, this);
+    ShowFormMessage(prompter_, ExpertAccessNeeded(), this);
     return std::nullopt;
 }
 
