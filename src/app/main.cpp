@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -34,6 +35,8 @@ bool ChoosePlatform()
 int main(int argc, char** argv)
 {
     orvane::PinLocalTimeZone();
+    // A file size limit makes a write fail with "File too large" instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (!ChoosePlatform()) return 2;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane+"));

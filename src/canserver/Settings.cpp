@@ -4,6 +4,7 @@
 #include <cctype>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "canserver/TextExcerpt.h"
 
@@ -14,6 +15,10 @@ namespace {
 // SHA-256 of the expert-access password in force when the file sets none.
 constexpr const char* kDefaultPasswordSha256 =
     "42933bc03b5bc57cb9387945bac8332114a9a5eeb9d93c002d7c6626e00811f0";
+
+constexpr std::string_view kPasswordKey = "password-sha256";
+// An editor may start a UTF-8 file with one; it belongs to no line.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string Trim(const std::string& text)
 {
@@ -98,11 +103,21 @@ public:
         if (text.empty() || text[0] == '#' || text[0] == ';') return;
         if (text.front() == '[') return Section(text);
         const auto equals = text.find('=');
-        if (equals == std::string::npos) return Error("expected 'key = value' or '[section]'");
-        Key(Lower(Trim(text.substr(0, equals))), Trim(text.substr(equals + 1)));
+        if (equals == std::string::npos) {
+            const std::string message = "expected 'key = value' or '[section]'";
+            return Lower(text).starts_with(kPasswordKey) ? PasswordFault(message) : Error(message);
+        }
+        const std::string key = Lower(Trim(text.substr(0, equals)));
+        const std::string value = Trim(text.substr(equals + 1));
+        if (key == kPasswordKey) return Password(value);
+        Key(key, value);
     }
 
-    void Finish() { CloseSection(); }
+    void Finish()
+    {
+        CloseSection();
+        if (passwordUnread_) out_.settings.passwordSha256.clear();
+    }
 
 private:
     // Every header starts afresh: a section that could not be read ends at the next header, so
@@ -170,11 +185,28 @@ private:
         }
     }
 
-    void AccessKey(const std::string& key, const std::string& value)
+    void AccessKey(const std::string& key, const std::string&) { Error("unknown key " + Quoted(key)); }
+
+    // A password the file names but that cannot be taken, wherever it stands, locks expert access
+    // for good: falling back to the built-in one would open it to whoever knows that.
+    void Password(const std::string& value)
     {
-        if (key != "password-sha256") return Error("unknown key " + Quoted(key));
-        if (!IsHex64(value)) return Error("password-sha256 must be 64 hexadecimal digits");
+        if (passwordLine_ != 0) {
+            return PasswordFault("password-sha256 is given a second time (first on line " +
+                                 std::to_string(passwordLine_) + ")");
+        }
+        passwordLine_ = line_;
+        if (skipping_) return PasswordFault("password-sha256 stands in a section that is not read");
+        if (section_.empty()) return PasswordFault(Quoted(std::string(kPasswordKey)) + " outside a section");
+        if (section_ != "access") return PasswordFault("password-sha256 belongs in [access], not [" + section_ + "]");
+        if (!IsHex64(value)) return PasswordFault("password-sha256 must be 64 hexadecimal digits");
         out_.settings.passwordSha256 = Lower(value);
+    }
+
+    void PasswordFault(const std::string& message)
+    {
+        Error(message + "; expert access stays locked");
+        passwordUnread_ = true;
     }
 
     void CloseSection()
@@ -205,6 +237,8 @@ private:
     bool skipping_ = false;
     bool bindingTouched_ = false;
     ServerBinding binding_;
+    int passwordLine_ = 0;  // where the file first names the password; 0 while it does not
+    bool passwordUnread_ = false;
 };
 
 }  // namespace
@@ -233,7 +267,7 @@ SettingsLoad ParseSettings(const std::string& text, const std::string& fileName)
     SettingsLoad load;
     load.settings = DefaultSettings();
     Parser parser(fileName, load);
-    std::stringstream lines(text);
+    std::stringstream lines(text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text);
     std::string line;
     int number = 0;
     while (std::getline(lines, line)) parser.Line(++number, line);

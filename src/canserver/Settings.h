@@ -18,7 +18,10 @@
 //
 // Anything the file fails to set keeps its default; each fault is reported with file and line. A
 // section with an unknown name or a broken header is reported once and passed over up to the next
-// header; every section after it is read.
+// header; every section after it is read. The password is the exception: a password-sha256 line
+// that cannot be taken (not 64 hexadecimal digits, outside [access], given twice) locks expert
+// access, so that no password opens it, rather than leave the built-in password in force. A UTF-8
+// byte order mark at the start of the file is passed over.
 #pragma once
 
 #include <map>
@@ -46,6 +49,7 @@ struct ServerBinding {
 
 struct Settings {
     std::map<std::string, ServerBinding> bindings;
+    // Empty when the file names a password that could not be taken: expert access stays locked.
     std::string passwordSha256;
 };
 

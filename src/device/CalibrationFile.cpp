@@ -1,13 +1,13 @@
 #include "device/CalibrationFile.h"
 
-#include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <iterator>
+#include <variant>
 #include <vector>
 
+#include "canserver/TextExcerpt.h"
+#include "traffic/FileReplacement.h"
+#include "traffic/RegularFileText.h"
 #include "traffic/TextNumbers.h"
 
 namespace orvane {
@@ -22,7 +22,7 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kHeaderLine = "Gain Register,25mV,55mV,100mV,1V,2.5V,5V";
 constexpr std::string_view kSeparatorLine = "-------------,----,----,-----,--,----,--";
 constexpr std::string_view kCellBlanks = " \t\r\n";
-constexpr std::uintmax_t kMaxCalibrationFileBytes = 1024 * 1024;
+constexpr std::size_t kMaxCalibrationFileBytes = 1024 * 1024;
 
 // The ranges as number and unit, by range code.
 struct RangeUnit {
@@ -67,15 +67,40 @@ std::optional<int> NumberAndUnitRange(std::string_view cell)
 // The column (0..5) of each header cell 1 to 6; nothing for a cell that names no range.
 using HeaderColumns = std::array<std::optional<int>, kCalibrationColumns>;
 
-HeaderColumns ReadHeader(std::string_view line)
+// The header's columns, or why the file is refused: a range named by two cells would leave it to
+// the order of the cells which of the two reaches the fields.
+std::variant<HeaderColumns, std::string> ReadHeader(std::string_view line)
 {
     HeaderColumns columns;
     const std::vector<std::string_view> cells = SplitCells(line);
     for (std::size_t i = 1; i < cells.size() && i <= columns.size(); ++i) {
-        if (const std::optional<int> code = HeaderCellRange(cells[i]))
-            columns[i - 1] = ColumnOfRangeCode(*code);
+        const std::optional<int> code = HeaderCellRange(cells[i]);
+        if (!code) continue;
+        for (std::size_t earlier = 1; earlier < i; ++earlier) {
+            if (columns[earlier - 1] != ColumnOfRangeCode(*code)) continue;
+            const auto cell = [&](std::size_t at) {
+                return "\"" + TextExcerpt(Trim(cells[at])) + "\" (column " + std::to_string(at + 1) + ")";
+            };
+            return "The header names the " + std::string(kCalibrationHeadings[ColumnOfRangeCode(*code)]) +
+                   " range twice: " + cell(earlier) + " and " + cell(i) + ".\nNothing was loaded.";
+        }
+        columns[i - 1] = ColumnOfRangeCode(*code);
     }
     return columns;
+}
+
+// The next line of text and its line end (CR LF, LF or CR alike; the last line may have none).
+std::optional<std::string_view> NextLine(std::string_view& text)
+{
+    if (text.empty()) return std::nullopt;
+    const std::size_t end = text.find_first_of("\r\n");
+    const std::string_view line = text.substr(0, end);
+    if (end == std::string_view::npos) {
+        text = {};
+    } else {
+        text.remove_prefix(end + (text.substr(end, 2) == kLineEnd ? 2 : 1));
+    }
+    return line;
 }
 
 void ReadRow(std::string_view line, const HeaderColumns& columns, int row, CalibrationUpdate& update)
@@ -85,11 +110,6 @@ void ReadRow(std::string_view line, const HeaderColumns& columns, int row, Calib
         if (const std::optional<int> column = columns[i - 1])
             update[*column][row] = std::string(Trim(cells[i]));
     }
-}
-
-std::string Reason()
-{
-    return std::strerror(errno);
 }
 
 }  // namespace
@@ -103,57 +123,44 @@ std::optional<int> HeaderCellRange(std::string_view cell)
     return NumberAndUnitRange(cell);
 }
 
-CalibrationFileRead ReadCalibrationTable(std::istream& in)
+CalibrationFileRead ReadCalibrationText(std::string_view text)
 {
     CalibrationFileRead read;
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     std::optional<HeaderColumns> header;
     int row = 0;
-    std::string line;
-    for (bool first = true; row < kCalibrationRows && std::getline(in, line); first = false) {
-        std::string_view text = line;
-        if (first && text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+    while (row < kCalibrationRows) {
+        const std::optional<std::string_view> line = NextLine(text);
+        if (!line) break;
         if (!header) {
-            if (text.starts_with(kHeaderStart)) header = ReadHeader(text);
+            if (!line->starts_with(kHeaderStart)) continue;
+            auto columns = ReadHeader(*line);
+            if (auto* refusal = std::get_if<std::string>(&columns)) return {std::move(*refusal), {}};
+            header = std::get<HeaderColumns>(columns);
             continue;
         }
-        if (text.starts_with(kSeparatorStart)) continue;
-        ReadRow(text, *header, row++, read.update);
+        if (line->starts_with(kSeparatorStart)) continue;
+        ReadRow(*line, *header, row++, read.update);
     }
-    if (in.bad()) {
-        read = {};
-        read.error = "The file could not be read";
-    } else if (!header) {
-        read.error = "The file holds no calibration constants: no line begins with \"Gain Register\"";
-    }
+    if (!header) read.error = "The file holds no calibration constants: no line begins with \"Gain Register\"";
     return read;
 }
 
-namespace {
-
-// Why the file at path is not read: only a regular file of at most kMaxCalibrationFileBytes is (a
-// FIFO would hold up the window thread, a huge file fill the memory). Empty when it is read.
-std::string ReadRefusal(const std::string& path)
+CalibrationFileRead ReadCalibrationTable(std::istream& in)
 {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (error) return error.message();
-    if (std::filesystem::is_directory(status)) return "a folder, not a regular file";
-    if (!std::filesystem::is_regular_file(status)) return "not a regular file";
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error) return error.message();
-    if (size > kMaxCalibrationFileBytes) return "larger than 1 MiB, too large for a calibration file";
-    return {};
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) return {"The file could not be read", {}};
+    return ReadCalibrationText(text);
 }
-
-}  // namespace
 
 CalibrationFileRead ReadCalibrationFile(const std::string& path)
 {
-    const std::string refusal = ReadRefusal(path);
-    if (!refusal.empty()) return {"Could not open file for reading\n" + path + ": " + refusal, {}};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {"Could not open file for reading\n" + path + ": " + Reason(), {}};
-    CalibrationFileRead read = ReadCalibrationTable(in);
+    const RegularFileText file = ReadRegularFile(path, kMaxCalibrationFileBytes);
+    if (file.tooLarge)
+        return {"Could not open file for reading\n" + path + ": larger than 1 MiB, too large for a calibration file",
+                {}};
+    if (file.fault) return {"Could not open file for reading\n" + path + ": " + *file.fault, {}};
+    CalibrationFileRead read = ReadCalibrationText(file.text);
     if (!read.Ok()) read.error += "\n" + path;
     return read;
 }
@@ -190,12 +197,11 @@ std::string WriteCalibrationFile(const std::string& path, const CalibrationTexts
 {
     const std::optional<std::string> text = CalibrationFileText(fields);
     if (!text) return UnwritableField(fields);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out) return "Could not open file for writing\n" + path + ": " + Reason();
-    out << *text;
-    out.close();
-    if (!out) return "Could not write the file\n" + path + ": " + Reason();
-    return {};
+    const std::optional<FileReplacementFault> fault = ReplaceFile(path, *text);
+    if (!fault) return {};
+    if (fault->stage == FileReplacementFault::Stage::Opening)
+        return "Could not open file for writing\n" + path + ": " + fault->reason;
+    return "Could not write the file\n" + path + ": " + fault->reason;
 }
 
 }  // namespace orvane

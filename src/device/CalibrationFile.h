@@ -8,12 +8,15 @@
 //   #3,...
 //   #4,...
 //
-// Reading: lines end in LF or CR LF (the last one may have no line end); every line is read whole.
+// Reading: lines end in CR LF, LF or CR alike (the last one may have no line end); every line is
+// read whole.
 // Lines before the first one that begins with "Gain Register" are ignored; that line is the
 // header, whose cells 1 to 6 name the range of their column in one of two forms:
 //   "Range N"         the range with code N (0 = 100mV, 1 = 55mV, 2 = 25mV, 3 = 1V, 4 = 5V, 5 = 2.5V)
 //   number and unit   "25mV", " 25 mV", "2.50V" (compared by value; the unit exactly "mV" or "V")
-// so the columns may come in any order. After the header a line beginning with "--" is a
+// so the columns may come in any order. A header that names one range in two of its cells 1 to 6
+// ("25mV" and "25 mV", "Range 2" and "Range 02") refuses the file, naming both cells: which of the
+// two columns should reach the fields is not for the reader to guess. After the header a line beginning with "--" is a
 // separator and is skipped; every other line, a blank one included, is the next row (#1 to #4):
 // its cell 0 is ignored, each of its cells 1 to 6 that is present, trimmed of blanks, tabs and line
 // ends, becomes the text of that column's field in that row, an empty cell an empty field. A
@@ -21,7 +24,7 @@
 // range, cells after the sixth and rows after the fourth never reach any field. Texts are kept
 // whole, however long. A UTF-8 byte order mark at the start of the file is skipped.
 //
-// Writing: the six lines above with the 24 field texts, each trimmed of blanks, tabs and line ends.
+// Writing: the file is replaced whole or not at all (ReplaceFile), with the six lines above with the 24 field texts, each trimmed of blanks, tabs and line ends.
 // A text that holds a comma or a line end would change the table when read back, so such a table is
 // refused with a message and nothing is written.
 //
@@ -52,10 +55,13 @@ struct CalibrationFileRead {
 // The range code a header cell names, or nothing.
 std::optional<int> HeaderCellRange(std::string_view cell);
 
-// Reads a calibration table from text. A text without header line gives an error.
+// Reads a calibration table from text. A text without header line, or whose header names a range
+// twice, gives an error.
+CalibrationFileRead ReadCalibrationText(std::string_view text);
+// The same from a stream, read to its end.
 CalibrationFileRead ReadCalibrationTable(std::istream& in);
 // Reads the file at path: an error when it cannot be opened or read, or is no regular file of at
-// most 1 MiB (a FIFO or a device is never opened).
+// most 1 MiB (a FIFO or a device is never opened), with the system's reason.
 CalibrationFileRead ReadCalibrationFile(const std::string& path);
 
 // The file's text for these fields, or nothing when a field cannot be written (see why below).
@@ -63,7 +69,8 @@ std::optional<std::string> CalibrationFileText(const CalibrationTexts& fields);
 // Why the fields cannot be written ("The 25mV #1 field holds ..."); empty when they can.
 std::string UnwritableField(const CalibrationTexts& fields);
 // Writes (or replaces) the file at path; empty on success, else the message for the user: "Could
-// not open file for writing" (with the reason), or why the fields or the file could not be written.
+// not open file for writing" or "Could not write the file", each with the path and the system's
+// reason, or why the fields cannot be written. On failure the file at path is as it was.
 std::string WriteCalibrationFile(const std::string& path, const CalibrationTexts& fields);
 
 }  // namespace orvane

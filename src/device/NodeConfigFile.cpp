@@ -1,13 +1,14 @@
 #include "device/NodeConfigFile.h"
 
 #include <toml++/toml.h>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "canserver/TextExcerpt.h"
 #include "device/NodeConfigEntries.h"
+#include "device/TomlShapeCheck.h"
 #include "device/TovaObjectMap.h"
+#include "traffic/FileReplacement.h"
+#include "traffic/RegularFileText.h"
 
 namespace orvane {
 
@@ -44,9 +45,10 @@ class FaultList {
 public:
     explicit FaultList(std::string fileName) : fileName_(std::move(fileName)) {}
 
-    void Add(const toml::source_region& where, const std::string& text)
+    void Add(const toml::source_region& where, const std::string& text) { AddAt(where.begin.line, text); }
+    void AddAt(std::size_t line, const std::string& text)
     {
-        errors_.push_back(fileName_ + ":" + std::to_string(where.begin.line) + ": " + text);
+        errors_.push_back(fileName_ + ":" + std::to_string(line) + ": " + text);
     }
     void AddWithoutLine(const std::string& text) { errors_.push_back(fileName_ + ": " + text); }
     std::vector<std::string> Take() { return std::move(errors_); }
@@ -220,6 +222,10 @@ ConfigFileRead ParseNodeConfiguration(std::string_view text, const std::string& 
 {
     FaultList faults(fileName);
     NodeConfiguration config = NodeConfiguration::Empty();
+    if (const std::optional<TomlShapeFault> shape = CheckTomlShape(text)) {
+        faults.AddAt(static_cast<std::size_t>(shape->line), shape->text);
+        return {std::nullopt, faults.Take()};
+    }
     try {
         const toml::table document = toml::parse(text, fileName);
         ReadDocument(document, config, faults);
@@ -234,15 +240,11 @@ ConfigFileRead ParseNodeConfiguration(std::string_view text, const std::string& 
 
 ConfigFileRead LoadNodeConfiguration(const std::string& path)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return {{}, {path + ": not a readable file"}};
-    if (std::filesystem::file_size(path, error) > kMaxConfigFileBytes)
+    const RegularFileText file = ReadRegularFile(path, kMaxConfigFileBytes);
+    if (file.tooLarge)
         return {{}, {path + ": larger than " + std::to_string(kMaxConfigFileBytes / 1024) + " KiB"}};
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file && !file.eof()) return {{}, {path + ": could not be read"}};
-    return ParseNodeConfiguration(text.str(), path);
+    if (file.fault) return {{}, {path + ": could not be read: " + *file.fault}};
+    return ParseNodeConfiguration(file.text, path);
 }
 
 std::string FormatNodeConfiguration(const NodeConfiguration& config)
@@ -266,13 +268,11 @@ std::string FormatNodeConfiguration(const NodeConfiguration& config)
 
 std::optional<std::string> SaveNodeConfiguration(const std::string& path, const NodeConfiguration& config)
 {
-    const std::string text = FormatNodeConfiguration(config);
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    if (!file) return path + ": could not be opened for writing";
-    file << text;
-    file.flush();
-    if (!file) return path + ": could not be written";
-    return std::nullopt;
+    const std::optional<FileReplacementFault> fault = ReplaceFile(path, FormatNodeConfiguration(config));
+    if (!fault) return std::nullopt;
+    if (fault->stage == FileReplacementFault::Stage::Opening)
+        return path + ": could not be opened for writing: " + fault->reason;
+    return path + ": could not be written: " + fault->reason;
 }
 
 }  // namespace orvane

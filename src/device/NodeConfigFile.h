@@ -28,7 +28,12 @@
 // Every value is a TOML integer in its entry's range; an entry the file leaves out is not touched
 // by an import. Anything else (a syntax error, an unknown section or key, a value of another type
 // or out of range, a missing or other format-version) is a fault, reported as "<file>:<line>: ...";
-// a file with any fault yields no configuration at all, so nothing from it reaches a node.
+// a file with any fault yields no configuration at all, so nothing from it reaches a node. A text
+// whose shape could run the TOML parser out of stack (keys of many dotted parts, deeply nested
+// brackets, very long lines; see TomlShapeCheck) is refused with the line of its first such fault
+// before the parser sees it. Only a regular file is read, and a file that cannot be read says so
+// with the system's reason ("<file>: could not be read: Input/output error"). A file is written
+// whole or not at all (ReplaceFile): a failed export leaves the old file as it was.
 //
 // Thread rule: pure functions and file access on the caller's thread.
 #pragma once
@@ -56,7 +61,8 @@ ConfigFileRead ParseNodeConfiguration(std::string_view text, const std::string& 
 ConfigFileRead LoadNodeConfiguration(const std::string& path);
 
 std::string FormatNodeConfiguration(const NodeConfiguration& config);
-// Nothing on success, else why the file was not written ("<path>: <reason>").
+// Nothing on success, else why the file was not written ("<path>: could not be written: File too
+// large"); the file at path is then as it was.
 std::optional<std::string> SaveNodeConfiguration(const std::string& path, const NodeConfiguration& config);
 
 }  // namespace orvane

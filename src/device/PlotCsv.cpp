@@ -1,11 +1,11 @@
 #include "device/PlotCsv.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <tuple>
 #include <vector>
+
+#include "traffic/FileReplacement.h"
 
 namespace orvane {
 
@@ -49,14 +49,8 @@ std::string PlotCsv(const PlotTraces& traces, PlotRange range, TovaSampleSource 
 
 std::string WriteTextFile(const std::string& path, const std::string& text)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) return std::strerror(errno);
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (!written) return std::strerror(writeError);
-    if (!closed) return std::strerror(errno);
-    return {};
+    const std::optional<FileReplacementFault> fault = ReplaceFile(path, text);
+    return fault ? fault->reason : std::string();
 }
 
 }  // namespace orvane

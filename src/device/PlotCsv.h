@@ -1,6 +1,6 @@
 // The CSV export of the "Plot Channels" window and the file it goes to.
 //
-// Thread rule: pure functions (WriteTextFile touches only its file).
+// Thread rule: pure functions (WriteTextFile touches only its file and may wait on the disk).
 #pragma once
 
 #include <string>
@@ -15,7 +15,8 @@ namespace orvane {
 // "%.3f") per sample ordered by time, then channel. Lines end in "\n".
 std::string PlotCsv(const PlotTraces& traces, PlotRange range, TovaSampleSource source);
 
-// Writes text to path, replacing the file. Empty on success, else the system's reason.
+// Makes text the whole content of the file at path (ReplaceFile: on failure the old file stays as
+// it was). Empty on success, else the system's reason.
 std::string WriteTextFile(const std::string& path, const std::string& text);
 
 }  // namespace orvane

@@ -33,6 +33,18 @@ TEST_F(SettingsFileTest, ReadsARegularFileAndTakesDefaultsWithoutOne)
     EXPECT_EQ(LoadSettingsFile(Path("linked.conf")).settings.passwordSha256, kHash);
 }
 
+// An editor that starts the file with a UTF-8 byte order mark must not cost it its first section,
+// which is often [access].
+TEST_F(SettingsFileTest, AByteOrderMarkKeepsTheFirstSection)
+{
+    const std::string path = Path("orvane.conf");
+    Write(path, std::string("\xEF\xBB\xBF[access]\npassword-sha256 = ") + kHash + "\n[KVPortal+]\nnodes = 9\n");
+    const SettingsLoad load = LoadSettingsFile(path);
+    EXPECT_TRUE(load.errors.empty()) << load.errors.front();
+    EXPECT_EQ(load.settings.passwordSha256, kHash);
+    EXPECT_EQ(load.settings.bindings.at("KVPortal+").nodes, (std::vector<SimNodeSpec>{{9, 0}}));
+}
+
 // Whatever stands in the file's place, the start goes on at once with the defaults and says why.
 TEST_F(SettingsFileTest, LeavesAnythingButARegularFileOfModestSizeUnread)
 {

@@ -70,7 +70,6 @@ TEST(Settings, FaultsNameFileAndLineAndKeepDefaults)
         {"[KVPortal+\n", "my.conf:1: a section header must end in ']'"},
         {"nodes = 5\n", "my.conf:1: 'nodes' outside a section"},
         {"[KVPortal+]\njust text\n", "my.conf:2: expected 'key = value'"},
-        {"[access]\npassword-sha256 = abc\n", "my.conf:2: password-sha256 must be 64 hexadecimal digits"},
         {"[KVPortal+]\nserver = qtserialbus\n", "my.conf:1: [KVPortal+] binds qtserialbus without a plugin"},
     };
     const Settings defaults = DefaultSettings();
@@ -122,6 +121,44 @@ TEST(Settings, SectionsAfterAnUnknownOneAreRead)
     }
 }
 
+// A password the file names but that cannot be taken never leaves the built-in one in force: expert
+// access stays locked (no digest, so no password opens it) and the fault says so with its line.
+TEST(Settings, APasswordThatCannotBeTakenLocksExpertAccess)
+{
+    const std::string hash = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    const std::string other = "ffeeddccbbaa99887766554433221100ffeeddccbbaa99887766554433221100";
+    const std::string locked = "; expert access stays locked";
+    struct Case {
+        std::string text;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {"[access]\npassword-sha256 = abc\n",
+         {"my.conf:2: password-sha256 must be 64 hexadecimal digits" + locked}},
+        {"[access]\npassword-sha256 = " + hash + "0\n",
+         {"my.conf:2: password-sha256 must be 64 hexadecimal digits" + locked}},
+        {"[access]\npassword-sha256 =\n", {"my.conf:2: password-sha256 must be 64 hexadecimal digits" + locked}},
+        {"[KVPortal+]\npassword-sha256 = " + hash + "\n",
+         {"my.conf:2: password-sha256 belongs in [access], not [KVPortal+]" + locked}},
+        {"password-sha256 = " + hash + "\n[access]\n",
+         {"my.conf:1: 'password-sha256' outside a section" + locked}},
+        {"[acess]\npassword-sha256 = " + hash + "\n",
+         {"my.conf:1: unknown section 'acess' (expected KVPortal+, NIPortal+ or access)",
+          "my.conf:2: password-sha256 stands in a section that is not read" + locked}},
+        {"[access]\npassword-sha256 = " + hash + "\n\n[access]\nPassword-SHA256 = " + other + "\n",
+         {"my.conf:5: password-sha256 is given a second time (first on line 2)" + locked}},
+        {"[access]\npassword-sha256 = " + hash + "\npassword-sha256 = " + hash + "\n",
+         {"my.conf:3: password-sha256 is given a second time (first on line 2)" + locked}},
+        {"[access]\npassword-sha256: " + hash + "\n",
+         {"my.conf:2: expected 'key = value' or '[section]'" + locked}},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "my.conf");
+        EXPECT_EQ(load.errors, c.errors) << c.text;
+        EXPECT_EQ(load.settings.passwordSha256, "") << c.text;
+    }
+}
+
 // A fault is found by its line; what the file holds there is quoted short, never whole.
 TEST(Settings, LongKeysAndValuesAreQuotedShortWithTheirLine)
 {
@@ -140,7 +177,7 @@ TEST(Settings, LongKeysAndValuesAreQuotedShortWithTheirLine)
         {"[" + huge + "]\n",
          "my.conf:1: unknown section '" + cut + "' (expected KVPortal+, NIPortal+ or access)"},
         {"[access]\npassword-sha256 = " + huge + "\n",
-         "my.conf:2: password-sha256 must be 64 hexadecimal digits"},
+         "my.conf:2: password-sha256 must be 64 hexadecimal digits; expert access stays locked"},
         {"[KVPortal+]\n" + huge + "\n", "my.conf:2: expected 'key = value' or '[section]'"},
     };
     for (const Case& c : cases) {

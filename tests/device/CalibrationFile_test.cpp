@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sstream>
 
+#include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 
 namespace orvane::test {
@@ -115,6 +118,10 @@ TEST(CalibrationFile, ReaderEdgeCases)
          "made on the bench, node 5\n\n" + header + "----\n\n--,x,y\n#2,8\n",
          {"25mV #2=8"}},
         {"last line without line end", header + "#1,1\n#2,2", {"25mV #1=1", "25mV #2=2"}},
+        {"CR line ends, as an old editor writes them",
+         "Gain Register,25mV,55mV\r------,--,--\r#1,1,2\r#2,3\r\r#4,,5\r",
+         {"25mV #1=1", "25mV #2=3", "25mV #4=", "55mV #1=2", "55mV #4=5"}},
+        {"CR, LF and CR LF mixed", "note\rGain Register,25mV\r\n#1,1\n#2,2\r#3,3", {"25mV #1=1", "25mV #2=2", "25mV #3=3"}},
         {"byte order mark before the header", "\xEF\xBB\xBF" + header + "#1,4\n", {"25mV #1=4"}},
         {"rows after the fourth reach no field",
          header + "#1,1\n#2,2\n#3,3\n#4,4\n#5,5\n#6,6,6,6,6,6,6\n",
@@ -147,6 +154,33 @@ TEST(CalibrationFile, ReaderEdgeCases)
                   "The file holds no calibration constants: no line begins with \"Gain Register\"");
         EXPECT_TRUE(Sets(read.update).empty());
     }
+}
+
+// A header naming one range twice would leave it to the order of the cells which column reaches the
+// fields: the file is refused, naming both cells.
+TEST(CalibrationFile, AHeaderThatNamesARangeTwiceRefusesTheFile)
+{
+    struct Row {
+        std::string header;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"Gain Register,25mV,55mV,100mV,25 mV",
+         "The header names the 25mV range twice: \"25mV\" (column 2) and \"25 mV\" (column 5)."},
+        {"Gain Register,Range 2,Range 02",
+         "The header names the 25mV range twice: \"Range 2\" (column 2) and \"Range 02\" (column 3)."},
+        {"Gain Register,2.5V,1V,5V,Range 5",
+         "The header names the 2.5V range twice: \"2.5V\" (column 2) and \"Range 5\" (column 5)."},
+        {"Gain Register,100mV,Range 0,Range 0",
+         "The header names the 100mV range twice: \"100mV\" (column 2) and \"Range 0\" (column 3)."},
+    };
+    for (const Row& r : rows) {
+        const CalibrationFileRead read = ReadText(r.header + "\n#1,1,2,3,4,5,6\n");
+        EXPECT_EQ(read.error, r.error + "\nNothing was loaded.") << r.header;
+        EXPECT_TRUE(Sets(read.update).empty()) << r.header;
+    }
+    // A range named again after the sixth cell is no column of the table.
+    EXPECT_TRUE(ReadText("Gain Register,25mV,55mV,100mV,1V,2.5V,5V,25mV\n#1,1\n").Ok());
 }
 
 using CalibrationFileTest = TempFolderTest;
@@ -203,6 +237,20 @@ TEST_F(CalibrationFileTest, FilesThatCannotBeReadOrWrittenSaySo)
     Write(path, "kept");
     EXPECT_NE(WriteCalibrationFile(path, fields).find("1V #1"), std::string::npos);
     EXPECT_EQ(Read(path), "kept") << "a refused table leaves the file as it was";
+
+    // A failure while writing (here a file size limit, as a full disk would) leaves the old file as
+    // it was; a FIFO in the file's place is not opened (that would wait for a reader for ever).
+    fields[k1V][0] = "1";
+    {
+        const FileSizeCap cap(40);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_EQ(WriteCalibrationFile(path, fields), "Could not write the file\n" + path + ": File too large");
+    }
+    EXPECT_EQ(Read(path), "kept");
+    const std::string fifo = Path("fifo.tcc");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(WriteCalibrationFile(fifo, fields), "Could not open file for writing\n" + fifo + ": not a regular file");
+    EXPECT_EQ(ReadCalibrationFile(fifo).error, "Could not open file for reading\n" + fifo + ": not a regular file");
 
     const std::string headerless = Path("other.csv");
     Write(headerless, "a,b,c\n1,2,3\n");

@@ -4,9 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <set>
 
 #include "device/NodeConfigEntries.h"
+#include "device/TomlShapeCheck.h"
+#include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 
 namespace orvane {
@@ -82,6 +87,53 @@ TEST_F(NodeConfigFileOnDisk, SavedFileLoadsBackAndAFileThatIsNoneIsRefused)
     EXPECT_TRUE(SaveNodeConfiguration(Path("missing/node.toml"), EdgeConfiguration()).has_value());
 }
 
+// A file that cannot be read says so with the system's reason: a disk fault is not an empty file
+// ("'format-version' is missing").
+TEST_F(NodeConfigFileOnDisk, ReadFaultsAreReportedAsReadFaults)
+{
+    ASSERT_EQ(::mkfifo(Path("fifo.toml").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {Path("missing.toml"), Path("missing.toml") + ": could not be read: No such file or directory"},
+        {Path(""), Path("") + ": could not be read: a folder, not a regular file"},
+        {Path("fifo.toml"), Path("fifo.toml") + ": could not be read: not a regular file"},
+        {"/proc/self/mem", "/proc/self/mem: could not be read: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        const ConfigFileRead read = LoadNodeConfiguration(c.path);
+        EXPECT_FALSE(read.config.has_value()) << c.path;
+        EXPECT_EQ(read.errors, std::vector<std::string>{c.error});
+    }
+}
+
+// An export that fails leaves the old file byte for byte and says why, in the system's words.
+TEST_F(NodeConfigFileOnDisk, AFailedSaveLeavesTheOldFileAndSaysWhy)
+{
+    const std::string path = Path("node.toml");
+    const std::string old = FormatNodeConfiguration(NodeConfiguration::Empty());
+    Write(path, old);
+    {
+        const test::FileSizeCap cap(old.size() + 10);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_EQ(SaveNodeConfiguration(path, EdgeConfiguration()), path + ": could not be written: File too large");
+    }
+    EXPECT_EQ(Read(path), old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1)
+        << "nothing left beside it";
+
+    // Neither a FIFO (whose open would wait for a reader for ever) nor a folder is written to.
+    ASSERT_EQ(::mkfifo(Path("fifo.toml").c_str(), 0600), 0);
+    EXPECT_EQ(SaveNodeConfiguration(Path("fifo.toml"), EdgeConfiguration()),
+              Path("fifo.toml") + ": could not be opened for writing: not a regular file");
+    EXPECT_EQ(SaveNodeConfiguration(Path(""), EdgeConfiguration()),
+              Path("") + ": could not be opened for writing: a folder, not a regular file");
+    EXPECT_EQ(SaveNodeConfiguration(Path("missing/node.toml"), EdgeConfiguration()),
+              Path("missing/node.toml") + ": could not be opened for writing: No such file or directory");
+}
+
 TEST(NodeConfigFile, EntriesLeftOutAreNotHeld)
 {
     const ConfigFileRead read =
@@ -92,6 +144,19 @@ TEST(NodeConfigFile, EntriesLeftOutAreNotHeld)
     EXPECT_EQ(held, 2);
     EXPECT_EQ(read.config->values[Entry(ConfigSection::Delta, "ch05")], 1200);
     EXPECT_EQ(read.config->values[Entry(ConfigSection::Adc, "mode")], 1);
+}
+
+std::string Repeated(std::string_view part, int times)
+{
+    std::string text;
+    for (int i = 0; i < times; ++i) text += part;
+    return text;
+}
+
+// "a.a.a" with parts parts.
+std::string DeepKey(int parts)
+{
+    return Repeated("a.", parts - 1) + "a";
 }
 
 struct FaultCase {
@@ -134,12 +199,53 @@ TEST(NodeConfigFile, EveryFaultIsNamedWithFileAndLineAndNothingIsRead)
          "bad.toml:3: 'calibration.1V #2' = 2147483648 is outside -2147483648..2147483647"},
         {"unknown constant", head + "[calibration]\n\"1V #5\" = 1\n",
          "bad.toml:3: unknown key 'calibration.1V #5'"},
+        // Shapes that would run the TOML parser out of stack are refused before it sees them.
+        {"key of 30000 dotted parts", head + "[delta]\n" + DeepKey(30000) + " = 1\n",
+         "bad.toml:3: a key of more than 16 dotted parts"},
+        {"table header of 30000 parts", head + "\n[" + DeepKey(30000) + "]\n",
+         "bad.toml:3: a key of more than 16 dotted parts"},
+        {"quoted key parts with blanks", head + "[delta]\n" + Repeated("\"a\" . ", 20) + "a = 1\n",
+         "bad.toml:3: a key of more than 16 dotted parts"},
+        {"arrays nested 30000 deep over many lines", head + "x = " + Repeated("[\n", 30000),
+         "bad.toml:18: tables or arrays nested more than 16 deep"},
+        {"inline tables nested 30000 deep", head + "x = " + Repeated("{a=", 30000),
+         "bad.toml:2: tables or arrays nested more than 16 deep"},
+        {"a line of 5000 bytes", head + "# " + std::string(5000, 'c') + "\n",
+         "bad.toml:2: a line longer than 4096 bytes"},
+        {"more than 10000 lines", head + Repeated("\n", 10000) + "[delta]\n",
+         "bad.toml:10001: more than 10000 lines"},
     };
     for (const FaultCase& c : cases) {
         const ConfigFileRead read = ParseNodeConfiguration(c.text, "bad.toml");
         EXPECT_FALSE(read.config.has_value()) << c.what;
         ASSERT_EQ(read.errors.size(), 1u) << c.what;
         EXPECT_EQ(read.errors[0].rfind(c.error, 0), 0u) << c.what << ": " << read.errors[0];
+    }
+}
+
+// Within the limits the parser decides: brackets and dots inside strings and comments do not count,
+// and a file of the deepest shape allowed is read.
+TEST(NodeConfigFile, ShapesWithinTheLimitsReachTheParser)
+{
+    const std::string deepest = Repeated("[", kMaxTomlNesting) + Repeated("]", kMaxTomlNesting);
+    const std::pair<std::string, std::optional<TomlShapeFault>> texts[] = {
+        {"[node]\nfirmware = \"" + Repeated("[{.", 100) + "\"\n", std::nullopt},
+        {"# " + Repeated("[a.", 100) + "\n", std::nullopt},
+        {"x = '''\n" + Repeated("[[[[a.a.a.a\n", 50) + "'''\n", std::nullopt},
+        {"x = \"\"\"\\\"\"\"" + Repeated("[", 20) + "\"\"\"\n", std::nullopt},
+        {"x = " + deepest + "\n", std::nullopt},
+        {"x = \"\"\"a\"\"\"\"\n" + Repeated("[", 20), TomlShapeFault{2, "tables or arrays nested more than 16 deep"}},
+        {DeepKey(kMaxTomlKeyParts) + " = 1.5\n", std::nullopt},
+        {Repeated("\n", kMaxTomlLines - 1) + "x = 1\n", std::nullopt},
+        {"x = 1\n" + std::string(kMaxTomlLineBytes, '#'), std::nullopt},
+    };
+    for (const auto& [text, fault] : texts) {
+        const std::optional<TomlShapeFault> found = CheckTomlShape(text);
+        EXPECT_EQ(found.has_value(), fault.has_value()) << text.substr(0, 80);
+        if (found && fault) {
+            EXPECT_EQ(found->line, fault->line) << text.substr(0, 80);
+            EXPECT_EQ(found->text, fault->text) << text.substr(0, 80);
+        }
     }
 }
 

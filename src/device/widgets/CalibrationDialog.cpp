@@ -44,6 +44,7 @@ CalibrationDialog::CalibrationDialog(QWidget* owner, PortSession& session, Promp
       prompter_(prompter),
       files_(files),
       node_(NumberFieldEdit(this, FieldText::Decimal)),
+      fileWriter_(*this),
       sink_(*this, {[this](int column, int row, std::optional<std::int32_t> value) {
                         ShowConstant(column, row, value);
                     },
@@ -90,8 +91,8 @@ QMenuBar* CalibrationDialog::BuildMenu()
     QMenu* file = bar->addMenu(QStringLiteral("File"));
     connect(file->addAction(QStringLiteral("Open...")), &QAction::triggered, this,
             &CalibrationDialog::OpenFile);
-    connect(file->addAction(QStringLiteral("Save As...")), &QAction::triggered, this,
-            &CalibrationDialog::SaveFile);
+    saveAs_ = file->addAction(QStringLiteral("Save As..."));
+    connect(saveAs_, &QAction::triggered, this, &CalibrationDialog::SaveFile);
     return bar;
 }
 
@@ -248,10 +249,16 @@ void CalibrationDialog::OpenFile()
 
 void CalibrationDialog::SaveFile()
 {
+    if (fileWriter_.Busy()) return;
     const QString path = files_.ChooseCalibrationFile(this, CalibrationFileUse::Save);
     if (path.isEmpty()) return;
-    const std::string error = WriteCalibrationFile(LocalPath(path), Texts());
-    if (!error.empty()) ShowBox({"Error", error}, this);
+    saveAs_->setEnabled(false);
+    fileWriter_.Start<std::string>(
+        [path = LocalPath(path), texts = Texts()](std::stop_token) { return WriteCalibrationFile(path, texts); },
+        [this](std::string error) {
+            saveAs_->setEnabled(true);
+            if (!error.empty()) ShowBox({"Error", error}, this);
+        });
 }
 
 void CalibrationDialog::ShowConstant(int column, int row, std::optional<std::int32_t> value)

@@ -12,10 +12,15 @@
 // the boxes come one after another, never one over another. Opening the window again (after
 // "Close") starts with empty fields and no range chosen.
 //
+// "Save As..." asks before it replaces a file (the file dialog's question) and writes the file on
+// a worker of its own (files_), so that a slow disk never holds up the window; the entry is
+// disabled until the write has ended, and a failure comes back as a box with the reason.
+//
 // Thread rule: window thread only. The sequences reach the window only through the queued sink;
 // jobs_ (last member) stops and joins them before anything else of the window goes, and they use
-// only the port session, which the port window destroys after its child windows. Closing the
-// window only hides it and lets a sequence finish.
+// only the port session, which the port window destroys after its child windows. The file worker
+// works only from the path and the texts it was given. Closing the window only hides it and lets a
+// sequence finish.
 #pragma once
 
 #include <QString>
@@ -27,7 +32,9 @@
 #include "device/CalibrationJobs.h"
 #include "device/widgets/QueuedCalibrationSink.h"
 #include "ui/ChildDialog.h"
+#include "ui/WindowWorker.h"
 
+class QAction;
 class QCheckBox;
 class QLineEdit;
 class QMenuBar;
@@ -77,8 +84,10 @@ private:
     std::array<QCheckBox*, kCalibrationColumns> ranges_{};
     QCheckBox* all_ = nullptr;
     std::array<std::array<QLineEdit*, kCalibrationRows>, kCalibrationColumns> fields_{};
+    QAction* saveAs_ = nullptr;
     std::deque<FormMessage> pendingSummaries_;
     bool showingSummaries_ = false;
+    WindowWorker fileWriter_;  // "Save As..."
     QueuedCalibrationSink sink_;
     CalibrationJobs jobs_;  // last: stopped and joined first
 };

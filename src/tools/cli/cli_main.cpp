@@ -47,6 +47,8 @@ private:
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
+    // A file size limit makes a write fail with "File too large" instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     StopOnSignal stop;
     // The CAN plugins need the application object; it runs no event loop here.
     int qtArgc = 1;
