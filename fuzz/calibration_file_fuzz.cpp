@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the calibration file reader as a file's text.
 //
 // Checks: a text read without error came from a header line; every text a field receives is
-// trimmed and holds no comma and no line feed; the fields written back into a file and read again
-// come back unchanged.
+// trimmed and holds no comma and no line end (CR or LF); the fields written back into a file and
+// read again come back unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,12 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!text) continue;
             Check(read.Ok());
             Check(Trimmed(*text));
-            Check(text->find_first_of(",\n") == std::string::npos);
+            Check(text->find_first_of(",\r\n") == std::string::npos);
             fields[column][row] = *text;
         }
     }
     const std::optional<std::string> written = orvane::CalibrationFileText(fields);
-    if (!written) return 0;  // a carriage return inside a cell cannot be written back
+    Check(written.has_value());
     std::istringstream again(*written);
     const orvane::CalibrationFileRead reread = orvane::ReadCalibrationTable(again);
     Check(reread.Ok());

@@ -18,6 +18,7 @@ public:
     // The log file's save dialog ("Select log file"); empty when the user cancels.
     virtual QString ChooseLogFile(QWidget* owner) = 0;
     // The calibration file's open or save dialog ("Select file"); empty when the user cancels.
+    // Saving over an existing file asks first: a name given back is one the user may replace.
     virtual QString ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use) = 0;
     // The file a node configuration is exported to ("Export Node Configuration"), offered under
     // suggestedName; empty when the user cancels.

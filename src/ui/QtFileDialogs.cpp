@@ -28,8 +28,8 @@ std::unique_ptr<QFileDialog> QtFileDialogs::MakeCalibrationFileDialog(QWidget* o
     const bool save = use == CalibrationFileUse::Save;
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails |
-                       QFileDialog::DontConfirmOverwrite);
+    // Saving over an existing file asks first ("... already exists. Do you want to replace it?").
+    dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::HideNameFilterDetails);
     QStringList filters = {QStringLiteral("TOVA Calibration Constants Files (.tcc) (*.tcc)")};
     if (!save) filters.append(QStringLiteral("Comma Separated Variable Files (.csv) (*.csv)"));
     dialog->setNameFilters(filters);

@@ -23,7 +23,7 @@ public:
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);
     // The calibration file's "Select file" dialog, set up but not shown: saving offers ".tcc"
     // files, opening ".tcc" (chosen first) and ".csv" files. No suffix is added to a typed name,
-    // and an existing file is replaced without asking.
+    // and saving over an existing file asks first, with No the default.
     static std::unique_ptr<QFileDialog> MakeCalibrationFileDialog(QWidget* owner, CalibrationFileUse use);
 };
 

@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
+#include <sys/stat.h>
 
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"
@@ -169,18 +170,28 @@ TEST_F(BusViewsTest, PlotShowsChannelsPausesAndExports)
     EXPECT_EQ(window->Traces().TotalSamples(), held) << "paused, the plot holds still";
     EXPECT_EQ(window->VisibleRange().to, range.to);
 
-    app->files.csvChosen = QString::fromStdString(Path("plot.csv"));
-    Click(*window, QStringLiteral("Export CSV..."));
+    // The file is written off the window thread; the button is back when it is done.
+    QPushButton* exportButton = FindButton(*window, QStringLiteral("Export CSV..."));
+    const auto exportTo = [&](const std::string& path) {
+        app->files.csvChosen = QString::fromStdString(path);
+        exportButton->click();
+        return QTest::qWaitFor([&] { return exportButton->isEnabled(); }, kWaitMs);
+    };
+    ASSERT_TRUE(exportTo(Path("plot.csv")));
     const std::string csv = Read(Path("plot.csv"));
     ASSERT_EQ(csv.rfind("Time (s),Channel,Voltage (\xC2\xB5V)\n", 0), 0u) << csv.substr(0, 80);
     EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), static_cast<long>(held) + 1);
     EXPECT_TRUE(app->prompter.prompts.empty());
 
-    app->files.csvChosen = QString::fromStdString(Path("no-such-folder/plot.csv"));
-    Click(*window, QStringLiteral("Export CSV..."));
+    ASSERT_TRUE(exportTo(Path("no-such-folder/plot.csv")));
     ASSERT_EQ(app->prompter.prompts.size(), 1u);
     EXPECT_EQ(app->prompter.prompts[0].caption, QStringLiteral("Error"));
     EXPECT_TRUE(app->prompter.prompts[0].text.endsWith(QStringLiteral("No such file or directory")));
+    // A FIFO in the file's place is refused unopened: the window never waits for a reader.
+    ASSERT_EQ(::mkfifo(Path("fifo.csv").c_str(), 0600), 0);
+    ASSERT_TRUE(exportTo(Path("fifo.csv")));
+    ASSERT_EQ(app->prompter.prompts.size(), 2u);
+    EXPECT_TRUE(app->prompter.prompts[1].text.endsWith(QStringLiteral(":\nnot a regular file")));
 
     // All 64 channels: the node sends 8, the others stay empty; still one curve each.
     Click(*window, QStringLiteral("Pause"));

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"
@@ -106,17 +107,31 @@ protected:
     }
     static QLineEdit* Field(QWidget& w, int column, int row) { return Fields(w).at(column * 4 + row); }
     // Triggers an entry of the window's "File" menu.
-    static void FileEntry(QWidget& w, const QString& text)
+    static QAction* FileAction(QWidget& w, const QString& text)
     {
         QMenuBar* bar = w.findChild<QMenuBar*>();
-        ASSERT_NE(bar, nullptr);
+        if (bar == nullptr) return nullptr;
         for (QAction* menu : bar->actions()) {
             if (menu->text() != QStringLiteral("File")) continue;
             for (QAction* entry : menu->menu()->actions()) {
-                if (entry->text() == text) return entry->trigger();
+                if (entry->text() == text) return entry;
             }
         }
-        FAIL() << text.toStdString();
+        return nullptr;
+    }
+    static void FileEntry(QWidget& w, const QString& text)
+    {
+        QAction* entry = FileAction(w, text);
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        entry->trigger();
+    }
+    // "Save As..." and the wait for its file to be written: the entry is disabled meanwhile.
+    static void SaveAs(QWidget& w)
+    {
+        QAction* entry = FileAction(w, QStringLiteral("Save As..."));
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return entry->isEnabled(); }, kWaitMs));
     }
     bool WaitPrompts(std::size_t count)
     {
@@ -351,7 +366,7 @@ TEST_F(CalibrationWindowTest, FileSavedInOnePortWindowLoadsIntoAnother)
 
     const QString path = folder.filePath(QStringLiteral("node5.tcc"));
     app->files.chosen = path;
-    FileEntry(*window, QStringLiteral("Save As..."));
+    SaveAs(*window);
     EXPECT_TRUE(Prompts().empty());
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -396,7 +411,7 @@ TEST_F(CalibrationWindowTest, FileSavedInOnePortWindowLoadsIntoAnother)
 
     // Files that cannot be written or read: a box that says why, the fields unchanged.
     app->files.chosen = folder.filePath(QStringLiteral("no-such-folder/x.tcc"));
-    FileEntry(*window, QStringLiteral("Save As..."));
+    SaveAs(*window);
     ASSERT_EQ(Prompts().size(), 1u);
     EXPECT_EQ(Prompts()[0].caption, QStringLiteral("Error"));
     EXPECT_TRUE(Prompts()[0].text.startsWith(QStringLiteral("Could not open file for writing\n")));
@@ -406,9 +421,21 @@ TEST_F(CalibrationWindowTest, FileSavedInOnePortWindowLoadsIntoAnother)
     EXPECT_TRUE(Prompts()[1].text.startsWith(QStringLiteral("Could not open file for reading\n")));
     EXPECT_EQ(fields[0]->text(), texts[0]);
     Prompts().clear();
+    // A FIFO in the file's place is neither written nor read: the window never waits for its other
+    // end, and says why.
+    const QString fifo = folder.filePath(QStringLiteral("fifo.tcc"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    app->files.chosen = fifo;
+    SaveAs(*window);
+    FileEntry(*window, QStringLiteral("Open..."));
+    ASSERT_EQ(Prompts().size(), 2u);
+    EXPECT_EQ(Prompts()[0].text, QStringLiteral("Could not open file for writing\n%1: not a regular file").arg(fifo));
+    EXPECT_EQ(Prompts()[1].text, QStringLiteral("Could not open file for reading\n%1: not a regular file").arg(fifo));
+    EXPECT_EQ(fields[0]->text(), texts[0]);
+    Prompts().clear();
     app->files.chosen.clear();  // cancelled dialogs do nothing
     FileEntry(*window, QStringLiteral("Open..."));
-    FileEntry(*window, QStringLiteral("Save As..."));
+    SaveAs(*window);
     EXPECT_TRUE(Prompts().empty());
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/AppTestSupport.h"
 #include "app/StartFaults.h"
+#include "app/logic/PasswordCheck.h"
 #include "support/FakeServer.h"
 
 namespace orvane::test {
@@ -291,6 +292,24 @@ TEST(StartWindow, SettingsFileThatIsAFifoIsReportedAndTheStartGoesOn)
                   path + ": was not read (a FIFO, not a regular file); the defaults are in force"});
     EXPECT_EQ(setup.settings.passwordSha256, DefaultSettings().passwordSha256);
     EXPECT_NE(setup.registry->Resolve("KVPortal+"), nullptr);
+}
+
+// A password the settings file names but that cannot be taken (here outside [access]) locks expert
+// access: neither it nor the built-in one opens it, and the start faults say why.
+TEST(StartWindow, SettingsPasswordThatCannotBeTakenLocksExpertAccess)
+{
+    const std::string path = SettingsFilePath();
+    const std::string digest = Sha256Hex(kTestPassword);
+    std::FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr) << path;
+    std::fprintf(file, "[KVPortal+]\npassword-sha256 = %s\n", digest.c_str());
+    std::fclose(file);
+    const ComponentSetup setup = LoadComponents();
+    std::remove(path.c_str());
+    EXPECT_EQ(setup.errors, std::vector<std::string>{path + ":2: password-sha256 belongs in [access], not "
+                                                            "[KVPortal+]; expert access stays locked"});
+    EXPECT_NE(setup.settings.passwordSha256, DefaultSettings().passwordSha256);
+    EXPECT_FALSE(IsExpertPassword(kTestPassword, setup.settings.passwordSha256));
 }
 
 // The box stays a readable size however many faults there are; none of them is lost on the way.

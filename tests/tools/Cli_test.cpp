@@ -2,6 +2,7 @@
 // --json documents, and the frames an import sends (none from a faulty file).
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "canserver/ComponentRegistry.h"
 #include "device/SimulatedTova.h"
 #include "sim/SimServer.h"
+#include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliRunner.h"
@@ -230,6 +232,29 @@ TEST_F(CliTest, ExportThenImportOfAChangedFileWritesOnlyTheDifferences)
     EXPECT_EQ(TakeDownloads(), 4u);  // three entries and the store
 }
 
+// An export that cannot be written leaves the old file byte for byte and says why; a FIFO in the
+// file's place is refused at once instead of waiting for a reader that never comes.
+TEST_F(CliTest, AFailedExportLeavesTheOldFileAndSaysWhy)
+{
+    const std::string file = Path("node5.toml");
+    WriteFile(file, "format-version = 1\n");
+    Outcome exported;
+    {
+        const test::FileSizeCap cap(1024);
+        ASSERT_TRUE(cap.Ok());
+        exported = Run({"export", "5", file});
+    }
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_EQ(exported.err, "orvane-cli: " + file + ": could not be written: File too large\n");
+    EXPECT_EQ(Read(file), "format-version = 1\n");
+
+    const std::string fifo = Path("fifo.toml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    exported = Run({"export", "5", fifo});
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_EQ(exported.err, "orvane-cli: " + fifo + ": could not be opened for writing: not a regular file\n");
+}
+
 TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
 {
     const std::string file = Path("cal.toml");
@@ -310,6 +335,27 @@ TEST_F(CliTest, TheProgramRunsOnTheDefaultSimulatedBus)
 
     const int usage = std::system((std::string(ORVANE_CLI) + " sdo read 5 0x10000 0 2>/dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(usage), 2);
+}
+
+// Under a file size limit the program is not killed by the signal the limit sends: the export fails
+// with the reason and the old file stays.
+TEST_F(CliTest, TheProgramOutlivesAFileSizeLimit)
+{
+    const std::string file = Path("node5.toml");
+    WriteFile(file, "old\n");
+    // ulimit -f counts blocks of 512 bytes: the file has some 6 KiB.
+    const std::string command = "ulimit -f 2; XDG_CONFIG_HOME=" + Path("") + " " + ORVANE_CLI + " export 5 " +
+                                file + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    const int status = ::pclose(pipe);
+    ASSERT_TRUE(WIFEXITED(status)) << out;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+    EXPECT_NE(out.find(file + ": could not be written: File too large"), std::string::npos) << out;
+    EXPECT_EQ(Read(file), "old\n");
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
-// The window kit: boxes posted from workers, the child-window table, the dialog button row.
+// The window kit: boxes posted from workers, the child-window table, the dialog button row, the
+// calibration file dialog's question before it replaces a file.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
+#include <QFileDialog>
 #include <QHBoxLayout>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -15,6 +21,7 @@
 #include "ui/ChildWindows.h"
 #include "ui/DialogButtons.h"
 #include "ui/Prompter.h"
+#include "ui/QtFileDialogs.h"
 
 namespace orvane {
 namespace {
@@ -143,6 +150,38 @@ TEST(WindowKit, ButtonRowRunsTheActionThenClosesAsAsked)
     row.buttons[2]->click();
     EXPECT_EQ(applied, 2);
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
+}
+
+// Saving calibration constants over an existing file asks first, as the other save dialogs do;
+// only Yes lets the dialog name the file.
+TEST(WindowKit, CalibrationSaveDialogAsksBeforeReplacingAFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString existing = folder.filePath(QStringLiteral("node5.tcc"));
+    QFile file(existing);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        const std::unique_ptr<QFileDialog> dialog =
+            QtFileDialogs::MakeCalibrationFileDialog(nullptr, CalibrationFileUse::Save);
+        dialog->setDirectory(folder.path());
+        dialog->selectFile(existing);
+        QString asked;
+        QTimer answerer;
+        QObject::connect(&answerer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            asked = box->text();
+            box->button(answer)->click();
+        });
+        answerer.start(10);
+        dialog->accept();
+        answerer.stop();
+        EXPECT_TRUE(asked.contains(QStringLiteral("node5.tcc"))) << asked.toStdString();
+        EXPECT_EQ(dialog->result(), answer == QMessageBox::Yes ? QDialog::Accepted : QDialog::Rejected);
+    }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ PlotChannelsDialog::PlotChannelsDialog(QWidget* owner, PortSession& session, Pro
       session_(session),
       prompter_(prompter),
       files_(files),
-      recorder_(std::make_shared<ChannelRecorder>(std::chrono::steady_clock::now()))
+      recorder_(std::make_shared<ChannelRecorder>(std::chrono::steady_clock::now())),
+      csvWriter_(*this)
 {
     setWindowTitle(QStringLiteral("Plot Channels"));
     auto* body = new QHBoxLayout;
@@ -366,20 +367,26 @@ void PlotChannelsDialog::ResetZoom()
 
 void PlotChannelsDialog::ExportCsv()
 {
+    if (csvWriter_.Busy()) return;
     const PlotRange range = VisibleRange();
-    const std::string text = PlotCsv(traces_, range, Source());
+    std::string text = PlotCsv(traces_, range, Source());
     const QString path = files_.ChooseCsvFile(this);
     if (path.isEmpty()) return;
-    const std::string error = WriteTextFile(path.toStdString(), text);
-    if (!error.empty()) {
-        prompter_.Ask(
-            QStringLiteral("Error"),
-            QStringLiteral("The plot could not be saved to %1:\n%2").arg(path, QString::fromStdString(error)),
-            PromptButtons::Ok, this);
-        return;
-    }
-    lastExport_ = QStringLiteral("Saved to %1").arg(path);
-    ShowStatus();
+    export_->setEnabled(false);
+    csvWriter_.Start<std::string>(
+        [file = path.toStdString(), text = std::move(text)](std::stop_token) { return WriteTextFile(file, text); },
+        [this, path](std::string error) {
+            export_->setEnabled(true);
+            if (!error.empty()) {
+                prompter_.Ask(QStringLiteral("Error"),
+                              QStringLiteral("The plot could not be saved to %1:\n%2")
+                                  .arg(path, QString::fromStdString(error)),
+                              PromptButtons::Ok, this);
+                return;
+            }
+            lastExport_ = QStringLiteral("Saved to %1").arg(path);
+            ShowStatus();
+        });
 }
 
 void PlotChannelsDialog::ShowStatus()

@@ -7,7 +7,9 @@
 // the CAN server's callback threads; twenty times a second this window takes its batch (merged
 // refresh), adds it to the traces and redraws a slice of the curves, each from at most two points
 // per bucket of two pixels (fewer with many curves), however many samples the span holds. The recorder is
-// shared with the port's tap list, so a delivery under way when this window goes still has it.
+// shared with the port's tap list, so a delivery under way when this window goes still has it. The
+// CSV file is written on a worker of its own (csvWriter_, last member) from the text made on the
+// window thread; "Export CSV..." stays disabled until the write has ended.
 #pragma once
 
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "device/ChannelRecorder.h"
 #include "device/PlotTraces.h"
 #include "ui/ChildDialog.h"
+#include "ui/WindowWorker.h"
 
 class QChart;
 class QChartView;
@@ -113,6 +116,7 @@ private:
     // Set while this window sets the axes itself, so that only the user's zoom counts as one.
     bool settingAxes_ = false;
     QString lastExport_;
+    WindowWorker csvWriter_;  // last: joined before the fields above go
 };
 
 }  // namespace orvane
