@@ -198,7 +198,8 @@ private:
         passwordLine_ = line_;
         if (skipping_) return PasswordFault("password-sha256 stands in a section that is not read");
         if (section_.empty()) return PasswordFault(Quoted(std::string(kPasswordKey)) + " outside a section");
-        if (section_ != "access") return PasswordFault("password-sha256 belongs in [access], not [" + section_ + "]");
+        if (section_ != "access")
+            return PasswordFault("password-sha256 belongs in [access], not [" + section_ + "]");
         if (!IsHex64(value)) return PasswordFault("password-sha256 must be 64 hexadecimal digits");
         out_.settings.passwordSha256 = Lower(value);
     }

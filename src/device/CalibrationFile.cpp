@@ -142,7 +142,8 @@ CalibrationFileRead ReadCalibrationText(std::string_view text)
         if (line->starts_with(kSeparatorStart)) continue;
         ReadRow(*line, *header, row++, read.update);
     }
-    if (!header) read.error = "The file holds no calibration constants: no line begins with \"Gain Register\"";
+    if (!header)
+        read.error = "The file holds no calibration constants: no line begins with \"Gain Register\"";
     return read;
 }
 
@@ -157,7 +158,8 @@ CalibrationFileRead ReadCalibrationFile(const std::string& path)
 {
     const RegularFileText file = ReadRegularFile(path, kMaxCalibrationFileBytes);
     if (file.tooLarge)
-        return {"Could not open file for reading\n" + path + ": larger than 1 MiB, too large for a calibration file",
+        return {"Could not open file for reading\n" + path +
+                    ": larger than 1 MiB, too large for a calibration file",
                 {}};
     if (file.fault) return {"Could not open file for reading\n" + path + ": " + *file.fault, {}};
     CalibrationFileRead read = ReadCalibrationText(file.text);

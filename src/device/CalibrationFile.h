@@ -16,17 +16,17 @@
 //   number and unit   "25mV", " 25 mV", "2.50V" (compared by value; the unit exactly "mV" or "V")
 // so the columns may come in any order. A header that names one range in two of its cells 1 to 6
 // ("25mV" and "25 mV", "Range 2" and "Range 02") refuses the file, naming both cells: which of the
-// two columns should reach the fields is not for the reader to guess. After the header a line beginning with "--" is a
-// separator and is skipped; every other line, a blank one included, is the next row (#1 to #4):
-// its cell 0 is ignored, each of its cells 1 to 6 that is present, trimmed of blanks, tabs and line
-// ends, becomes the text of that column's field in that row, an empty cell an empty field. A
-// blank line holds no cell 1 and changes nothing. Cells of a column whose header cell names no
-// range, cells after the sixth and rows after the fourth never reach any field. Texts are kept
-// whole, however long. A UTF-8 byte order mark at the start of the file is skipped.
+// two columns should reach the fields is not for the reader to guess. After the header a line beginning with
+// "--" is a separator and is skipped; every other line, a blank one included, is the next row (#1 to #4): its
+// cell 0 is ignored, each of its cells 1 to 6 that is present, trimmed of blanks, tabs and line ends, becomes
+// the text of that column's field in that row, an empty cell an empty field. A blank line holds no cell 1 and
+// changes nothing. Cells of a column whose header cell names no range, cells after the sixth and rows after
+// the fourth never reach any field. Texts are kept whole, however long. A UTF-8 byte order mark at the start
+// of the file is skipped.
 //
-// Writing: the file is replaced whole or not at all (ReplaceFile), with the six lines above with the 24 field texts, each trimmed of blanks, tabs and line ends.
-// A text that holds a comma or a line end would change the table when read back, so such a table is
-// refused with a message and nothing is written.
+// Writing: the file is replaced whole or not at all (ReplaceFile), with the six lines above with the 24 field
+// texts, each trimmed of blanks, tabs and line ends. A text that holds a comma or a line end would change the
+// table when read back, so such a table is refused with a message and nothing is written.
 //
 // Thread rule: pure functions and file access on the caller's thread.
 #pragma once

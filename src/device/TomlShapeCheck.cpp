@@ -64,8 +64,8 @@ private:
         const char c = text_[at_];
         if (c == '"' || c == '\'') return OpenString(c);
         if (c == '.') {
-            if (++dots_ >= kMaxTomlKeyParts) Fail("a key of more than " + std::to_string(kMaxTomlKeyParts) +
-                                                  " dotted parts");
+            if (++dots_ >= kMaxTomlKeyParts)
+                Fail("a key of more than " + std::to_string(kMaxTomlKeyParts) + " dotted parts");
             return;
         }
         if (IsBareKeyChar(c) || c == ' ' || c == '\t') return;
@@ -125,7 +125,8 @@ private:
         lineStart_ = at_ + 1;
         dots_ = 0;
         if (mode_ == Mode::Comment || mode_ == Mode::Basic || mode_ == Mode::Literal) mode_ = Mode::Plain;
-        if (line_ > kMaxTomlLines && lineStart_ < text_.size()) Fail("more than " + std::to_string(kMaxTomlLines) + " lines");
+        if (line_ > kMaxTomlLines && lineStart_ < text_.size())
+            Fail("more than " + std::to_string(kMaxTomlLines) + " lines");
     }
 
     void CheckLineLength(std::size_t end)

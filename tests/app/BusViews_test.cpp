@@ -1,12 +1,12 @@
 // The bus views on a simulated TOVA node 5 with a broken input wire: the port window's status
 // line, the "Node Overview" window and the "Plot Channels" window, driven by their texts.
+#include <sys/stat.h>
 #include <QHeaderView>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 #include <QtCharts/QChartView>
 #include <QtCharts/QLineSeries>
-#include <sys/stat.h>
 
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"

@@ -2,11 +2,11 @@
 // boxes and "All", the exact frames of read, write and erase, the strong warning and its cancel,
 // the node field, expert access locked while a warning is open, files saved in one port's window
 // and opened in another's, and closing the window or the port while a sequence runs.
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
-#include <sys/stat.h>
 
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"
@@ -429,8 +429,10 @@ TEST_F(CalibrationWindowTest, FileSavedInOnePortWindowLoadsIntoAnother)
     SaveAs(*window);
     FileEntry(*window, QStringLiteral("Open..."));
     ASSERT_EQ(Prompts().size(), 2u);
-    EXPECT_EQ(Prompts()[0].text, QStringLiteral("Could not open file for writing\n%1: not a regular file").arg(fifo));
-    EXPECT_EQ(Prompts()[1].text, QStringLiteral("Could not open file for reading\n%1: not a regular file").arg(fifo));
+    EXPECT_EQ(Prompts()[0].text,
+              QStringLiteral("Could not open file for writing\n%1: not a regular file").arg(fifo));
+    EXPECT_EQ(Prompts()[1].text,
+              QStringLiteral("Could not open file for reading\n%1: not a regular file").arg(fifo));
     EXPECT_EQ(fields[0]->text(), texts[0]);
     Prompts().clear();
     app->files.chosen.clear();  // cancelled dialogs do nothing

@@ -1,12 +1,15 @@
 // "TOVA" > "Export Node Configuration..." and "Import Node Configuration..." driven by their texts
 // against a simulated TOVA node 5: the file written, the differences listed, the exact frames of
 // an import, and a faulty file that writes nothing.
+#include <sys/stat.h>
 #include <QCheckBox>
 #include <QTableWidget>
+
 #include <fstream>
 
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"
+#include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 
 namespace orvane::test {
@@ -190,6 +193,49 @@ TEST_F(NodeConfigWindowTest, AFaultyFileWritesNothingAndNamesTheLine)
               "The file cannot be imported; nothing was written to the node:\n" + file +
                   ":4: 'delta.ch06' = 5000001 is outside 0..5000000");
     EXPECT_TRUE(server->TakeSent(0x605).empty());
+}
+
+// A file nested tens of thousands of levels deep is refused with its line before it reaches the
+// TOML parser, whose stack it would overflow, taking the whole program with it.
+TEST_F(NodeConfigWindowTest, ADeeplyNestedFileIsRefusedWithItsLine)
+{
+    std::string key = "a";
+    for (int i = 0; i < 30000; ++i) key += ".a";
+    std::ofstream(file) << "format-version = 1\n[" << key << "]\n";
+    Trigger(*port, {"TOVA", "Import Node Configuration..."});
+    ASSERT_TRUE(WaitPrompts(1));
+    EXPECT_EQ(Prompts()[0].caption, "Error");
+    EXPECT_EQ(Prompts()[0].text.toStdString(),
+              "The file cannot be imported; nothing was written to the node:\n" + file +
+                  ":2: a key of more than 16 dotted parts");
+    EXPECT_TRUE(TakeDownloads().empty());
+}
+
+// An export onto a FIFO fails at once with the reason (its open would wait for a reader for ever
+// and the export with it); an export that fails leaves the old file as it was.
+TEST_F(NodeConfigWindowTest, AnExportThatCannotBeWrittenSaysWhyAndKeepsTheOldFile)
+{
+    const std::string fifo = Path("fifo.toml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    app->files.configFile = QString::fromStdString(fifo);
+    Trigger(*port, {"TOVA", "Export Node Configuration..."});
+    ASSERT_TRUE(WaitPrompts(1));
+    EXPECT_EQ(Prompts()[0].caption, "Failure");
+    EXPECT_EQ(Prompts()[0].text.toStdString(),
+              fifo + ": could not be opened for writing: not a regular file");
+    Prompts().clear();
+
+    std::ofstream(file) << "old";
+    app->files.configFile = QString::fromStdString(file);
+    {
+        const FileSizeCap cap(100);
+        ASSERT_TRUE(cap.Ok());
+        Click(*FindWindow(QStringLiteral("Node Configuration")), QStringLiteral("Export..."));
+        ASSERT_TRUE(WaitPrompts(1));
+    }
+    EXPECT_EQ(Prompts()[0].caption, "Failure");
+    EXPECT_EQ(Prompts()[0].text.toStdString(), file + ": could not be written: File too large");
+    EXPECT_EQ(Read(file), "old");
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ TEST_F(SettingsFileTest, ReadsARegularFileAndTakesDefaultsWithoutOne)
 TEST_F(SettingsFileTest, AByteOrderMarkKeepsTheFirstSection)
 {
     const std::string path = Path("orvane.conf");
-    Write(path, std::string("\xEF\xBB\xBF[access]\npassword-sha256 = ") + kHash + "\n[KVPortal+]\nnodes = 9\n");
+    Write(path,
+          std::string("\xEF\xBB\xBF[access]\npassword-sha256 = ") + kHash + "\n[KVPortal+]\nnodes = 9\n");
     const SettingsLoad load = LoadSettingsFile(path);
     EXPECT_TRUE(load.errors.empty()) << load.errors.front();
     EXPECT_EQ(load.settings.passwordSha256, kHash);

@@ -121,7 +121,9 @@ TEST(CalibrationFile, ReaderEdgeCases)
         {"CR line ends, as an old editor writes them",
          "Gain Register,25mV,55mV\r------,--,--\r#1,1,2\r#2,3\r\r#4,,5\r",
          {"25mV #1=1", "25mV #2=3", "25mV #4=", "55mV #1=2", "55mV #4=5"}},
-        {"CR, LF and CR LF mixed", "note\rGain Register,25mV\r\n#1,1\n#2,2\r#3,3", {"25mV #1=1", "25mV #2=2", "25mV #3=3"}},
+        {"CR, LF and CR LF mixed",
+         "note\rGain Register,25mV\r\n#1,1\n#2,2\r#3,3",
+         {"25mV #1=1", "25mV #2=2", "25mV #3=3"}},
         {"byte order mark before the header", "\xEF\xBB\xBF" + header + "#1,4\n", {"25mV #1=4"}},
         {"rows after the fourth reach no field",
          header + "#1,1\n#2,2\n#3,3\n#4,4\n#5,5\n#6,6,6,6,6,6,6\n",
@@ -244,13 +246,16 @@ TEST_F(CalibrationFileTest, FilesThatCannotBeReadOrWrittenSaySo)
     {
         const FileSizeCap cap(40);
         ASSERT_TRUE(cap.Ok());
-        EXPECT_EQ(WriteCalibrationFile(path, fields), "Could not write the file\n" + path + ": File too large");
+        EXPECT_EQ(WriteCalibrationFile(path, fields),
+                  "Could not write the file\n" + path + ": File too large");
     }
     EXPECT_EQ(Read(path), "kept");
     const std::string fifo = Path("fifo.tcc");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(WriteCalibrationFile(fifo, fields), "Could not open file for writing\n" + fifo + ": not a regular file");
-    EXPECT_EQ(ReadCalibrationFile(fifo).error, "Could not open file for reading\n" + fifo + ": not a regular file");
+    EXPECT_EQ(WriteCalibrationFile(fifo, fields),
+              "Could not open file for writing\n" + fifo + ": not a regular file");
+    EXPECT_EQ(ReadCalibrationFile(fifo).error,
+              "Could not open file for reading\n" + fifo + ": not a regular file");
 
     const std::string headerless = Path("other.csv");
     Write(headerless, "a,b,c\n1,2,3\n");

@@ -118,10 +118,12 @@ TEST_F(NodeConfigFileOnDisk, AFailedSaveLeavesTheOldFileAndSaysWhy)
     {
         const test::FileSizeCap cap(old.size() + 10);
         ASSERT_TRUE(cap.Ok());
-        EXPECT_EQ(SaveNodeConfiguration(path, EdgeConfiguration()), path + ": could not be written: File too large");
+        EXPECT_EQ(SaveNodeConfiguration(path, EdgeConfiguration()),
+                  path + ": could not be written: File too large");
     }
     EXPECT_EQ(Read(path), old);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()),
+              1)
         << "nothing left beside it";
 
     // Neither a FIFO (whose open would wait for a reader for ever) nor a folder is written to.
@@ -234,7 +236,8 @@ TEST(NodeConfigFile, ShapesWithinTheLimitsReachTheParser)
         {"x = '''\n" + Repeated("[[[[a.a.a.a\n", 50) + "'''\n", std::nullopt},
         {"x = \"\"\"\\\"\"\"" + Repeated("[", 20) + "\"\"\"\n", std::nullopt},
         {"x = " + deepest + "\n", std::nullopt},
-        {"x = \"\"\"a\"\"\"\"\n" + Repeated("[", 20), TomlShapeFault{2, "tables or arrays nested more than 16 deep"}},
+        {"x = \"\"\"a\"\"\"\"\n" + Repeated("[", 20),
+         TomlShapeFault{2, "tables or arrays nested more than 16 deep"}},
         {DeepKey(kMaxTomlKeyParts) + " = 1.5\n", std::nullopt},
         {Repeated("\n", kMaxTomlLines - 1) + "x = 1\n", std::nullopt},
         {"x = 1\n" + std::string(kMaxTomlLineBytes, '#'), std::nullopt},

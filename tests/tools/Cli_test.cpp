@@ -252,7 +252,8 @@ TEST_F(CliTest, AFailedExportLeavesTheOldFileAndSaysWhy)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     exported = Run({"export", "5", fifo});
     EXPECT_EQ(exported.code, 1);
-    EXPECT_EQ(exported.err, "orvane-cli: " + fifo + ": could not be opened for writing: not a regular file\n");
+    EXPECT_EQ(exported.err,
+              "orvane-cli: " + fifo + ": could not be opened for writing: not a regular file\n");
 }
 
 TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
@@ -344,8 +345,8 @@ TEST_F(CliTest, TheProgramOutlivesAFileSizeLimit)
     const std::string file = Path("node5.toml");
     WriteFile(file, "old\n");
     // ulimit -f counts blocks of 512 bytes: the file has some 6 KiB.
-    const std::string command = "ulimit -f 2; XDG_CONFIG_HOME=" + Path("") + " " + ORVANE_CLI + " export 5 " +
-                                file + " 2>&1";
+    const std::string command =
+        "ulimit -f 2; XDG_CONFIG_HOME=" + Path("") + " " + ORVANE_CLI + " export 5 " + file + " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

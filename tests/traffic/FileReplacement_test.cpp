@@ -82,9 +82,8 @@ TEST_F(FileReplacementTest, EveryFailureLeavesTheOldFileAndSaysWhy)
         bool capped = false;  // written under a file size limit below the text's size
     };
     const std::vector<Case> cases = {
-        {"target in a missing folder",
-         [](const std::string& path) { return path + "-missing/node.toml"; }, Stage::Opening,
-         "No such file or directory"},
+        {"target in a missing folder", [](const std::string& path) { return path + "-missing/node.toml"; },
+         Stage::Opening, "No such file or directory"},
         {"a folder as target",
          [](const std::string& path) {
              std::filesystem::create_directory(path);

@@ -253,12 +253,12 @@ void CalibrationDialog::SaveFile()
     const QString path = files_.ChooseCalibrationFile(this, CalibrationFileUse::Save);
     if (path.isEmpty()) return;
     saveAs_->setEnabled(false);
-    fileWriter_.Start<std::string>(
-        [path = LocalPath(path), texts = Texts()](std::stop_token) { return WriteCalibrationFile(path, texts); },
-        [this](std::string error) {
-            saveAs_->setEnabled(true);
-            if (!error.empty()) ShowBox({"Error", error}, this);
-        });
+    fileWriter_.Start<std::string>([path = LocalPath(path), texts = Texts()](
+                                       std::stop_token) { return WriteCalibrationFile(path, texts); },
+                                   [this](std::string error) {
+                                       saveAs_->setEnabled(true);
+                                       if (!error.empty()) ShowBox({"Error", error}, this);
+                                   });
 }
 
 void CalibrationDialog::ShowConstant(int column, int row, std::optional<std::int32_t> value)

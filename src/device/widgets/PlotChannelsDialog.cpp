@@ -374,7 +374,9 @@ void PlotChannelsDialog::ExportCsv()
     if (path.isEmpty()) return;
     export_->setEnabled(false);
     csvWriter_.Start<std::string>(
-        [file = path.toStdString(), text = std::move(text)](std::stop_token) { return WriteTextFile(file, text); },
+        [file = path.toStdString(), text = std::move(text)](std::stop_token) {
+            return WriteTextFile(file, text);
+        },
         [this, path](std::string error) {
             export_->setEnabled(true);
             if (!error.empty()) {
