@@ -177,7 +177,7 @@ TEST(WindowKit, CalibrationSaveDialogAsksBeforeReplacingAFile)
             box->button(answer)->click();
         });
         answerer.start(10);
-        dialog->accept();
+        static_cast<QDialog&>(*dialog).accept();  // the "Save" button's work
         answerer.stop();
         EXPECT_TRUE(asked.contains(QStringLiteral("node5.tcc"))) << asked.toStdString();
         EXPECT_EQ(dialog->result(), answer == QMessageBox::Yes ? QDialog::Accepted : QDialog::Rejected);
