@@ -245,15 +245,16 @@ TEST_F(CliTest, AFailedExportLeavesTheOldFileAndSaysWhy)
         exported = Run({"export", "5", file});
     }
     EXPECT_EQ(exported.code, 1);
-    EXPECT_EQ(exported.err, "orvane-cli: " + file + ": could not be written: File too large\n");
+    // After the progress lines, the one fault.
+    const auto fault = [&] { return exported.err.substr(exported.err.find("orvane-cli: ")); };
+    EXPECT_EQ(fault(), "orvane-cli: " + file + ": could not be written: File too large\n");
     EXPECT_EQ(Read(file), "format-version = 1\n");
 
     const std::string fifo = Path("fifo.toml");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     exported = Run({"export", "5", fifo});
     EXPECT_EQ(exported.code, 1);
-    EXPECT_EQ(exported.err,
-              "orvane-cli: " + fifo + ": could not be opened for writing: not a regular file\n");
+    EXPECT_EQ(fault(), "orvane-cli: " + fifo + ": could not be opened for writing: not a regular file\n");
 }
 
 TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
