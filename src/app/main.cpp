@@ -1,11 +1,12 @@
-// Orvane+: the start window and its message loop. "--render-windows <dir>" saves every window as
-// a PNG instead (offscreen, on a simulated port).
+// Orvane+: the start window and its message loop. "--help" and "--version" answer on standard
+// output without a display.
 #include <QApplication>
 #include <QString>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/AppIcon.h"
 #include "app/ComponentSetup.h"
@@ -18,6 +19,36 @@
 #include "ui/QtFileDialogs.h"
 
 namespace {
+
+constexpr const char* kHelp =
+    "Usage: orvane [--help] [--version]\n"
+    "\n"
+    "Orvane+ watches a CAN bus, acts as its CANopen master and configures TOVA analog I/O nodes,\n"
+    "in windows: the \"Interface selection\" window opens a port of a card family, and the port's\n"
+    "window shows its traffic and leads to the node windows.\n"
+    "\n"
+    "Options:\n"
+    "  --help     this text\n"
+    "  --version  the version\n"
+    "\n"
+    "The card families and their servers are set in the settings file\n"
+    "(~/.config/orvane.conf). The program needs a display; orvane-cli does the same on the\n"
+    "command line.\n";
+
+// --help or --version: answered at once, true. Anything else is left to the toolkit.
+bool AnswerOption(int argc, char** argv)
+{
+    if (argc != 2) return false;
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+        std::fputs(kHelp, stdout);
+        return true;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("orvane (Orvane+) %s\n", ORVANE_VERSION);
+        return true;
+    }
+    return false;
+}
 
 // Picks the platform before the QApplication exists. False when there is nowhere to show windows.
 bool ChoosePlatform()
@@ -34,6 +65,7 @@ bool ChoosePlatform()
 
 int main(int argc, char** argv)
 {
+    if (AnswerOption(argc, argv)) return 0;
     orvane::PinLocalTimeZone();
     // A file size limit makes a write fail with "File too large" instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);

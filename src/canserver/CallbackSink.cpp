@@ -5,6 +5,7 @@
 
 #include "canserver/PortConnection.h"
 #include "traffic/CanFrame.h"
+#include "traffic/VisibleText.h"
 
 namespace orvane {
 
@@ -44,7 +45,7 @@ int CallbackSink::OnBusStatus(const char* busName, int passive, const std::uint6
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
-    const std::string bus = busName != nullptr ? busName : "";
+    const std::string bus = VisibleText(busName != nullptr ? busName : "");
     port_->Meter().SetStatus(passive == 0 ? BusStatus::Ok : BusStatus::Passive);
     if (passive == 0) {
         port_->ShowNotice("Bus " + bus + " is functioning correctly", OptionalStamp(timeStamp), false);
@@ -60,7 +61,7 @@ int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, cons
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
-    const std::string bus = busName != nullptr ? busName : "";
+    const std::string bus = VisibleText(busName != nullptr ? busName : "");
     port_->Meter().CountErrorFrame();
     const std::optional<std::string> detail = port_->ErrorText(errorNumber);
     port_->ShowNotice(
@@ -74,8 +75,8 @@ int CallbackSink::OnBusLink(const char* busName, bool up, const char* reason, co
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
-    const std::string bus = busName != nullptr ? busName : "";
-    const std::string why = reason != nullptr && *reason != '\0' ? reason : "no reason given";
+    const std::string bus = VisibleText(busName != nullptr ? busName : "");
+    const std::string why = reason != nullptr && *reason != '\0' ? VisibleText(reason) : "no reason given";
     // A repeated report changes nothing and says nothing.
     if (!port_->SetBusLost(!up)) return 0;
     port_->Meter().SetStatus(up ? BusStatus::Ok : BusStatus::Lost);

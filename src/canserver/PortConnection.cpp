@@ -6,6 +6,7 @@
 #include "canserver/CallbackSink.h"
 #include "canserver/ComponentRegistry.h"
 #include "canserver/WideText.h"
+#include "traffic/VisibleText.h"
 
 namespace orvane {
 
@@ -74,21 +75,25 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
     }
     if (rate.empty() || interfaceName.empty() || server == nullptr) return 1;
 
-    ShowPlainNotice("Initializing CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s");
+    // The port name comes from outside (a settings file, a command line): shown only as escapes.
+    const std::string shownName = VisibleText(interfaceName);
+    ShowPlainNotice("Initializing CAN-interface " + shownName + " - bitrate = " + VisibleText(rate) +
+                    " Bit/s");
     const int result = server->OpenBus(interfaceName.c_str(), rate.c_str());
     openFailed_.store(result != 0);
     if (result != 0) {
-        ShowNotice("Cannot open the bus " + interfaceName + " (" + OpenFailureReason(result) + ")",
-                   std::nullopt, true);
+        ShowNotice("Cannot open the bus " + shownName + " (" + OpenFailureReason(result) + ")", std::nullopt,
+                   true);
         return result;
     }
     const std::optional<std::string> refusal = server->BitRateRefusal(interfaceName.c_str());
     bitRateApplied_.store(!refusal);
     if (!refusal) {
-        ShowPlainNotice("CAN-interface " + interfaceName + " - bitrate = " + rate + " Bit/s initialised");
+        ShowPlainNotice("CAN-interface " + shownName + " - bitrate = " + VisibleText(rate) +
+                        " Bit/s initialised");
     } else {
-        ShowPlainNotice("CAN-interface " + interfaceName + " initialised at its own bitrate; " + rate +
-                        " Bit/s could not be set (" + *refusal + ")");
+        ShowPlainNotice("CAN-interface " + shownName + " initialised at its own bitrate; " +
+                        VisibleText(rate) + " Bit/s could not be set (" + *refusal + ")");
     }
     busLost_.store(false);
     notOpenSaid_.store(false);

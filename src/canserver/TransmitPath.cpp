@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "canserver/PortConnection.h"
+#include "traffic/VisibleText.h"
 
 namespace orvane {
 
@@ -32,7 +33,7 @@ bool PortConnection::SendFrame(CanFrame* frame)
 void PortConnection::ReportNotOpen()
 {
     if (notOpenSaid_.exchange(true)) return;
-    const std::string name = InterfaceName();
+    const std::string name = VisibleText(InterfaceName());
     const std::string what = name.empty() ? "the port" : "the bus " + name;
     ShowNotice(
         "Nothing was sent: " + what + " is not open (" + NotOpenReason() + "); choose Interface > Initialise",

@@ -161,6 +161,9 @@ void Report(const TransferProgress& progress, const char* stage, int done, int t
     if (progress) progress(stage, done, total);
 }
 
+constexpr const char* kSentNotConfirmed = "sent, but not confirmed: stopped before the node answered";
+constexpr const char* kWrittenNotReadBack = "written, but not confirmed: stopped before it was read back";
+
 std::string NameOf(const ConfigDifference& difference)
 {
     return ConfigEntries()[difference.entry].Name();
@@ -244,8 +247,10 @@ bool ImportResult::Complete() const
 
 ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
                                     const std::vector<ConfigDifference>& differences, bool save,
-                                    std::stop_token stop, const TransferProgress& progress)
+                                    std::stop_token stop, const TransferProgress& progress,
+                                    std::stop_token stopBetween)
 {
+    const auto stopped = [&] { return stop.stop_requested() || stopBetween.stop_requested(); };
     ImportResult result;
     result.saveAsked = save;
     for (const ConfigDifference& difference : differences)
@@ -256,9 +261,13 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
         EntryOutcome& outcome = result.entries[i];
         const ConfigEntry& entry = ConfigEntries()[outcome.difference.entry];
         Report(progress, "Writing", i + 1, total);
-        if (stop.stop_requested()) break;
+        if (stopped()) break;
         const EntryValue written = WriteEntry(sdo, nodeId, entry, outcome.difference, stop);
-        if (stop.stop_requested()) break;
+        if (written.result.outcome == SdoResult::Outcome::Cancelled) {
+            outcome.state = EntryOutcome::State::Unconfirmed;
+            outcome.reason = kSentNotConfirmed;
+            break;
+        }
         outcome.state = EntryOutcome::State::Failed;
         gone = NodeGone(written.result);
         if (!written.result.Ok()) {
@@ -266,9 +275,14 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
             continue;
         }
         Report(progress, "Verifying", i + 1, total);
-        if (stop.stop_requested()) break;
-        const EntryValue back = ReadEntry(sdo, nodeId, entry, stop);
-        if (stop.stop_requested()) break;
+        EntryValue back;
+        back.result.outcome = SdoResult::Outcome::Cancelled;
+        if (!stop.stop_requested()) back = ReadEntry(sdo, nodeId, entry, stop);
+        if (back.result.outcome == SdoResult::Outcome::Cancelled) {
+            outcome.state = EntryOutcome::State::Unconfirmed;
+            outcome.reason = kWrittenNotReadBack;
+            break;
+        }
         gone = NodeGone(back.result);
         if (!back.value) {
             outcome.reason = "written, but not read back: " + back.reason;
@@ -278,9 +292,14 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
             outcome.state = EntryOutcome::State::Verified;
         }
     }
-    result.cancelled = stop.stop_requested();
+    result.cancelled = stopped();
     if (!save || result.cancelled || result.Count(EntryOutcome::State::Verified) != total) return result;
     Report(progress, "Saving", 1, 1);
+    if (stopped()) {
+        result.cancelled = true;
+        return result;
+    }
+    result.saveSent = true;
     const std::optional<FormMessage> stored = StoreParameters(sdo, nodeId, kEepromGroups[0], stop);
     if (!stored) {
         result.cancelled = true;
@@ -296,7 +315,7 @@ std::vector<std::string> DescribeImport(int nodeId, const ImportResult& result)
     std::vector<std::string> lines;
     std::string notAttempted;
     for (const EntryOutcome& entry : result.entries) {
-        if (entry.state == EntryOutcome::State::Failed)
+        if (entry.state == EntryOutcome::State::Failed || entry.state == EntryOutcome::State::Unconfirmed)
             lines.push_back(node + NameOf(entry.difference) + " " + entry.reason);
         if (entry.state == EntryOutcome::State::NotAttempted)
             notAttempted += (notAttempted.empty() ? "" : ", ") + NameOf(entry.difference);
@@ -307,12 +326,15 @@ std::vector<std::string> DescribeImport(int nodeId, const ImportResult& result)
                           std::to_string(total) + " entries written and verified";
     if (const int failed = result.Count(EntryOutcome::State::Failed); failed > 0)
         summary += ", " + std::to_string(failed) + " failed";
+    if (const int unknown = result.Count(EntryOutcome::State::Unconfirmed); unknown > 0)
+        summary += ", " + std::to_string(unknown) + " sent but not confirmed";
     if (const int left = result.Count(EntryOutcome::State::NotAttempted); left > 0)
         summary += ", " + std::to_string(left) + " not attempted";
     if (result.cancelled) summary += "; cancelled";
     if (result.saved == true) summary += "; stored in EEPROM";
     if (result.saved == false) summary += "; the store in EEPROM failed";
-    if (result.saveAsked && !result.saved && !result.cancelled) summary += "; not stored in EEPROM";
+    if (result.saveSent && !result.saved) summary += "; the store in EEPROM was not confirmed";
+    if (result.saveAsked && !result.saveSent && !result.cancelled) summary += "; not stored in EEPROM";
     lines.push_back(summary);
     return lines;
 }

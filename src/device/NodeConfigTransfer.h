@@ -13,7 +13,8 @@
 // out one time-out per entry. A transfer the node aborts fails that entry alone.
 //
 // Thread rule: every function runs on the caller's thread (a worker or a command-line tool) and
-// blocks for its transfers; progress is called on that thread. A stop request ends a run at once.
+// blocks for its transfers; progress is called on that thread. A stop request ends a run at once;
+// an import also takes a gentler stop that lets the entry in flight finish (see below).
 #pragma once
 
 #include <cstddef>
@@ -61,16 +62,21 @@ struct ConfigDifference {
 std::vector<ConfigDifference> ConfigDifferences(const NodeConfiguration& node, const NodeConfiguration& file);
 
 struct EntryOutcome {
-    enum class State { NotAttempted, Verified, Failed };
+    // NotAttempted: nothing of the entry was sent. Verified: written and read back with the file's
+    // value. Failed: the node refused it, did not answer or holds another value. Unconfirmed: its
+    // write left, but a stop ended the run before the answer or the read back: the node may hold
+    // either value.
+    enum class State { NotAttempted, Verified, Failed, Unconfirmed };
     ConfigDifference difference;
     State state = State::NotAttempted;
-    std::string reason;  // Failed: why
+    std::string reason;  // Failed, Unconfirmed: why
 };
 
 struct ImportResult {
     std::vector<EntryOutcome> entries;  // one per difference, in order
     bool saveAsked = false;
-    std::optional<bool> saved;  // nothing when the save was not sent
+    std::optional<bool> saved;  // nothing when the save was not sent or not answered
+    bool saveSent = false;      // the save left (its answer may not have come)
     bool cancelled = false;
     int Count(EntryOutcome::State state) const;
     // Every difference verified, and stored when that was asked.
@@ -78,10 +84,13 @@ struct ImportResult {
 };
 
 // Writes each difference's file value and reads it back. save: then "save" to 0x1010 sub 1, sent
-// only when every difference was verified.
+// only when every difference was verified. stop ends the run at once, giving up the transfer in
+// flight (its entry is then Unconfirmed); stopBetween ends it before the next entry or the save,
+// once the entry in flight is written and read back.
 ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
                                     const std::vector<ConfigDifference>& differences, bool save,
-                                    std::stop_token stop, const TransferProgress& progress = {});
+                                    std::stop_token stop, const TransferProgress& progress = {},
+                                    std::stop_token stopBetween = {});
 
 // The outcome for a person, one line per entry that was not verified and a closing line:
 // "Node 5: 3 of 3 entries written and verified; stored in EEPROM".

@@ -3,13 +3,13 @@
 //
 //   orvane-simnode --plugin virtualcan --device can0 --node 5 --node 6:36 --bitrate 125000 --seed 1
 //
-// --node takes a node ID and optionally ":" and a firmware version number (default 42). All logic
-// lives in TovaNode; this program only moves frames between the device and the nodes and drives
-// their time from a monotonic clock on the Qt event loop (one thread).
+// The options are read by SimNodeArguments (--help lists them); a usage error ends with exit code
+// 2, a bus that cannot be opened with 1. All logic lives in TovaNode; this program only moves
+// frames between the device and the nodes and drives their time from a monotonic clock on the Qt
+// event loop (one thread).
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -17,9 +17,13 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <variant>
 #include <vector>
 
+#include "sim/SimNodeArguments.h"
 #include "sim/TovaNode.h"
+#include "traffic/VisibleText.h"
 
 namespace {
 
@@ -133,60 +137,48 @@ private:
     QTimer wake_;
 };
 
-bool ParseNode(const QString& text, TovaConfig& config)
-{
-    const QStringList parts = text.split(':');
-    bool idOk = false, versionOk = true;
-    config.nodeId = parts[0].toInt(&idOk);
-    if (parts.size() > 1) config.firmwareVersion = parts[1].toInt(&versionOk);
-    return idOk && versionOk && parts.size() <= 2 && config.nodeId >= 1 && config.nodeId <= 127 &&
-           config.firmwareVersion >= 0 && config.firmwareVersion <= 99;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[])
 {
+    const auto parsed = orvane::sim::ParseSimNodeArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<orvane::sim::SimNodeUsageError>(&parsed)) {
+        std::fprintf(stderr, "orvane-simnode: %s\n%s\n", error->text.c_str(),
+                     std::string(orvane::sim::SimNodeUsageLine()).c_str());
+        return 2;
+    }
+    const orvane::sim::SimNodeOptions& options = std::get<orvane::sim::SimNodeOptions>(parsed);
+    if (options.help) {
+        std::fputs(orvane::sim::SimNodeHelp().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("orvane-simnode (Orvane+) %s\n", ORVANE_VERSION);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.setApplicationDescription("Simulated TOVA nodes on a CAN bus");
-    parser.addHelpOption();
-    parser.addOptions({
-        {"plugin", "QtSerialBus plugin (socketcan, virtualcan, ...).", "name", "virtualcan"},
-        {"device", "Interface of the plugin.", "name", "can0"},
-        {"node", "Node ID, optionally :firmware version (repeatable; default 5).", "id[:version]"},
-        {"bitrate", "Bit rate in bit/s.", "rate", "125000"},
-        {"seed", "Seed of the input signals (each node adds its ID).", "n", "1"},
-        {"latency", "Answer latency in ms.", "ms", "0"},
-    });
-    parser.process(app);
-
     QString error;
-    std::unique_ptr<QCanBusDevice> device(
-        QCanBus::instance()->createDevice(parser.value("plugin"), parser.value("device"), &error));
+    std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(
+        QString::fromStdString(options.plugin), QString::fromStdString(options.device), &error));
     if (!device) {
-        std::fprintf(stderr, "orvane-simnode: %s\n", qPrintable(error));
+        std::fprintf(stderr, "orvane-simnode: %s\n", orvane::VisibleText(error.toStdString()).c_str());
         return 1;
     }
-    const int bitRate = parser.value("bitrate").toInt();
-    device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(bitRate));
+    device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(options.bitRate));
     if (!device->connectDevice()) {
-        std::fprintf(stderr, "orvane-simnode: %s\n", qPrintable(device->errorString()));
+        std::fprintf(stderr, "orvane-simnode: %s\n",
+                     orvane::VisibleText(device->errorString().toStdString()).c_str());
         return 1;
     }
 
     NodeHost host(device.get());
-    QStringList nodes = parser.values("node");
-    if (nodes.isEmpty()) nodes << "5";
-    for (const QString& text : nodes) {
+    for (const orvane::sim::SimNodeNode& node : options.nodes) {
         TovaConfig config;
-        if (!ParseNode(text, config)) {
-            std::fprintf(stderr, "orvane-simnode: bad --node %s\n", qPrintable(text));
-            return 1;
-        }
-        config.bitRate = bitRate;
-        config.seed = parser.value("seed").toULongLong() + static_cast<std::uint64_t>(config.nodeId);
-        config.faults.answerLatency = std::chrono::milliseconds(parser.value("latency").toInt());
+        config.nodeId = node.nodeId;
+        config.firmwareVersion = node.firmwareVersion;
+        config.bitRate = options.bitRate;
+        config.seed = options.seed + static_cast<std::uint64_t>(config.nodeId);
+        config.faults.answerLatency = std::chrono::milliseconds(options.latencyMs);
         host.Add(config);
         std::printf("node %d, firmware version %d\n", config.nodeId, config.firmwareVersion);
     }

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "traffic/CanFrame.h"
+#include "traffic/VisibleText.h"
 
 namespace orvane {
 
@@ -116,8 +117,8 @@ void LogWriter::Stop(const std::string& reason)
     }
     target_.reset();
     if (notice_) {
-        notice_(FormatNotice("Log file " + name_ + ": " + reason + "; logging stopped", std::nullopt, true,
-                             false));
+        notice_(FormatNotice("Log file " + VisibleText(name_) + ": " + reason + "; logging stopped",
+                             std::nullopt, true, false));
     }
 }
 
@@ -125,8 +126,9 @@ std::string LogWriter::DropNotice(std::uint64_t dropped) const
 {
     const std::string count =
         dropped == 1 ? std::string("1 line was") : std::to_string(dropped) + " lines were";
-    return FormatNotice("Log file " + name_ + ": " + count + " not written (writing fell behind)",
-                        std::nullopt, false, false);
+    return FormatNotice(
+        "Log file " + VisibleText(name_) + ": " + count + " not written (writing fell behind)", std::nullopt,
+        false, false);
 }
 
 }  // namespace orvane

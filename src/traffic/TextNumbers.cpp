@@ -1,5 +1,6 @@
 #include "traffic/TextNumbers.h"
 
+#include <charconv>
 #include <climits>
 #include <cstddef>
 
@@ -117,6 +118,19 @@ std::optional<int> ParseLeadingHex(std::string_view text)
 int LeadingDecimalOrZero(std::string_view text)
 {
     return ParseLeadingDecimal(text).value_or(0);
+}
+
+std::optional<std::int64_t> WholeArgumentIn(std::string_view text, std::int64_t min, std::int64_t max)
+{
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const std::string_view digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits[0] == '+' || (hex && digits[0] == '-')) return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] =
+        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    if (value < min || value > max) return std::nullopt;
+    return value;
 }
 
 }  // namespace orvane

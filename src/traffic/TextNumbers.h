@@ -12,6 +12,7 @@
 // Thread rule: pure functions; callable from any thread.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -21,6 +22,10 @@ namespace orvane {
 std::optional<int> WholeDecimalIn(std::string_view text, int min, int max);
 // The whole text as a hexadecimal number (optional "0x") in min..max, or nothing.
 std::optional<int> WholeHexIn(std::string_view text, int min, int max);
+
+// A number given as a program argument: the whole text, decimal (one leading minus allowed) or
+// hexadecimal with "0x"/"0X" (no sign), without blanks, in min..max; or nothing.
+std::optional<std::int64_t> WholeArgumentIn(std::string_view text, std::int64_t min, std::int64_t max);
 
 // The leading decimal integer, or nothing when the text does not start with one.
 std::optional<int> ParseLeadingDecimal(std::string_view text);

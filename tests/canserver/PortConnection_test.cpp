@@ -156,6 +156,24 @@ TEST(PortConnection, InitialiseStatesAndNotices)
     EXPECT_EQ(p.port.Connect(p.port.CardIndex()), PortConnected) << "the card index survives Close";
 }
 
+// A port name from outside reaches the message list with its control characters as escapes, so
+// that a list written to a terminal or a log file cannot be steered by it.
+TEST(PortConnection, PortNamesInNoticesShowControlsAsEscapes)
+{
+    Port p;
+    ASSERT_EQ(p.port.Connect(0), PortConnected);
+    EXPECT_EQ(p.port.Initialise(std::string("0\x1b]0;x\x07\x9b"), std::string("125000")), 0);
+    EXPECT_EQ(p.lines.Lines().front(),
+              "Initializing CAN-interface KVPortal+:0\\x1B]0;x\\x07\\x9B - bitrate = 125000 Bit/s");
+    p.lines.Clear();
+    p.server->openResult = 0x42;
+    EXPECT_EQ(p.port.Initialise(std::string("\xc2\x9b"
+                                            "2J"),
+                                std::nullopt),
+              0x42);
+    EXPECT_EQ(p.lines.Lines().back(), "*ERROR*: Cannot open the bus KVPortal+:\\u009B2J (details)");
+}
+
 // A failed open names the bus and carries the server's reason, or its number when it has none.
 TEST(PortConnection, FailedOpenSaysWhyAsAnError)
 {

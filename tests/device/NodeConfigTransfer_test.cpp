@@ -239,5 +239,67 @@ TEST(NodeConfigTransfer, AStopEndsTheImportWithoutFurtherFrames)
     EXPECT_EQ(f.TakeRequests().size(), 4u);
 }
 
+// A stop while an entry's write is on the bus: the entry is never reported as not written. The
+// gentle stop lets it finish (written and read back) and sends nothing after it; the stop at once
+// leaves it unconfirmed, whether or not the node's answer came.
+TEST(NodeConfigTransfer, AStopDuringAWriteReportsThatEntryAsItStands)
+{
+    struct Row {
+        const char* name;
+        bool atOnce;
+        bool answered;
+        EntryOutcome::State second;
+        std::size_t requests;  // to the node, from the first write on
+        std::string line;
+    };
+    const Row rows[] = {
+        {"gentle", false, true, EntryOutcome::State::Verified, 4u,
+         "Node 5: 2 of 4 entries written and verified, 2 not attempted; cancelled"},
+        {"at once, answered", true, true, EntryOutcome::State::Unconfirmed, 3u,
+         "Node 5: delta.ch02 written, but not confirmed: stopped before it was read back"},
+        {"at once, unanswered", true, false, EntryOutcome::State::Unconfirmed, 3u,
+         "Node 5: delta.ch02 sent, but not confirmed: stopped before the node answered"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        std::vector<ConfigDifference> differences;
+        for (int channel = 1; channel <= 4; ++channel)
+            differences.push_back({Entry(ConfigSection::Delta, "ch0" + std::to_string(channel)), 0, 777});
+        if (!row.answered) f.port.server->LeaveUnanswered(0x6426, 3);
+        std::stop_source now;
+        std::stop_source between;
+        f.port.server->OnWrite([&](const sim::SimFrame& frame) {
+            // The download request of delta.ch02 (0x6426 sub 3).
+            if (frame.cobId == 0x600 + kNode && frame.data == test::Request(0x22, 0x6426, 3, 777))
+                (row.atOnce ? now : between).request_stop();
+        });
+        f.TakeRequests();
+        const ImportResult result =
+            ApplyConfigDifferences(f.sdo, kNode, differences, true, now.get_token(), {}, between.get_token());
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_FALSE(result.Complete());
+        EXPECT_EQ(result.entries[0].state, EntryOutcome::State::Verified);
+        EXPECT_EQ(result.entries[1].state, row.second);
+        EXPECT_EQ(result.entries[2].state, EntryOutcome::State::NotAttempted);
+        EXPECT_EQ(result.entries[3].state, EntryOutcome::State::NotAttempted);
+        EXPECT_FALSE(result.saveSent);
+        EXPECT_EQ(f.TakeRequests().size(), row.requests);
+        const std::vector<std::string> lines = DescribeImport(kNode, result);
+        EXPECT_NE(std::find(lines.begin(), lines.end(), row.line), lines.end())
+            << ::testing::PrintToString(lines);
+    }
+    // The summary counts the three states apart.
+    ImportResult mixed;
+    mixed.cancelled = true;
+    mixed.entries = {
+        {{}, EntryOutcome::State::Verified, {}},
+        {{}, EntryOutcome::State::Unconfirmed, "sent, but not confirmed: stopped before the node answered"},
+        {{}, EntryOutcome::State::NotAttempted, {}}};
+    EXPECT_EQ(
+        DescribeImport(kNode, mixed).back(),
+        "Node 5: 1 of 3 entries written and verified, 1 sent but not confirmed, 1 not attempted; cancelled");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -40,13 +41,22 @@ public:
     int OpenBus(const char* name, const char* rate) override { return inner_.OpenBus(name, rate); }
     int WriteFrame(const char* name, std::uint16_t cobId, std::uint8_t dlc, const std::uint8_t* data) override
     {
+        Frame frame{};
+        std::memcpy(frame.data(), data, dlc < 8 ? dlc : 8);
+        std::function<void(std::uint16_t, const Frame&)> hook;
         {
             std::lock_guard lock(mutex_);
-            Frame frame{};
-            std::memcpy(frame.data(), data, dlc < 8 ? dlc : 8);
             writes_.push_back({cobId, frame});
+            hook = onWrite_;
         }
+        if (hook) hook(cobId, frame);
         return inner_.WriteFrame(name, cobId, dlc, data);
+    }
+    // Called with every frame written, on the sending thread, before the bus takes it.
+    void OnWrite(std::function<void(std::uint16_t cobId, const Frame& data)> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onWrite_ = std::move(hook);
     }
     int WriteRemoteRequest(const char* name, std::uint16_t cobId) override
     {
@@ -86,6 +96,7 @@ private:
     sim::SimServer inner_;
     std::mutex mutex_;
     std::vector<std::pair<std::uint16_t, Frame>> writes_;
+    std::function<void(std::uint16_t, const Frame&)> onWrite_;
 };
 
 // A port opened on a bus of its own, with node 5 on it.

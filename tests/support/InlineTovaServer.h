@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -48,6 +49,12 @@ public:
         frame.cobId = cobId;
         frame.dlc = dlc;
         std::memcpy(frame.data.data(), data, frame.data.size());
+        std::function<void(const sim::SimFrame&)> hook;
+        {
+            std::lock_guard lock(mutex_);
+            hook = onWrite_;
+        }
+        if (hook) hook(frame);
         Collector out;
         {
             std::lock_guard lock(mutex_);
@@ -67,6 +74,12 @@ public:
     {
         std::lock_guard lock(mutex_);
         unanswered_.insert({index, subIndex});
+    }
+    // Called with every frame written, on the sending thread, before any node sees it.
+    void OnWrite(std::function<void(const sim::SimFrame&)> hook)
+    {
+        std::lock_guard lock(mutex_);
+        onWrite_ = std::move(hook);
     }
     // Every frame written, in order.
     std::vector<sim::SimFrame> Writes()
@@ -111,6 +124,7 @@ private:
     std::vector<std::unique_ptr<sim::TovaNode>> nodes_;
     std::set<std::pair<std::uint16_t, std::uint8_t>> unanswered_;
     std::vector<sim::SimFrame> writes_;
+    std::function<void(const sim::SimFrame&)> onWrite_;
 };
 
 // A CANopen port opened on an InlineTovaServer with these nodes.

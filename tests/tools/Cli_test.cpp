@@ -42,11 +42,12 @@ protected:
         registry_ = registry;
     }
 
-    Outcome Run(const std::vector<std::string>& args)
+    Outcome Run(const std::vector<std::string>& args, std::stop_token stop = {}, std::stop_token stopNow = {},
+                std::vector<std::string> warnings = {})
     {
         std::ostringstream out;
         std::ostringstream err;
-        const cli::Environment env{registry_, out, err, {}, 100ms, 300ms};
+        const cli::Environment env{registry_, out, err, stop, 100ms, 300ms, stopNow, std::move(warnings)};
         Outcome outcome;
         outcome.code = cli::Run(args, env);
         outcome.out = out.str();
@@ -76,7 +77,16 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
     } cases[] = {
         {{"sdo", "read", "5", "12abc", "0"}, "INDEX must be a whole number in 0..65535, not 12abc"},
         {{"sdo", "read", "5", "0x", "0"}, "INDEX must be a whole number"},
-        {{"sdo", "read", "0x80", "0x1000", "0"}, "NODE must be a whole number in 0..127, not 0x80"},
+        {{"sdo", "read", "0x80", "0x1000", "0"}, "NODE must be a whole number in 1..127, not 0x80"},
+        // Node 0 (all nodes) is for nmt alone: nothing goes to COB-ID 0x600.
+        {{"sdo", "read", "0", "0x1000", "0"}, "NODE must be a whole number in 1..127, not 0"},
+        {{"sdo", "write", "0x0", "0x2200", "0", "1"}, "NODE must be a whole number in 1..127, not 0x0"},
+        {{"export", "0", "f.toml"}, "NODE must be a whole number in 1..127, not 0"},
+        {{"import", "5,0", "f.toml"}, "NODE must be a whole number in 1..127, not 0"},
+        // An option never takes another option as its value.
+        {{"--card", "--help", "scan"}, "option --card needs a value"},
+        {{"--port", "--bitrate", "125000", "scan"}, "option --port needs a value"},
+        {{"monitor", "--count", "-h"}, "option --count needs a value"},
         {{"sdo", "write", "5", "0x2200", "0", "256", "--size", "1"},
          "VALUE must be a whole number in -128..255"},
         {{"sdo", "write", "5", "0x2200", "0", "1", "--size", "3"}, "--size must be 1, 2 or 4"},
@@ -105,11 +115,133 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         EXPECT_EQ(outcome.out, "");
     }
     EXPECT_EQ(TakeDownloads(), 0u);
+    EXPECT_TRUE(server_->TakeSent(0x600).empty());
 
     const Outcome json = Run({"--json", "nmt", "start", "300"});
     EXPECT_EQ(json.code, 2);
     EXPECT_EQ(json.Document()["ok"], false);
     EXPECT_EQ(json.Document()["usageError"], "NODE must be a whole number in 0..127, not 300");
+}
+
+// With --json every usage error is a document too: --json alone asks for no help text, and
+// "--card --json" is a card without a name, not the card "--json".
+TEST_F(CliTest, JsonUsageErrorsAreDocuments)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--json"}, "no command given"},
+        {{"--card", "--json", "scan"}, "option --card needs a value"},
+        {{"scan", "--json", "--count", "--json"}, "option --count needs a value"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.code, 2) << c.error;
+        EXPECT_NE(outcome.err.find(c.error), std::string::npos) << outcome.err;
+        ASSERT_TRUE(Json::accept(outcome.out)) << outcome.out;
+        EXPECT_EQ(outcome.Document()["ok"], false);
+        EXPECT_EQ(outcome.Document()["usageError"], c.error);
+    }
+    EXPECT_EQ(Run({}).code, 0) << "no arguments at all: the help";
+    EXPECT_EQ(Run({"--json", "--help"}).code, 0);
+}
+
+// Any byte may come in (a file name, a port, a value); what goes out is one valid JSON document,
+// also after an import has written the node.
+TEST_F(CliTest, JsonIsOneValidDocumentWhateverBytesComeIn)
+{
+    const std::string file = Path("node\xff\x1b.toml");
+    WriteFile(file, "format-version = 1\n[delta]\nch00 = 4242\n");
+    const Outcome imported = Run({"--json", "import", "5", file});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    ASSERT_TRUE(Json::accept(imported.out)) << imported.out;
+    EXPECT_EQ(imported.Document()["file"], Path("node") + "\\xFF\\x1B.toml");
+    EXPECT_EQ(imported.Document()["nodes"][0]["differences"][0]["state"], "verified");
+    EXPECT_EQ(TakeDownloads(), 1u);
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"--json", "sdo", "read", "5", "\xff", "0"},
+        {"--json", "--port", "\xc3\x28", "scan"},
+        {"--json", "export", "5", Path("\xe9t\xe9.toml")},
+        {"--json", "import", "5", Path("gone\xfe.toml")},
+        {"--json", "--card", "\xff", "scan"},
+    };
+    for (const auto& args : runs) {
+        const Outcome outcome = Run(args);
+        EXPECT_TRUE(Json::accept(outcome.out)) << args[args.size() - 2] << ": " << outcome.out;
+    }
+    EXPECT_EQ(Run({"--json", "sdo", "read", "5", "\xff", "0"}).Document()["usageError"],
+              "INDEX must be a whole number in 0..65535, not \\xFF");
+    EXPECT_EQ(Run({"--json", "--port", "\xc3\x28", "scan"}).Document()["port"], "\\xC3(");
+}
+
+// File names, port names and values from outside reach the terminal with their control characters
+// (C0, DEL, C1 and the 8-bit C1 bytes) as escapes: no escape sequence gets through.
+TEST_F(CliTest, OutsideTextReachesTheTerminalAsEscapes)
+{
+    const std::string exported = Path("e\x1b[2J\x9b.toml");
+    const Outcome exportRun = Run({"export", "5", exported});
+    EXPECT_EQ(exportRun.code, 0) << exportRun.err;
+    EXPECT_EQ(exportRun.out, "Node 5: 217 entries written to " + Path("e") + "\\x1B[2J\\x9B.toml\n");
+
+    const std::vector<std::vector<std::string>> runs = {
+        {"import", "5", Path("gone\x1b]0;x\x07.toml")},
+        {"sdo", "read", "5",
+         "\x9b"
+         "31m",
+         "0"},
+        {"--card",
+         "\xc2\x9b"
+         "2J",
+         "scan"},
+        {"nmt", "\x1b[2J", "5"},
+        {"export", "5", Path("no-such-folder/\x1b[2J.toml")},
+    };
+    for (const auto& args : runs) {
+        const Outcome outcome = Run(args);
+        const std::string said = outcome.out + outcome.err;
+        EXPECT_NE(outcome.code, 0);
+        EXPECT_EQ(said.find_first_of("\x1b\x07\x9b"), std::string::npos) << said;
+        EXPECT_EQ(said.find("\xc2\x9b"), std::string::npos) << said;
+    }
+    EXPECT_NE(Run({"import", "5", Path("gone\x1b]0;x\x07.toml")}).err.find("gone\\x1B]0;x\\x07.toml"),
+              std::string::npos);
+}
+
+// Ctrl+C during an import: the first stop lets the entry on the bus finish and sends nothing
+// after it; the second gives it up, and the entry is reported as sent but not confirmed, never as
+// not written.
+TEST_F(CliTest, AStoppedImportSaysWhatTheNodeTookAndWhatIsUnknown)
+{
+    const std::string file = Path("stop.toml");
+    WriteFile(file, "format-version = 1\n[delta]\nch00 = 4242\nch01 = 4243\n");
+    for (const bool twice : {false, true}) {
+        SCOPED_TRACE(twice ? "twice" : "once");
+        std::stop_source gentle;
+        std::stop_source now;
+        server_->OnWrite([&](std::uint16_t cobId, const test::Frame& data) {
+            if (cobId != 0x605 || (data[0] & 0xE0) != 0x20) return;
+            gentle.request_stop();
+            if (twice) now.request_stop();
+        });
+        const Outcome outcome =
+            Run({"--json", "import", "5", file, "--save"}, gentle.get_token(), now.get_token());
+        server_->OnWrite({});
+        EXPECT_EQ(outcome.code, 1);
+        const Json node = outcome.Document()["nodes"][0];
+        EXPECT_EQ(node["ok"], false);
+        EXPECT_EQ(node["differences"][0]["state"], twice ? "unconfirmed" : "verified");
+        EXPECT_EQ(node["differences"][1]["state"], "not attempted");
+        EXPECT_EQ(node["saved"], nullptr);
+        EXPECT_NE(node["report"].back().get<std::string>().find(
+                      twice ? "0 of 2 entries written and verified, 1 sent but not confirmed, 1 not "
+                              "attempted; cancelled"
+                            : "1 of 2 entries written and verified, 1 not attempted; cancelled"),
+                  std::string::npos)
+            << node["report"];
+        EXPECT_EQ(TakeDownloads(), 1u) << "neither the second entry nor the store";
+    }
 }
 
 TEST_F(CliTest, HelpForTheToolAndEveryCommand)
@@ -141,6 +273,17 @@ TEST_F(CliTest, NumbersAreReadWhole)
     EXPECT_EQ(cli::WholeNumber("-128", -128, 255), -128);
     for (const char* bad : {"", "0x", "+5", "0x-1", "1F", " 5", "5 ", "256", "12abc", "1e3", "0x1G"})
         EXPECT_EQ(cli::WholeNumber(bad, -1000, 255), std::nullopt) << bad;
+}
+
+// What the settings said before the command reaches the JSON document as well.
+TEST_F(CliTest, StartWarningsAreInTheDocument)
+{
+    const std::vector<std::string> warnings = {"orvane.conf:3: unknown key 'colour'"};
+    const Outcome scan = Run({"--json", "scan"}, {}, {}, warnings);
+    EXPECT_NE(scan.err.find("orvane-cli: orvane.conf:3: unknown key 'colour'"), std::string::npos);
+    EXPECT_EQ(scan.Document()["warnings"], Json::array({warnings[0]}));
+    const Outcome usage = Run({"--json", "scan", "now"}, {}, {}, warnings);
+    EXPECT_EQ(usage.Document()["warnings"], Json::array({warnings[0]}));
 }
 
 TEST_F(CliTest, ScanListsTheNodesAndJsonIsOneDocument)
@@ -186,6 +329,8 @@ TEST_F(CliTest, NmtSendsItsFrame)
 {
     EXPECT_EQ(Run({"nmt", "reset-comm", "all"}).code, 0);
     EXPECT_EQ(server_->TakeSent(0x000), (std::vector<test::Frame>{{0x82, 0, 0, 0, 0, 0, 0, 0}}));
+    EXPECT_EQ(Run({"nmt", "start", "0"}).code, 0) << "node 0: all nodes";
+    EXPECT_EQ(server_->TakeSent(0x000), (std::vector<test::Frame>{{0x01, 0, 0, 0, 0, 0, 0, 0}}));
     EXPECT_EQ(Run({"nmt", "preop", "0x05"}).code, 0);
     EXPECT_EQ(server_->TakeSent(0x000), (std::vector<test::Frame>{{0x80, 5, 0, 0, 0, 0, 0, 0}}));
 }
@@ -268,11 +413,17 @@ TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
     WriteFile(file, text);
     server_->TakeSent(0x605);
 
-    // Without --calibration the constants are left out, and said to be.
+    // Without --calibration the constants are left out, and said to be, in the JSON document too.
     const Outcome without = Run({"import", "5", file});
     EXPECT_EQ(without.code, 0);
     EXPECT_NE(without.err.find("the calibration constants of the file are left out"), std::string::npos);
     EXPECT_EQ(TakeDownloads(), 0u);
+    const Outcome withoutJson = Run({"--json", "import", "5", file});
+    EXPECT_EQ(withoutJson.code, 0);
+    ASSERT_EQ(withoutJson.Document()["warnings"].size(), 1u) << withoutJson.out;
+    EXPECT_EQ(
+        withoutJson.Document()["warnings"][0],
+        file + ": the calibration constants of the file are left out (--calibration --yes writes them)");
 
     const Outcome with = Run({"--json", "import", "5", file, "--calibration", "--yes"});
     EXPECT_EQ(with.code, 0) << with.err;

@@ -52,7 +52,10 @@ struct TargetLog {
 
 class HeldTarget : public LogTarget {
 public:
-    explicit HeldTarget(std::shared_ptr<TargetLog> log) : log_(std::move(log)) {}
+    explicit HeldTarget(std::shared_ptr<TargetLog> log, std::string name = "/logs/port.log")
+        : log_(std::move(log)), name_(std::move(name))
+    {
+    }
     ~HeldTarget() override
     {
         std::lock_guard lock(log_->mutex);
@@ -69,10 +72,11 @@ public:
         log_->answers.pop_front();
         return answer;
     }
-    std::string Name() const override { return "/logs/port.log"; }
+    std::string Name() const override { return name_; }
 
 private:
     std::shared_ptr<TargetLog> log_;
+    std::string name_;
 };
 
 // Notices the writer handed out, from its thread.
@@ -188,6 +192,20 @@ TEST(LogWriterTest, FailedAppendStopsWithOneErrorNotice)
         EXPECT_TRUE(target->destroyed) << "the file is closed when logging stops";
         EXPECT_EQ(notices.Lines().size(), 1u) << "said once";
     }
+}
+
+// The file's name in the notice shows its control characters as escapes.
+TEST(LogWriterTest, TheNoticeShowsControlsInTheFileNameAsEscapes)
+{
+    auto target = std::make_shared<TargetLog>();
+    target->answers.push_back("No space left on device");
+    Notices notices;
+    LogWriter writer(std::make_unique<HeldTarget>(target, "/logs/\x1b[2J\x9b.log"), 1000, notices.Callback());
+    writer.AddLine("fails");
+    writer.Flush();
+    EXPECT_EQ(notices.Lines(),
+              std::vector<std::string>{
+                  "*ERROR*: Log file /logs/\\x1B[2J\\x9B.log: No space left on device; logging stopped"});
 }
 
 // Closing writes what is still queued; nothing is lost and the writer's thread is gone after.

@@ -46,6 +46,7 @@ QString StateText(const EntryOutcome& outcome)
         case EntryOutcome::State::Verified:
             return QStringLiteral("verified");
         case EntryOutcome::State::Failed:
+        case EntryOutcome::State::Unconfirmed:
             return QString::fromStdString(outcome.reason);
         case EntryOutcome::State::NotAttempted:
             break;

@@ -1,13 +1,13 @@
 #include "tools/cli/CliArguments.h"
 
 #include <array>
-#include <charconv>
 #include <map>
 #include <set>
 
 #include "app/logic/BitRateMenu.h"
 #include "canserver/CardTable.h"
 #include "canserver/TextExcerpt.h"
+#include "traffic/TextNumbers.h"
 
 namespace orvane::cli {
 
@@ -24,27 +24,32 @@ constexpr std::array<CommandHelp, 7> kCommands = {{
      "Asks every node address (0 to 127) for its device type and prints the node IDs that answered,\n"
      "one a line.\n"},
     {"nmt", "orvane-cli [global options] nmt start|stop|preop|reset|reset-comm NODE|all",
-     "Sends an NMT command to one node (0 to 127) or to all nodes.\n"},
+     "Sends an NMT command to one node (1 to 127) or to all nodes (all, or node 0).\n"},
     {"sdo read", "orvane-cli [global options] sdo read NODE INDEX SUB",
      "Reads one object-dictionary entry (expedited upload) and prints its value in decimal and its\n"
-     "size. A refused read prints the abort code and its meaning.\n"},
+     "size. A refused read prints the abort code and its meaning. NODE is 1 to 127.\n"},
     {"sdo write", "orvane-cli [global options] sdo write NODE INDEX SUB VALUE [--size 1|2|4]",
      "Writes VALUE to one object-dictionary entry (expedited download, size indicated; 4 bytes\n"
-     "unless --size says otherwise). VALUE must fit the size: -2^(8n-1) to 2^(8n)-1.\n"},
+     "unless --size says otherwise). VALUE must fit the size: -2^(8n-1) to 2^(8n)-1. NODE is 1 to\n"
+     "127.\n"},
     {"monitor",
      "orvane-cli [global options] monitor [--format \"CAN Layer 2\"|CANopen|TOVA] [--count N] [--seconds S]",
      "Prints every frame on the bus as a decoded line until N lines or S seconds (or Ctrl+C).\n"},
     {"export", "orvane-cli [global options] export NODE FILE [--calibration]",
      "Reads the configuration of a TOVA node (ADC configuration, delta values, window limits, values\n"
      "held in EEPROM; with --calibration also its ADC calibration constants) and writes it to FILE,\n"
-     "a TOML node configuration file. Nothing is written unless every entry could be read.\n"},
+     "a TOML node configuration file. Nothing is written unless every entry could be read. NODE is\n"
+     "1 to 127.\n"},
     {"import",
      "orvane-cli [global options] import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]",
      "Reads FILE and each node, writes the entries whose value differs, reads each back to verify it\n"
      "and, with --save, stores all parameters in the node's EEPROM. A file with any fault writes\n"
      "nothing. --dry-run only lists the differences (entry, value in node, value in file).\n"
      "The file's calibration constants are left out unless --calibration is given; writing them\n"
-     "cannot be undone, so it also needs --yes (not with --dry-run).\n"},
+     "cannot be undone, so it also needs --yes (not with --dry-run). Each NODE is 1 to 127.\n"
+     "Ctrl+C stops after the entry in progress (written and read back); a second Ctrl+C stops at\n"
+     "once. The report then says which entries were verified, which were sent but not confirmed\n"
+     "and which were not sent.\n"},
 }};
 
 constexpr std::string_view kToolHelp =
@@ -68,6 +73,7 @@ constexpr std::string_view kToolHelp =
     "  export NODE FILE [--calibration]      a TOVA node's configuration to a file\n"
     "  import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]\n"
     "\n"
+    "NODE is a node ID from 1 to 127; only nmt also takes 0, for all nodes.\n"
     "Numbers are decimal or hexadecimal with 0x. The card families and their servers are set in the\n"
     "program's settings file (~/.config/orvane.conf).\n"
     "Exit codes: 0 success, 1 failure or partial import, 2 usage error.\n";
@@ -96,6 +102,11 @@ bool Holds(const std::array<std::string_view, N>& names, std::string_view name)
     return false;
 }
 
+bool IsOption(const std::string& arg)
+{
+    return arg == "-h" || (arg.rfind("--", 0) == 0 && arg != "--");
+}
+
 // The arguments split into options and the rest.
 struct Split {
     std::map<std::string, std::string> options;
@@ -122,7 +133,9 @@ std::variant<Split, UsageError> SplitArguments(const std::vector<std::string>& a
             if (value) return UsageError{"option " + TextExcerpt(name) + " takes no value", {}};
         } else if (Holds(kValueOptions, name)) {
             if (!value) {
-                if (i + 1 >= args.size()) return UsageError{"option " + name + " needs a value", {}};
+                // The next argument is the value unless it is an option itself.
+                if (i + 1 >= args.size() || IsOption(args[i + 1]))
+                    return UsageError{"option " + name + " needs a value", {}};
                 value = args[++i];
             }
         } else {
@@ -141,7 +154,12 @@ public:
     std::optional<UsageError> Read()
     {
         if (auto error = ReadGlobals()) return error;
-        if (split_.words.empty()) return Help({});
+        if (split_.words.empty()) {
+            // A JSON reader gets a document, never the help text.
+            if (request_.json && split_.options.count("--help") == 0)
+                return UsageError{"no command given", {}};
+            return Help({});
+        }
         const std::string first = split_.words[0];
         if (first == "sdo" && split_.words.size() >= 2 &&
             (split_.words[1] == "read" || split_.words[1] == "write")) {
@@ -233,10 +251,11 @@ private:
         return std::nullopt;
     }
 
+    // One node: 0 (all nodes) is for nmt alone.
     std::optional<UsageError> Node(const std::string& text)
     {
         std::int64_t node = 0;
-        if (auto error = Number(text, "NODE", kMinNodeId, kMaxNodeId, node)) return error;
+        if (auto error = Number(text, "NODE", 1, kMaxNodeId, node)) return error;
         request_.nodes.push_back(static_cast<int>(node));
         return std::nullopt;
     }
@@ -382,15 +401,7 @@ const CommandHelp* FindHelp(std::string_view topic)
 
 std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t min, std::int64_t max)
 {
-    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    const std::string_view digits = hex ? text.substr(2) : text;
-    if (digits.empty() || digits[0] == '+' || (hex && digits[0] == '-')) return std::nullopt;
-    std::int64_t value = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), value, hex ? 16 : 10);
-    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-    if (value < min || value > max) return std::nullopt;
-    return value;
+    return WholeArgumentIn(text, min, max);
 }
 
 std::variant<Request, UsageError> ParseArguments(const std::vector<std::string>& args)

@@ -16,12 +16,25 @@
 #include "device/NodeConfigFile.h"
 #include "device/NodeConfigTransfer.h"
 #include "tools/cli/CliArguments.h"
+#include "traffic/VisibleText.h"
 
 namespace orvane::cli {
 
 namespace {
 
 using Json = nlohmann::ordered_json;
+
+// Strings in the document are valid UTF-8 already (VisibleText); whatever else slipped in is
+// replaced rather than thrown at the reader.
+std::string Dump(const Json& json)
+{
+    return json.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+bool AsksForJson(const std::vector<std::string>& args)
+{
+    return std::find(args.begin(), args.end(), "--json") != args.end();
+}
 
 // Hands the port's decoded lines from the callback threads to the command's thread.
 class LineQueue : public MessageSink {
@@ -65,6 +78,7 @@ public:
 
     int Run()
     {
+        for (const std::string& warning : env_.warnings) Warn(warning);
         if (request_.command == Command::Monitor) {
             connection_.SetDisplayFormat(request_.format);
             connection_.SetMessageSink(&lines_);
@@ -96,8 +110,8 @@ private:
     {
         const int card = request_.card;
         const std::string port = request_.port.value_or(PortName(card, 0));
-        json_["card"] = CardName(card).value_or("");
-        json_["port"] = port;
+        json_["card"] = VisibleText(CardName(card).value_or(""));
+        json_["port"] = VisibleText(port);
         json_["bitrate"] = std::stoi(request_.bitRate);
         const int status = connection_.Connect(card);
         if (status != PortConnected) {
@@ -115,23 +129,32 @@ private:
     // A fault for the user: on standard error, and in the JSON document.
     bool Fault(const std::string& text)
     {
-        env_.err << "orvane-cli: " << text << "\n";
-        json_["errors"].push_back(text);
+        Tell("errors", text);
         return false;
+    }
+
+    // Something the user should know that fails nothing.
+    void Warn(const std::string& text) { Tell("warnings", text); }
+
+    void Tell(const char* list, const std::string& text)
+    {
+        const std::string shown = VisibleText(text);
+        env_.err << "orvane-cli: " << shown << "\n";
+        json_[list].push_back(shown);
     }
 
     int Finish(int code)
     {
         if (request_.json) {
             json_["ok"] = code == kSuccess;
-            env_.out << json_.dump(2) << "\n";
+            env_.out << Dump(json_) << "\n";
         }
         return code;
     }
 
     void Say(const std::string& line)
     {
-        if (!request_.json) env_.out << line << "\n";
+        if (!request_.json) env_.out << VisibleText(line) << "\n";
     }
 
     SdoClient Sdo() { return SdoClient(connection_, env_.sdoTimeout); }
@@ -190,7 +213,7 @@ private:
         json_["command"] = "sdo read";
         Target();
         const SdoResult result =
-            Sdo().Upload(request_.nodes.front(), request_.index, request_.subIndex, env_.stop);
+            Sdo().Upload(request_.nodes.front(), request_.index, request_.subIndex, env_.stopNow);
         if (!result.Ok()) return SdoFailure(result);
         json_["value"] = result.Value();
         json_["size"] = result.size;
@@ -207,7 +230,7 @@ private:
         json_["size"] = request_.size;
         const SdoResult result = Sdo().Download(request_.nodes.front(), request_.index, request_.subIndex,
                                                 PackLittleEndian(static_cast<std::uint32_t>(request_.value)),
-                                                request_.size, true, env_.stop);
+                                                request_.size, true, env_.stopNow);
         if (!result.Ok()) return SdoFailure(result);
         return Finish(kSuccess);
     }
@@ -243,7 +266,7 @@ private:
         const int node = request_.nodes.front();
         json_["command"] = "export";
         json_["node"] = node;
-        json_["file"] = request_.file;
+        json_["file"] = VisibleText(request_.file);
         SdoClient sdo = Sdo();
         NodeRead read =
             ReadNodeConfiguration(sdo, node, env_.stop, Progress(node), nullptr, request_.calibration);
@@ -271,7 +294,7 @@ private:
     int Import()
     {
         json_["command"] = "import";
-        json_["file"] = request_.file;
+        json_["file"] = VisibleText(request_.file);
         json_["dryRun"] = request_.dryRun;
         ConfigFileRead file = LoadNodeConfiguration(request_.file);
         if (!file.config) {
@@ -280,13 +303,15 @@ private:
             return Finish(kFailure);
         }
         if (!request_.calibration && DropCalibration(*file.config))
-            env_.err
-                << "orvane-cli: " << request_.file
-                << ": the calibration constants of the file are left out (--calibration --yes writes them)\n";
+            Warn(request_.file +
+                 ": the calibration constants of the file are left out (--calibration --yes writes them)");
         json_["nodes"] = Json::array();
         bool complete = true;
         for (int node : request_.nodes) {
-            if (env_.stop.stop_requested()) break;
+            if (env_.stop.stop_requested()) {
+                Fault("Node " + std::to_string(node) + ": stopped before it; nothing was sent to it");
+                continue;
+            }
             Json result;
             complete = ImportNode(node, *file.config, result) && complete;
             json_["nodes"].push_back(std::move(result));
@@ -325,8 +350,9 @@ private:
             json["differences"] = DifferencesJson(differences, nullptr);
             return true;
         }
-        const ImportResult result =
-            ApplyConfigDifferences(sdo, node, differences, request_.save, env_.stop, Progress(node));
+        // The first stop lets the entry in flight finish; the second gives it up.
+        const ImportResult result = ApplyConfigDifferences(sdo, node, differences, request_.save,
+                                                           env_.stopNow, Progress(node), env_.stop);
         for (const std::string& line : DescribeImport(node, result)) Say(line);
         json["ok"] = result.Complete();
         json["differences"] = DifferencesJson(differences, &result);
@@ -338,7 +364,7 @@ private:
 
     static Json DifferencesJson(const std::vector<ConfigDifference>& differences, const ImportResult* result)
     {
-        static constexpr const char* kStates[] = {"not attempted", "verified", "failed"};
+        static constexpr const char* kStates[] = {"not attempted", "verified", "failed", "unconfirmed"};
         Json list = Json::array();
         for (std::size_t i = 0; i < differences.size(); ++i) {
             Json entry;
@@ -347,7 +373,8 @@ private:
             entry["file"] = differences[i].inFile;
             if (result != nullptr) {
                 entry["state"] = kStates[static_cast<int>(result->entries[i].state)];
-                if (!result->entries[i].reason.empty()) entry["reason"] = result->entries[i].reason;
+                if (!result->entries[i].reason.empty())
+                    entry["reason"] = VisibleText(result->entries[i].reason);
             }
             list.push_back(std::move(entry));
         }
@@ -361,23 +388,52 @@ private:
     Json json_ = Json::object();
 };
 
-}  // namespace
-
-int Run(const std::vector<std::string>& args, const Environment& env)
+int RunParsed(const std::vector<std::string>& args, const Environment& env)
 {
     const std::variant<Request, UsageError> parsed = ParseArguments(args);
     if (const auto* error = std::get_if<UsageError>(&parsed)) {
-        env.err << "orvane-cli: " << error->text << "\n" << UsageLine(error->command) << "\n";
-        if (std::find(args.begin(), args.end(), "--json") != args.end())
-            env.out << Json{{"ok", false}, {"usageError", error->text}}.dump(2) << "\n";
+        Json json = Json::object();
+        for (const std::string& warning : env.warnings) {
+            env.err << "orvane-cli: " << VisibleText(warning) << "\n";
+            json["warnings"].push_back(VisibleText(warning));
+        }
+        const std::string text = VisibleText(error->text);
+        env.err << "orvane-cli: " << text << "\n" << UsageLine(error->command) << "\n";
+        json["ok"] = false;
+        json["usageError"] = text;
+        if (AsksForJson(args)) env.out << Dump(json) << "\n";
         return kUsage;
     }
     const Request& request = std::get<Request>(parsed);
     if (request.command == Command::Help) {
+        for (const std::string& warning : env.warnings)
+            env.err << "orvane-cli: " << VisibleText(warning) << "\n";
         env.out << HelpText(request.helpTopic);
         return kSuccess;
     }
     return CommandRun(request, env).Run();
+}
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, const Environment& env)
+{
+    try {
+        return RunParsed(args, env);
+    } catch (const std::exception& error) {
+        return ReportUnexpected(args, error.what(), env.out, env.err);
+    } catch (...) {
+        return ReportUnexpected(args, "an unknown exception", env.out, env.err);
+    }
+}
+
+int ReportUnexpected(const std::vector<std::string>& args, const std::string& what, std::ostream& out,
+                     std::ostream& err)
+{
+    const std::string text = "internal error: " + VisibleText(what);
+    err << "orvane-cli: " << text << "\n";
+    if (AsksForJson(args)) out << Dump(Json{{"ok", false}, {"errors", Json::array({text})}}) << "\n";
+    return kFailure;
 }
 
 }  // namespace orvane::cli

@@ -1,0 +1,48 @@
+// The command line of orvane-simnode, read into its options, and its help text.
+//
+//   orvane-simnode [--plugin NAME] [--device NAME] [--node ID[:VERSION]]... [--bitrate N]
+//                  [--seed N] [--latency MS]
+//
+// Options are "--name value" or "--name=value"; each but --node at most once. Numbers are read
+// whole (decimal, or hexadecimal with "0x"): "abc", "12abc" or a number outside its range is a
+// usage error, never another number. The virtualcan plugin has the devices can0 and can1 only
+// (each may follow the URL of its server: "tcp://127.0.0.1:35468/can1").
+//
+// Thread rule: pure functions.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace orvane::sim {
+
+struct SimNodeNode {
+    int nodeId = 5;
+    int firmwareVersion = 42;
+    bool operator==(const SimNodeNode&) const = default;
+};
+
+struct SimNodeOptions {
+    bool help = false;
+    bool version = false;
+    std::string plugin = "virtualcan";
+    std::string device = "can0";
+    std::vector<SimNodeNode> nodes;  // node 5 when none is given
+    int bitRate = 125000;
+    std::uint64_t seed = 1;
+    int latencyMs = 0;
+};
+
+struct SimNodeUsageError {
+    std::string text;
+};
+
+std::variant<SimNodeOptions, SimNodeUsageError> ParseSimNodeArguments(const std::vector<std::string>& args);
+
+std::string SimNodeHelp();
+std::string_view SimNodeUsageLine();
+
+}  // namespace orvane::sim
