@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,8 @@ namespace orvane::test {
 
 using Frame = std::array<std::uint8_t, 8>;
 
-// The simulated server, recording the data frames written through it.
+// The simulated server, recording the data frames written through it; it can hold back the requests
+// for one entry from the node.
 class RecordingSimServer : public ICanServer {
 public:
     RecordingSimServer(int nodeId, sim::TovaFaults faults)
@@ -45,8 +49,24 @@ public:
             Frame frame{};
             std::memcpy(frame.data(), data, dlc < 8 ? dlc : 8);
             writes_.push_back({cobId, frame});
+            if (withheld_ && withheld_->first == cobId && dlc >= 4 &&
+                std::equal(frame.begin() + 1, frame.begin() + 4, withheld_->second.begin()))
+                return 0;
         }
         return inner_.WriteFrame(name, cobId, dlc, data);
+    }
+    // SDO requests to cobId for this entry are recorded and taken as sent, but never reach the
+    // node (so they are never answered) until Release.
+    void Withhold(std::uint16_t cobId, std::uint16_t index, std::uint8_t sub)
+    {
+        std::lock_guard lock(mutex_);
+        withheld_ = {cobId,
+                     {static_cast<std::uint8_t>(index & 0xFF), static_cast<std::uint8_t>(index >> 8), sub}};
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        withheld_.reset();
     }
     int WriteRemoteRequest(const char* name, std::uint16_t cobId) override
     {
@@ -86,6 +106,7 @@ private:
     sim::SimServer inner_;
     std::mutex mutex_;
     std::vector<std::pair<std::uint16_t, Frame>> writes_;
+    std::optional<std::pair<std::uint16_t, std::array<std::uint8_t, 3>>> withheld_;
 };
 
 // A port opened on a bus of its own, with node 5 on it.
