@@ -9,9 +9,10 @@
 // ends a waiting SDO transaction at once. A cancelled run reports nothing more and changes no
 // field: the items done so far stay in the cache, an item whose read was cut short keeps its
 // value, one whose write was cut short becomes unset (the node may or may not have taken it).
-// Write: an item is sent only when its field holds a valid value that differs from the cache; a
-// field without a valid value is not sent, counts as failed and makes its entry unset; an empty
-// field is skipped.
+// Write: a field that holds the cached value is skipped before it is checked (a value read from the
+// node outside the item's range stays shown and untouched); an item is sent only when its field
+// holds a valid value that differs from the cache; a changed field without a valid value is not
+// sent, counts as failed and makes its entry unset; an empty field is skipped.
 //
 // Thread rule: every member function runs on the window thread; current_ and kind_ are only
 // touched there. Workers use table_, client_ (its channel guards itself), cache_ (guards itself)

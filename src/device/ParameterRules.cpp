@@ -1,6 +1,9 @@
 #include "device/ParameterRules.h"
 
+#include <climits>
+
 #include "device/WindowLimitsTable.h"
+#include "traffic/TextNumbers.h"
 
 namespace orvane {
 
@@ -16,6 +19,8 @@ WriteStep DecideWrite(const ParameterItem& item, std::string_view fieldText,
                       std::optional<std::int32_t> cached)
 {
     if (item.readOnly) return {};
+    // Unchanged before valid: a value the node gave outside what may be written stays as it is.
+    if (cached && WholeDecimalIn(fieldText, INT_MIN, INT_MAX) == cached) return {};
     const FieldValue field = ReadField(fieldText, item.kind);
     switch (field.state) {
         case FieldValue::State::Empty:
@@ -25,7 +30,6 @@ WriteStep DecideWrite(const ParameterItem& item, std::string_view fieldText,
         case FieldValue::State::Value:
             break;
     }
-    if (cached == field.value) return {};
     return {WriteStep::Action::Send, field.value};
 }
 

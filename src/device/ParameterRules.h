@@ -22,8 +22,11 @@ namespace orvane {
 // The value an upload answer carries, as the table decodes it (before the cache's kept range).
 std::int64_t DecodeAnswer(const ParameterTable& table, const SdoResult& answer);
 
-// What a write does with one item: nothing (read only, empty field, value as cached), refuse it
-// (the field holds no valid value: a failed item), or send the value.
+// What a write does with one item: nothing (read only, empty field, or a field that holds the cached
+// value, whether or not that value could be written), refuse it (a changed field that holds no
+// valid value: a failed item), or send the value. Only fields that differ from the cache are
+// checked, so a value read from the node outside the item's range (a delta above 5000000, an 8-bit
+// item answered in 4 bytes) is shown and left alone by every later write.
 struct WriteStep {
     enum class Action { Skip, Refuse, Send };
     Action action = Action::Skip;

@@ -26,6 +26,14 @@ struct TovaFaults {
     // Requests (upload or download) for these (index, sub-index) entries are answered with the given
     // abort code and have no effect.
     std::map<std::pair<std::uint16_t, std::uint8_t>, std::uint32_t> abortOn;
+    // Uploads of these (index, sub-index) entries are answered with this value in this many bytes
+    // (1 to 4, size indicated), whatever the entry holds or its range allows: a node whose answers
+    // leave what its entries document. Downloads are served as usual.
+    struct ForcedAnswer {
+        std::uint32_t value = 0;
+        int size = 4;
+    };
+    std::map<std::pair<std::uint16_t, std::uint8_t>, ForcedAnswer> answerOn;
     // The node sends nothing at all: no boot-up, no answers, no heartbeat, no PDOs.
     bool silent = false;
     // Analog inputs (0 to 63) with a broken wire. At its next scan the node reports each newly

@@ -26,4 +26,12 @@ std::optional<std::uint32_t> TovaFaultInjector::AbortFor(std::uint16_t index, st
     return it->second;
 }
 
+std::optional<TovaFaults::ForcedAnswer> TovaFaultInjector::AnswerFor(std::uint16_t index,
+                                                                     std::uint8_t sub) const
+{
+    const auto it = faults_.answerOn.find({index, sub});
+    if (it == faults_.answerOn.end()) return std::nullopt;
+    return it->second;
+}
+
 }  // namespace orvane::sim

@@ -1,4 +1,5 @@
-// Applies a simulated TOVA node's fault settings: lost answers, chosen aborts, latency, silence.
+// Applies a simulated TOVA node's fault settings: lost answers, chosen aborts and upload answers,
+// latency, silence.
 //
 // Not thread-safe: owned by one TovaNode and used only on the bus thread that drives it.
 #pragma once
@@ -23,6 +24,8 @@ public:
     bool LoseAnswer();
     // The abort code chosen for an entry, if any.
     std::optional<std::uint32_t> AbortFor(std::uint16_t index, std::uint8_t sub) const;
+    // The answer chosen for an upload of an entry, if any.
+    std::optional<TovaFaults::ForcedAnswer> AnswerFor(std::uint16_t index, std::uint8_t sub) const;
 
 private:
     TovaFaults faults_;

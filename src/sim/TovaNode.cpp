@@ -137,6 +137,11 @@ void TovaNode::HandleSdo(const SimFrame& frame, SimTime now, NodeOutput& out)
             Answer(sdo_.AbortFrame(index, frame.data[3], *code), out);
             return;
         }
+        const auto forced = ccs == 2 ? faults_.AnswerFor(index, frame.data[3]) : std::nullopt;
+        if (forced) {
+            Answer(sdo_.UploadFrame(index, frame.data[3], forced->value, forced->size), out);
+            return;
+        }
     }
     const auto result = sdo_.Handle(frame);
     if (!result) return;

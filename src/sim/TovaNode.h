@@ -10,8 +10,9 @@
 // conversion rate (0x2100 sub 2) divided by the number of active channels (0x2100 sub 1).
 // A non-zero 0x3200 sub 2 (auto-start) takes the node to operational right after its boot-up.
 //
-// Fault injection (TovaFaults): answer latency, lost answers, chosen aborts, a silent node (which
-// neither hears nor sends anything), broken input wires (reported by emergencies).
+// Fault injection (TovaFaults): answer latency, lost answers, chosen aborts, chosen upload answers, a
+// silent node (which neither hears nor sends anything), broken input wires (reported by
+// emergencies).
 //
 // Thread rule: like every SimNode, called by one bus thread at a time; no locks inside. Faults()
 // may be changed only on that thread (or before the node is put on a bus).

@@ -79,9 +79,15 @@ TovaSdoResult TovaSdoServer::Upload(std::uint16_t index, std::uint8_t sub) const
 {
     const SdoAbortCode abort = od_.CheckUpload(index, sub);
     if (abort != SdoAbortCode::kNone) return {AbortFrame(index, sub, static_cast<std::uint32_t>(abort))};
-    const int size = od_.Find(index, sub)->size;
-    const auto command = static_cast<std::uint8_t>(0x43 | ((4 - size) << 2));
-    return {Answer(command, index, sub, od_.Value(index, sub))};
+    return {UploadFrame(index, sub, od_.Value(index, sub), od_.Find(index, sub)->size)};
+}
+
+SimFrame TovaSdoServer::UploadFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
+                                    int size) const
+{
+    const int bytes = size < 1 ? 1 : (size > 4 ? 4 : size);
+    const auto command = static_cast<std::uint8_t>(0x43 | ((4 - bytes) << 2));
+    return Answer(command, index, sub, bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1));
 }
 
 TovaSdoResult TovaSdoServer::Download(const SimFrame& request, std::uint16_t index, std::uint8_t sub)

@@ -38,6 +38,8 @@ public:
 
     // The abort frame for a request's multiplexer.
     SimFrame AbortFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t code) const;
+    // A size-indicated upload answer of size bytes (1 to 4) carrying value.
+    SimFrame UploadFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t value, int size) const;
 
 private:
     TovaSdoResult Upload(std::uint16_t index, std::uint8_t sub) const;

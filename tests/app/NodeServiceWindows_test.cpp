@@ -346,31 +346,88 @@ TEST_F(WritePdoWindowTest, DlcHoldsRangeAndEnablesByteFields)
     EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 185 0 0")));
 }
 
-TEST_F(WritePdoWindowTest, RefusedNodeSendsNothing)
+// Refused fields send nothing. "Apply" keeps the window open; "OK" shows the same box and then
+// closes the window, and the next opening shows the fields as they were typed (the node field from
+// the port window when it has a node), so nothing typed is lost.
+TEST_F(WritePdoWindowTest, RefusedFieldsSendNothingAndOkClosesKeepingThem)
 {
+    SetPortNode(QString());
     QWidget* window = Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO"));
     ASSERT_NE(window, nullptr);
     QLineEdit* node = Field(*window, QStringLiteral("Node ID (dec.):"));
+    QLineEdit* dlc = Field(*window, QStringLiteral("Data Bytes (DLC):"));
+    QLineEdit* user = Field(*window, QStringLiteral("COB-ID (if hex, prefix with '0x'):"));
+    const std::vector<QLineEdit*> bytes = ByteFields(*window);
+    ASSERT_EQ(bytes.size(), 8u);
+    EXPECT_TRUE(node->text().isEmpty());
     ClearList();
     node->setText(QStringLiteral("128"));
     Click(*window, QStringLiteral("Apply"));
-    node->clear();
-    Click(*window, QStringLiteral("OK"));
-    ASSERT_EQ(app.prompter.prompts.size(), 2u);
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
     EXPECT_EQ(app.prompter.prompts[0].text, QStringLiteral("Node ID given is invalid"));
-    EXPECT_EQ(app.prompter.prompts[1].text, QStringLiteral("A node ID must be given"));
-    EXPECT_EQ(app.prompter.prompts[1].caption, QStringLiteral("Error"));
-    EXPECT_TRUE(window->isVisible());  // "OK" keeps the window when nothing was sent
+    EXPECT_TRUE(window->isVisible());
 
-    // "User Defined" without a number refuses too.
-    window = Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO"));
-    node = Field(*window, QStringLiteral("Node ID (dec.):"));
-    node->setText(QStringLiteral("1"));
+    dlc->setText(QStringLiteral("2"));
+    bytes[0]->setText(QStringLiteral("01"));
+    bytes[1]->setText(QStringLiteral("ff"));
+    Choose(*window, QStringLiteral("PDO2-Rx (0x300)"));
+    struct Row {
+        QString node;
+        QString portNode;  // the port window's node when the window opens again
+        QString text;
+        QString reopenedNode;
+    };
+    for (const Row& r :
+         {Row{"", "", "A node ID must be given", ""}, Row{"128", "", "Node ID given is invalid", "128"},
+          Row{"-1", "6", "Node ID given is invalid", "6"}}) {
+        SCOPED_TRACE(r.text.toStdString());
+        app.prompter.prompts.clear();
+        node->setText(r.node);
+        Click(*window, QStringLiteral("OK"));
+        ASSERT_EQ(app.prompter.prompts.size(), 1u);
+        EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(app.prompter.prompts[0].text, r.text);
+        EXPECT_EQ(app.prompter.prompts[0].owner, window);
+        EXPECT_FALSE(window->isVisible()) << "\"OK\" closes after the box";
+
+        SetPortNode(r.portNode);
+        ASSERT_EQ(Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO")), window);
+        EXPECT_EQ(node->text(), r.reopenedNode);
+        EXPECT_EQ(dlc->text(), QStringLiteral("2"));
+        EXPECT_EQ(bytes[0]->text(), QStringLiteral("01"));
+        EXPECT_EQ(bytes[1]->text(), QStringLiteral("ff"));
+        EXPECT_TRUE(bytes[1]->isEnabled());
+        EXPECT_TRUE(FindRadio(*window, QStringLiteral("PDO2-Rx (0x300)"))->isChecked());
+    }
+    app.prompter.prompts.clear();
+    EXPECT_TRUE(LinesBeforeMarker().isEmpty());
+
+    // What was kept makes the frame.
+    Click(*window, QStringLiteral("Apply"));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 306 0 2 01 ff")));
+
+    // "User Defined" without a number refuses too, and "OK" closes after its box.
+    ClearList();
     Choose(*window, QStringLiteral("User Defined"));
     Click(*window, QStringLiteral("Apply"));
-    ASSERT_EQ(app.prompter.prompts.size(), 3u);
-    EXPECT_EQ(app.prompter.prompts[2].caption, QStringLiteral("Invalid Value"));
+    ASSERT_EQ(app.prompter.prompts.size(), 1u);
+    EXPECT_EQ(app.prompter.prompts[0].caption, QStringLiteral("Invalid Value"));
+    EXPECT_TRUE(window->isVisible());
+    Click(*window, QStringLiteral("OK"));
+    ASSERT_EQ(app.prompter.prompts.size(), 2u);
+    EXPECT_EQ(app.prompter.prompts[1].caption, QStringLiteral("Invalid Value"));
+    EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(LinesBeforeMarker().isEmpty());
+    ASSERT_EQ(Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO")), window);
+    EXPECT_TRUE(user->isEnabled());
+
+    // Closed by "Close", the window opens afresh.
+    Click(*window, QStringLiteral("Close"));
+    ASSERT_EQ(Open(QStringLiteral("Write PDO..."), QStringLiteral("Write PDO")), window);
+    EXPECT_EQ(dlc->text(), QStringLiteral("0"));
+    EXPECT_TRUE(bytes[0]->text().isEmpty());
+    EXPECT_TRUE(FindRadio(*window, QStringLiteral("PDO1-Tx (0x180)"))->isChecked());
+    EXPECT_EQ(node->text(), QStringLiteral("6"));
 }
 
 }  // namespace

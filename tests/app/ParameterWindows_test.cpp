@@ -23,12 +23,13 @@ const QString kWriteWarning = QStringLiteral(
 
 class ParameterWindowTest : public ::testing::Test {
 protected:
-    void Start(sim::TovaFaults faults = {})
+    // sdoTimeout: the windows' wait for an answer (short where a test lets requests go unanswered).
+    void Start(sim::TovaFaults faults = {}, std::chrono::milliseconds sdoTimeout = kSdoTimeout)
     {
         server = std::make_shared<RecordingSimServer>(5, faults);
         auto registry = std::make_shared<ComponentRegistry>();
         registry->Bind("KVPortal+", ServerFactory{[s = server] { return s; }, {}});
-        app = std::make_unique<AppHarness>(DefaultSettings(), registry);
+        app = std::make_unique<AppHarness>(DefaultSettings(), registry, sdoTimeout);
         static int buses = 0;
         portName = "parameters-" + std::to_string(++buses);
         ASSERT_TRUE(app->OpenPortAndWait(0, portName));
@@ -100,6 +101,41 @@ protected:
     static QLineEdit* Field(QWidget& window, const QString& label)
     {
         return ControlAfterLabel<QLineEdit>(window, label);
+    }
+    // Waits for the requests the window sends at opening (the flags) and forgets them.
+    void SettleOpening(std::size_t requests)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return server->TakeSentCopy(0x605).size() >= requests; }, kWaitMs));
+        QTest::qWait(20);
+        Sent();
+    }
+    // Waits for the next box shown off the window thread's button handler.
+    bool WaitPrompts(std::size_t count)
+    {
+        return QTest::qWaitFor([&] { return Prompts().size() >= count; }, kWaitMs);
+    }
+    // The two "Set" buttons of the window limits window, upper first.
+    static std::vector<QPushButton*> SetButtons(QWidget& window)
+    {
+        std::vector<QPushButton*> sets;
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (button->text() == QStringLiteral("Set")) sets.push_back(button);
+        }
+        std::sort(sets.begin(), sets.end(), [](QPushButton* a, QPushButton* b) { return a->y() < b->y(); });
+        return sets;
+    }
+    // The exceed counter's own "Read" and "Write", left to right.
+    static std::vector<QPushButton*> ExceedButtons(QWidget& window, QLineEdit& exceed)
+    {
+        std::vector<QPushButton*> small;
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (std::abs(button->geometry().center().y() - exceed.geometry().center().y()) < 10 &&
+                button->x() > exceed.x()) {
+                small.push_back(button);
+            }
+        }
+        std::sort(small.begin(), small.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+        return small;
     }
     void ExpectOnePrompt(const QString& caption, const QString& text, QWidget* owner)
     {
@@ -314,6 +350,109 @@ TEST_F(DeltaValuesWindowTest, CancelAndCloseDuringARead)
     EXPECT_EQ(channels[0]->text(), QStringLiteral("100000")) << "reopened from the cache";
 }
 
+// A threshold the node gives above 5000000 is shown as given; writes leave it alone: a write that
+// changes another channel sends only that one and succeeds, and the next write sends nothing.
+TEST_F(DeltaValuesWindowTest, ThresholdReadBeyondTheRangeIsShownAndLeftAlone)
+{
+    sim::TovaFaults faults;
+    faults.answerOn[{0x6426, 4}] = {6000000, 4};
+    ASSERT_NO_FATAL_FAILURE(Start(faults));
+    QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
+    Run(*window, QStringLiteral("Read"));
+    ExpectOnePrompt(QStringLiteral("Success"),
+                    QStringLiteral("All delta values have been successfully read from the TOVA"), nullptr);
+    Sent();
+    EXPECT_EQ(channels[3]->text(), QStringLiteral("6000000"));
+
+    channels[0]->setText(QStringLiteral("250"));
+    Run(*window, QStringLiteral("Write"));
+    ASSERT_EQ(Prompts().size(), 2u);
+    EXPECT_EQ(Prompts()[1].caption, QStringLiteral("Success"));
+    EXPECT_EQ(Prompts()[1].text,
+              QStringLiteral("All delta values have successfully been written to the TOVA"));
+    Prompts().clear();
+    EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x22, 0x6426, 1, 250)}));
+
+    Run(*window, QStringLiteral("Write"));
+    ASSERT_EQ(Prompts().size(), 1u) << "only the question";
+    Prompts().clear();
+    EXPECT_TRUE(Sent().empty());
+    Click(*window, QStringLiteral("Refresh Fields from Cache"));
+    EXPECT_EQ(channels[3]->text(), QStringLiteral("6000000"));
+    EXPECT_EQ(channels[0]->text(), QStringLiteral("250"));
+}
+
+// "Cancel" while the node has not answered a write: the window is idle at once and says nothing,
+// the channel cut short is unset (blank after a refresh) while the one written before keeps its
+// value, and the next write sends only the channel cut short.
+TEST_F(DeltaValuesWindowTest, CancelDuringAWriteLeavesTheChannelCutShortUnset)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
+    Run(*window, QStringLiteral("Read"));
+    Prompts().clear();
+    Sent();
+
+    channels[2]->setText(QStringLiteral("250"));
+    channels[5]->setText(QStringLiteral("260"));
+    server->Withhold(0x605, 0x6426, 6);  // channel 5 is never answered
+    Press(*window, QStringLiteral("Write"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->TakeSentCopy(0x605).size() == 2; }, kWaitMs));
+    ASSERT_NE(MainButton(*window, QStringLiteral("Cancel")), nullptr);
+    Press(*window, QStringLiteral("Cancel"));
+    EXPECT_TRUE(MainButton(*window, QStringLiteral("Write"))->isEnabled());
+    EXPECT_TRUE(MainButton(*window, QStringLiteral("Read"))->isEnabled());
+    EXPECT_TRUE(channels[5]->isEnabled());
+    server->Release();
+    QTest::qWait(100);
+    ASSERT_EQ(Prompts().size(), 1u) << "the question only";
+    Prompts().clear();
+    EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x22, 0x6426, 3, 250), Request(0x22, 0x6426, 6, 260)}));
+    EXPECT_EQ(channels[5]->text(), QStringLiteral("260")) << "the fields keep what was typed";
+
+    Click(*window, QStringLiteral("Refresh Fields from Cache"));
+    EXPECT_EQ(channels[2]->text(), QStringLiteral("250"));
+    EXPECT_TRUE(channels[5]->text().isEmpty());
+    EXPECT_EQ(channels[6]->text(), QStringLiteral("100000"));
+
+    channels[5]->setText(QStringLiteral("260"));
+    Run(*window, QStringLiteral("Write"));
+    EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x22, 0x6426, 6, 260)}));
+    ASSERT_EQ(Prompts().size(), 2u);
+    EXPECT_EQ(Prompts()[1].caption, QStringLiteral("Success"));
+}
+
+// A "Set" the node refuses says so in the window's own box and leaves every cached threshold as it
+// was.
+TEST_F(DeltaValuesWindowTest, FailedSetSaysSoAndKeepsTheCache)
+{
+    sim::TovaFaults faults;
+    faults.abortOn[{0x6426, 0xFF}] = kAbort;
+    ASSERT_NO_FATAL_FAILURE(Start(faults));
+    QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
+    Run(*window, QStringLiteral("Read"));
+    Prompts().clear();
+    Sent();
+
+    Field(*window, QStringLiteral("Set all channels to:"))->setText(QStringLiteral("300"));
+    Click(*window, QStringLiteral("Set"));
+    ASSERT_TRUE(WaitPrompts(1));
+    ExpectOnePrompt(QStringLiteral("Error"),
+                    QStringLiteral("An error occurred attempting to write all input to same value"), window);
+    EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x22, 0x6426, 0xFF, 300)}));
+    Click(*window, QStringLiteral("Refresh Fields from Cache"));
+    for (QLineEdit* field : channels) EXPECT_EQ(field->text(), QStringLiteral("100000"));
+}
+
 // The port window goes while the write question is open: nothing is written and nothing freed is
 // touched.
 TEST_F(DeltaValuesWindowTest, PortClosedWhileTheWriteQuestionIsOpen)
@@ -368,12 +507,8 @@ TEST_F(ParameterWindowTest, WindowLimitsReadWriteSetAndExceedCounter)
     Prompts().clear();
 
     // The two set-all rows.
-    std::vector<QPushButton*> sets;
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (button->text() == QStringLiteral("Set")) sets.push_back(button);
-    }
+    const std::vector<QPushButton*> sets = SetButtons(*window);
     ASSERT_EQ(sets.size(), 2u);
-    std::sort(sets.begin(), sets.end(), [](QPushButton* a, QPushButton* b) { return a->y() < b->y(); });
     Field(*window, QStringLiteral("Set upper limit for all channels to:"))
         ->setText(QStringLiteral("-5000000"));
     Field(*window, QStringLiteral("Set lower limit for all channels to:"))->setText(QStringLiteral("1.5"));
@@ -389,14 +524,7 @@ TEST_F(ParameterWindowTest, WindowLimitsReadWriteSetAndExceedCounter)
     // The exceed counter: its own Read and Write beside its field.
     QLineEdit* exceed = Field(*window, QStringLiteral("Exceed Counter:"));
     ASSERT_NE(exceed, nullptr);
-    std::vector<QPushButton*> small;
-    for (QPushButton* button : window->findChildren<QPushButton*>()) {
-        if (std::abs(button->geometry().center().y() - exceed->geometry().center().y()) < 10 &&
-            button->x() > exceed->x()) {
-            small.push_back(button);
-        }
-    }
-    std::sort(small.begin(), small.end(), [](QPushButton* a, QPushButton* b) { return a->x() < b->x(); });
+    const std::vector<QPushButton*> small = ExceedButtons(*window, *exceed);
     ASSERT_EQ(small.size(), 2u);
     ASSERT_EQ(small[0]->text(), QStringLiteral("Read"));
     exceed->setText(QStringLiteral("x"));
@@ -428,6 +556,104 @@ TEST_F(ParameterWindowTest, WindowLimitsReadWriteSetAndExceedCounter)
     ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts().size() == 2; }, kWaitMs));
     EXPECT_EQ(Prompts()[1].text, QStringLiteral("Window limit values saved successfully"));
     EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x23, 0x1010, 5, 0x65766173)}));
+}
+
+// Each "Set" of the window limits window and both exceed counter buttons say in their own box when
+// the node refuses them; a failed counter read empties the field.
+TEST_F(ParameterWindowTest, WindowLimitsFailuresOfSetAndTheExceedCounter)
+{
+    sim::TovaFaults faults;
+    faults.abortOn[{0x6424, 0xFF}] = kAbort;
+    faults.abortOn[{0x6425, 0xFF}] = kAbort;
+    faults.abortOn[{0x2150, 0}] = kAbort;
+    ASSERT_NO_FATAL_FAILURE(Start(faults));
+    QWidget* window =
+        Open(QStringLiteral("Window values..."), QStringLiteral("Window Upper and Lower Limit Values"));
+    ASSERT_NE(window, nullptr);
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    const std::vector<QPushButton*> sets = SetButtons(*window);
+    ASSERT_EQ(sets.size(), 2u);
+    Field(*window, QStringLiteral("Set upper limit for all channels to:"))->setText(QStringLiteral("1000"));
+    Field(*window, QStringLiteral("Set lower limit for all channels to:"))->setText(QStringLiteral("-1000"));
+
+    QTest::mouseClick(sets[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitPrompts(1));
+    ExpectOnePrompt(QStringLiteral("Error"),
+                    QStringLiteral("An error occurred attempting to write all upper limits to same value"),
+                    window);
+    QTest::mouseClick(sets[1], Qt::LeftButton);
+    ASSERT_TRUE(WaitPrompts(1));
+    ExpectOnePrompt(QStringLiteral("Error"),
+                    QStringLiteral("An error occurred attempting to write all lower limits to same value"),
+                    window);
+    EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x23, 0x6424, 0xFF, 1000),
+                                          Request(0x23, 0x6425, 0xFF, static_cast<std::uint32_t>(-1000))}));
+    Click(*window, QStringLiteral("Refresh Fields from Cache"));
+    for (QLineEdit* field : GridFields(*window, QStringLiteral("Ch. 0-3")))
+        EXPECT_TRUE(field->text().isEmpty()) << "nothing is taken as set";
+
+    QLineEdit* exceed = Field(*window, QStringLiteral("Exceed Counter:"));
+    ASSERT_NE(exceed, nullptr);
+    const std::vector<QPushButton*> counter = ExceedButtons(*window, *exceed);
+    ASSERT_EQ(counter.size(), 2u);
+    exceed->setText(QStringLiteral("17"));
+    QTest::mouseClick(counter[0], Qt::LeftButton);
+    ASSERT_TRUE(WaitPrompts(1));
+    ExpectOnePrompt(QStringLiteral("Error"),
+                    QStringLiteral("An error occurred attempting to read the exceed counter"), window);
+    EXPECT_TRUE(exceed->text().isEmpty());
+    exceed->setText(QStringLiteral("17"));
+    QTest::mouseClick(counter[1], Qt::LeftButton);
+    ASSERT_TRUE(WaitPrompts(1));
+    ExpectOnePrompt(QStringLiteral("Error"),
+                    QStringLiteral("An error occurred attempting to write the exceed counter"), window);
+    EXPECT_EQ(exceed->text(), QStringLiteral("17"));
+    EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x40, 0x2150, 0), Request(0x2F, 0x2150, 0, 17)}));
+}
+
+// "Save" in each of the three windows: "save" to its sub-index of 0x1010, then its own success box;
+// on a node ID with nobody behind it, its own failure box after the time-out.
+TEST_F(ParameterWindowTest, SaveSaysWhetherTheNodeStoredInEachWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Start({}, 500ms));
+    struct Row {
+        QString entry;
+        QString title;
+        std::size_t openingRequests;
+        std::uint8_t sub;
+        QString success;
+        QString failure;
+    };
+    const Row rows[] = {
+        {"Delta Values...", "Delta Values", 2, 4, "Delta values saved successfully",
+         "Delta values save failure"},
+        {"Window values...", "Window Upper and Lower Limit Values", 2, 5,
+         "Window limit values saved successfully", "Window limit values save failure"},
+        {"Values in EEPROM...", "Values held in EEPROM", 0, 1, "Configuration saved successfully",
+         "Configuration save failure"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.title.toStdString());
+        QWidget* window = Open(r.entry, r.title);
+        ASSERT_NE(window, nullptr);
+        ASSERT_NO_FATAL_FAILURE(SettleOpening(r.openingRequests));
+        QLineEdit* node = Field(*window, QStringLiteral("Node ID (dec.):"));
+        node->setText(QStringLiteral("5"));
+        Click(*window, QStringLiteral("Save"));
+        ASSERT_TRUE(WaitPrompts(2));
+        EXPECT_EQ(Prompts()[0].caption, QStringLiteral("Question"));
+        Prompts().erase(Prompts().begin());
+        ExpectOnePrompt(QStringLiteral("Success"), r.success, window);
+        EXPECT_EQ(Sent(), (std::vector<Frame>{Request(0x23, 0x1010, r.sub, 0x65766173)}));
+
+        node->setText(QStringLiteral("20"));  // nobody answers
+        Click(*window, QStringLiteral("Save"));
+        ASSERT_TRUE(WaitPrompts(2));
+        Prompts().erase(Prompts().begin());
+        ExpectOnePrompt(QStringLiteral("Failure"), r.failure, window);
+        EXPECT_EQ(server->TakeSent(0x614), (std::vector<Frame>{Request(0x23, 0x1010, r.sub, 0x65766173)}));
+        Click(*window, QStringLiteral("Close"));
+    }
 }
 
 using EepromValuesWindowTest = ParameterWindowTest;

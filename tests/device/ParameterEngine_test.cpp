@@ -160,6 +160,74 @@ TEST(ParameterEngine, InvalidTextsAreNotSentAndTurnTheSummaryIntoTheWarning)
     EXPECT_EQ(f.engine.Cache().Known(kDebounceTimerItem), 20);
 }
 
+// A value the node gives outside what may be written (a delta above 5000000, an 8-bit or 16-bit
+// item answered in 4 bytes) is kept and shown; a write of the fields as read leaves it alone, and a
+// write that changes another field sends only that one and ends in success.
+TEST(ParameterEngine, ValuesReadBeyondTheirRangeAreLeftAloneByLaterWrites)
+{
+    struct Row {
+        const char* what;
+        const ParameterTable& table;
+        tova::Entry entry;
+        sim::TovaFaults::ForcedAnswer answer;
+        std::size_t item;
+        std::size_t changed;  // another item, given a new valid value
+        const char* changedText;
+        Frame changedFrame;
+    };
+    const Row rows[] = {
+        {"delta above the range",
+         DeltaValuesTable(),
+         {0x6426, 4, 4},
+         {6000000, 4},
+         3,
+         0,
+         "250",
+         Request(0x22, 0x6426, 1, 250)},
+        {"8-bit item in 4 bytes",
+         EepromValuesTable(),
+         tova::kDebounceTimer,
+         {0x12345, 4},
+         kDebounceTimerItem,
+         kLifetimeFactorItem,
+         "7",
+         Request(0x22, 0x100D, 0, 7)},
+        {"16-bit item in 4 bytes",
+         EepromValuesTable(),
+         tova::kProducerHeartbeat,
+         {70000, 4},
+         kProducerHeartbeatItem,
+         kBusOffRetriesItem,
+         "9",
+         Request(0x22, 0x3200, 3, 9)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        sim::TovaFaults faults;
+        faults.answerOn[{r.entry.index, r.entry.subIndex}] = r.answer;
+        EngineFixture f(r.table, faults);
+        EXPECT_EQ(f.Finish(f.engine.StartRead(kNode)).failed, 0);
+        const std::optional<std::int32_t> read = f.engine.Cache().Known(r.item);
+        ASSERT_EQ(read, static_cast<std::int32_t>(r.answer.value));
+        f.tova.TakeRequests();
+
+        std::vector<std::string> fields;
+        for (const auto& value : f.engine.Cache().Snapshot()) fields.push_back(CachedText(value));
+        RunReport report = f.Finish(f.engine.StartWrite(kNode, fields));
+        EXPECT_FALSE(report.attempted);
+        EXPECT_EQ(RunSummary(r.table, report), std::nullopt);
+        EXPECT_TRUE(f.tova.TakeRequests().empty());
+        EXPECT_EQ(f.engine.Cache().Known(r.item), read);
+
+        fields[r.changed] = r.changedText;
+        report = f.Finish(f.engine.StartWrite(kNode, fields));
+        EXPECT_EQ(report.failed, 0);
+        EXPECT_EQ(RunSummary(r.table, report)->caption, "Success");
+        EXPECT_EQ(f.tova.TakeRequests(), std::vector<Frame>{r.changedFrame});
+        EXPECT_EQ(f.engine.Cache().Known(r.item), read);
+    }
+}
+
 // Save, set-all and single transfers on workers of their own.
 TEST(ParameterEngine, ShortRequestsSendTheirFramesAndReport)
 {

@@ -57,6 +57,7 @@ TEST(ParameterRules, WriteSendsOnlyValidValuesThatDifferFromTheCache)
     const ParameterItem delta{0x6426, 1, ItemKind::Delta, false};
     const ParameterItem limit{0x6424, 1, ItemKind::Limit, false};
     const ParameterItem readOnly{0x2500, 1, ItemKind::Unsigned8, true};
+    const ParameterItem byte{0x2200, 0, ItemKind::Unsigned8, false};
     struct Row {
         const char* what;
         ParameterItem item;
@@ -75,6 +76,14 @@ TEST(ParameterRules, WriteSendsOnlyValidValuesThatDifferFromTheCache)
         {"negative limit where unset", limit, "-1", std::nullopt, {Action::Send, -1}},
         {"unset marker typed", limit, "5000001", std::nullopt, {Action::Refuse, 0}},
         {"read only", readOnly, "9", std::nullopt, {}},
+        // Only a field that differs from the cache is checked: what the node gave stays untouched.
+        {"read beyond the range, untouched", delta, "6000000", 6000000, {}},
+        {"read beyond the range, same number", delta, " +6000000 ", 6000000, {}},
+        {"read beyond the range, changed", delta, "6000001", 6000000, {Action::Refuse, 0}},
+        {"beyond the range where unset", delta, "6000000", std::nullopt, {Action::Refuse, 0}},
+        {"8-bit read in 4 bytes, untouched", byte, "74565", 74565, {}},
+        {"8-bit read in 4 bytes, changed back in range", byte, "20", 74565, {Action::Send, 20}},
+        {"8-bit read in 4 bytes, letters added", byte, "74565x", 74565, {Action::Refuse, 0}},
     };
     for (const Row& r : rows) EXPECT_EQ(DecideWrite(r.item, r.text, r.cached), r.expected) << r.what;
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,8 @@ namespace orvane::test {
 
 using Frame = std::array<std::uint8_t, 8>;
 
-// The simulated server, recording the data frames written through it.
+// The simulated server, recording the data frames written through it; it can hold back the requests
+// for one entry from the node.
 class RecordingSimServer : public ICanServer {
 public:
     RecordingSimServer(int nodeId, sim::TovaFaults faults)
@@ -48,6 +52,9 @@ public:
             std::lock_guard lock(mutex_);
             writes_.push_back({cobId, frame});
             hook = onWrite_;
+            if (withheld_ && withheld_->first == cobId && dlc >= 4 &&
+                std::equal(frame.begin() + 1, frame.begin() + 4, withheld_->second.begin()))
+                return 0;
         }
         if (hook) hook(cobId, frame);
         return inner_.WriteFrame(name, cobId, dlc, data);
@@ -57,6 +64,19 @@ public:
     {
         std::lock_guard lock(mutex_);
         onWrite_ = std::move(hook);
+    }
+    // SDO requests to cobId for this entry are recorded and taken as sent, but never reach the
+    // node (so they are never answered) until Release.
+    void Withhold(std::uint16_t cobId, std::uint16_t index, std::uint8_t sub)
+    {
+        std::lock_guard lock(mutex_);
+        withheld_ = {cobId,
+                     {static_cast<std::uint8_t>(index & 0xFF), static_cast<std::uint8_t>(index >> 8), sub}};
+    }
+    void Release()
+    {
+        std::lock_guard lock(mutex_);
+        withheld_.reset();
     }
     int WriteRemoteRequest(const char* name, std::uint16_t cobId) override
     {
@@ -96,7 +116,11 @@ private:
     sim::SimServer inner_;
     std::mutex mutex_;
     std::vector<std::pair<std::uint16_t, Frame>> writes_;
+<<<<<<< HEAD
     std::function<void(std::uint16_t, const Frame&)> onWrite_;
+=======
+    std::optional<std::pair<std::uint16_t, std::array<std::uint8_t, 3>>> withheld_;
+>>>>>>> fix-windows
 };
 
 // A port opened on a bus of its own, with node 5 on it.

@@ -1,4 +1,5 @@
-// Fault injection of the simulated TOVA node: latency, lost answers, chosen aborts, silence.
+// Fault injection of the simulated TOVA node: latency, lost answers, chosen aborts and answers,
+// silence.
 #include <gtest/gtest.h>
 
 #include "sim/TovaTestSupport.h"
@@ -85,6 +86,25 @@ TEST(TovaFaultsTest, ChosenEntriesAreAbortedWithoutEffect)
     EXPECT_EQ(h.Read(0x2100, 2), 2u);  // neighbours are served
     h.node.Faults().abortOn.clear();
     EXPECT_EQ(h.Read(0x2100, 3), 4u);  // the aborted download did not happen
+}
+
+// A chosen upload answer carries its value in its own size, beyond the entry's range if so chosen;
+// downloads of that entry are served as usual.
+TEST(TovaFaultsTest, ChosenUploadsAreAnsweredAsChosen)
+{
+    TovaConfig config;
+    config.faults.answerOn[{0x6426, 4}] = {6000000, 4};  // a delta above the range
+    config.faults.answerOn[{0x2200, 0}] = {0x12345, 4};  // an 8-bit entry answered in 4 bytes
+    config.faults.answerOn[{0x1017, 0}] = {0x12345, 2};  // cut to its 2 bytes
+    TovaHarness h(config);
+    EXPECT_EQ(h.Request(0x40, 0x6426, 4), Data(0x585, {0x43, 0x26, 0x64, 0x04, 0x80, 0x8D, 0x5B, 0x00}));
+    EXPECT_EQ(h.Request(0x40, 0x2200, 0), Data(0x585, {0x43, 0x00, 0x22, 0x00, 0x45, 0x23, 0x01, 0x00}));
+    EXPECT_EQ(h.Request(0x40, 0x1017, 0), Data(0x585, {0x4B, 0x17, 0x10, 0x00, 0x45, 0x23, 0x00, 0x00}));
+    EXPECT_EQ(h.Read(0x6426, 5), 100000u);  // neighbours are served
+    EXPECT_TRUE(h.Write(0x2200, 0, 7));
+    h.node.Faults().answerOn.clear();
+    EXPECT_EQ(h.Read(0x2200, 0), 7u);
+    EXPECT_EQ(h.Read(0x6426, 4), 100000u);
 }
 
 TEST(TovaFaultsTest, SilentNodeSendsNothingAtAll)

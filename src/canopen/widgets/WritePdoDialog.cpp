@@ -6,9 +6,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "canopen/NetworkCommands.h"
 #include "canopen/PortSession.h"
@@ -37,10 +39,7 @@ WritePdoDialog::WritePdoDialog(QWidget* owner, PortSession& session, Prompter& p
     setWindowTitle(QStringLiteral("Write PDO"));
     const DialogButtonRow buttons =
         MakeDialogButtonRow(*this, {
-                                       {QStringLiteral("OK"),
-                                        [this] {
-                                            if (Send()) accept();
-                                        }},
+                                       {QStringLiteral("OK"), [this] { SendAndClose(); }},
                                        {QStringLiteral("Apply"), [this] { Send(); }},
                                        {QStringLiteral("Close"), {}, DialogButton::Then::Reject},
                                    });
@@ -112,6 +111,11 @@ QWidget* WritePdoDialog::BuildCobIdGroup()
 
 void WritePdoDialog::LoadState()
 {
+    if (std::exchange(keepFields_, false)) {
+        const std::string proposal = InitialNodeText(session_.NodeProposal());
+        if (!proposal.empty()) node_->setText(QString::fromStdString(proposal));
+        return;
+    }
     cobChoice_->button(static_cast<int>(PdoCobChoice::Pdo1Tx))->setChecked(true);
     userCobId_->clear();
     for (QLineEdit* field : bytes_) field->clear();
@@ -152,6 +156,15 @@ void WritePdoDialog::ApplyEnabling()
         bytes_[i]->setEnabled(i < enabled);
         byteLabels_[i]->setEnabled(i < enabled);
     }
+}
+
+void WritePdoDialog::SendAndClose()
+{
+    const QPointer<WritePdoDialog> alive(this);  // the port window may go while a box is open
+    const bool sent = Send();
+    if (alive == nullptr) return;
+    keepFields_ = !sent;
+    accept();
 }
 
 bool WritePdoDialog::Send()

@@ -1,7 +1,8 @@
 // The "Write PDO" window of a port: sends one data frame of 0 to 8 bytes, typed in hexadecimal, to
 // a PDO COB-ID of a node or to a base the operator gives, through SendUserFrame (so the frame is
 // listed as outgoing). No answer is awaited. The field rules and the frame are WritePdoForm's;
-// this window only shows and forwards.
+// this window only shows and forwards. "Apply" sends and stays; "OK" sends and closes, also when
+// the fields are refused (after the box).
 //
 // Thread rule: window thread only.
 #pragma once
@@ -26,7 +27,9 @@ public:
     // The node field opens with the session's node proposal.
     WritePdoDialog(QWidget* owner, PortSession& session, Prompter& prompter);
 
-    // "PDO1-Tx (0x180)", DLC "0", empty fields, the node field from the port window.
+    // "PDO1-Tx (0x180)", DLC "0", empty fields, the node field from the port window; after "OK"
+    // closed the window on fields that made no frame, those fields as they were (the node field
+    // from the port window when it has a node), so nothing typed is lost.
     void LoadState() override;
 
 private:
@@ -38,6 +41,8 @@ private:
     void ApplyEnabling();
     // True when the fields made a frame (sent or refused by the port).
     bool Send();
+    // "OK": send, then close whatever came of it (after the box that refused the fields).
+    void SendAndClose();
 
     PortSession& session_;
     Prompter& prompter_;
@@ -48,6 +53,7 @@ private:
     QButtonGroup* cobChoice_;
     QLabel* userCobIdLabel_;
     QLineEdit* userCobId_;
+    bool keepFields_ = false;  // the next opening keeps the fields
 };
 
 }  // namespace orvane
