@@ -1,6 +1,8 @@
 #include "canopen/CanopenConnection.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 
 #include "canopen/FunctionCodes.h"
 #include "canopen/SdoProtocol.h"
@@ -31,14 +33,25 @@ bool CanopenConnection::AnnouncesNode(const CanFrame& frame)
 
 void CanopenConnection::HandleReceived(const CanFrame& frame)
 {
-    sdo_.Offer(frame);
-    if (AnnouncesNode(frame)) nodes_.AddNode(NodeIdOf(frame.cobId));
     // Sent and received frames take the node monitor's times from the same clock, coarse enough to
     // cost nothing per frame.
-    monitor_.OnReceived(frame, CoarseSteadyNow());
+    const auto now = CoarseSteadyNow();
+    if (const std::optional<std::string> conflict = sdo_.Offer(frame, now)) TellConflict(*conflict, frame);
+    if (AnnouncesNode(frame)) nodes_.AddNode(NodeIdOf(frame.cobId));
+    if (monitor_.OnReceived(frame, now)) {
+        const int node = NodeIdOf(frame.cobId);
+        if (sdo_.Ledger().RecordConflict(node, TwoStatesText(node), now))
+            TellConflict(TwoStatesText(node), frame);
+    }
     // A plot wants its samples' times exact.
     if (taps_.Any()) taps_.Deliver(frame, std::chrono::steady_clock::now());
     ShowFrame(frame, MessageKind::Incoming);
+}
+
+void CanopenConnection::TellConflict(const std::string& text, const CanFrame& frame)
+{
+    ShowNotice(text, frame.timeStamp != 0 ? std::optional<std::uint64_t>(frame.timeStamp) : std::nullopt,
+               true);
 }
 
 void CanopenConnection::HandleSent(const CanFrame& frame)

@@ -1,8 +1,13 @@
 // The port window's connection: the port connection plus the node list and the display format.
 //
+// Two devices sharing one node ID (a request answered twice, or heartbeats of two states) are told
+// as an error notice, "node 5 answered twice: two devices may share node ID 5", at most once per
+// node per interval (see SdoAnswerLedger); transactions with that node then fail with the reason.
+//
 // Thread rule: HandleReceived runs on the CAN server's callback threads (several at once);
 // ShowFrame and HandleSent also on any sending thread. displayFormat_ is atomic; the node list, the
-// node monitor and the frame taps guard themselves.
+// node monitor, the SDO channel and the frame taps guard themselves. Notices never wait for the
+// window thread (the message sink hands them over).
 #pragma once
 
 #include <atomic>
@@ -42,6 +47,8 @@ public:
     static bool AnnouncesNode(const CanFrame& frame);
 
 private:
+    void TellConflict(const std::string& text, const CanFrame& frame);
+
     SdoChannel sdo_;
     NodeList nodes_;
     NodeMonitor monitor_;

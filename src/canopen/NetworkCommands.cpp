@@ -1,5 +1,6 @@
 #include "canopen/NetworkCommands.h"
 
+#include "canopen/CanopenConnection.h"
 #include "canopen/FunctionCodes.h"
 #include "canopen/SdoClient.h"
 
@@ -46,6 +47,11 @@ bool SendPdoRequest(PortConnection& port, int pdo, int nodeId)
 }
 
 void ScanBus(PortConnection& port)
+{
+    for (int node = kMinNodeId; node <= kMaxNodeId; ++node) SendSdoUploadRequest(port, node, 0x1000, 0);
+}
+
+void ScanBus(CanopenConnection& port)
 {
     for (int node = kMinNodeId; node <= kMaxNodeId; ++node) SendSdoUploadRequest(port, node, 0x1000, 0);
 }

@@ -10,6 +10,8 @@
 
 namespace orvane {
 
+class CanopenConnection;
+
 enum class NmtCommand : std::uint8_t {
     Start = 0x01,
     Stop = 0x02,
@@ -29,6 +31,9 @@ bool SendNodeGuard(PortConnection& port, int nodeId);
 bool SendPdoRequest(PortConnection& port, int pdo, int nodeId);
 // SDO uploads of 0x1000 sub 0 to nodes 0..127, back to back, without waiting for answers.
 void ScanBus(PortConnection& port);
+// The same on a CANopen connection, each request noted in its answer ledger, so that a node ID
+// answered by two devices is noticed.
+void ScanBus(CanopenConnection& port);
 
 // Node checks of the port window's commands.
 inline bool IsValidNodeForNmt(int nodeId)

@@ -35,29 +35,38 @@ bool HeartbeatOverdue(const NodeStatus& status, NodeStatus::Clock::time_point no
     return now - *status.lastHeartbeat > 2 * *status.heartbeatInterval;
 }
 
-void NodeMonitor::OnReceived(const CanFrame& frame, Clock::time_point now)
+bool NodeMonitor::OnReceived(const CanFrame& frame, Clock::time_point now)
 {
+    if (frame.cobId == kCobNmt && frame.rtr == 0) {
+        // Another master's NMT command.
+        OnNmtCommand(frame);
+        return false;
+    }
     const int node = NodeIdOf(frame.cobId);
     const int function = FunctionCode(frame.cobId);
-    if (node == 0 || frame.cobId > 0x7FF) return;
+    if (node == 0 || frame.cobId > 0x7FF) return false;
     std::lock_guard lock(mutex_);
     Entry& entry = nodes_[static_cast<std::size_t>(node)];
     if (frame.rtr != 0) {
         // Another master's guard request: the next answer is a guard answer.
         if (function == kCobErrorControl) entry.guardPending = true;
-        return;
+        return false;
     }
-    if (!SentByNode(function)) return;
+    if (!SentByNode(function)) return false;
     entry.heard = true;
     entry.status.nodeId = node;
     entry.status.lastSeen = now;
     ++entry.status.frames;
-    if (function == kCobErrorControl) OnErrorControl(entry, frame, now);
     if (function == kCobEmergency) OnEmergency(entry, frame);
+    return function == kCobErrorControl && OnErrorControl(entry, frame, now);
 }
 
 void NodeMonitor::OnSent(const CanFrame& frame, Clock::time_point)
 {
+    if (frame.cobId == kCobNmt && frame.rtr == 0) {
+        OnNmtCommand(frame);
+        return;
+    }
     if (frame.rtr == 0 || FunctionCode(frame.cobId) != kCobErrorControl || frame.cobId > 0x7FF) return;
     const int node = NodeIdOf(frame.cobId);
     if (node == 0) return;
@@ -65,26 +74,46 @@ void NodeMonitor::OnSent(const CanFrame& frame, Clock::time_point)
     nodes_[static_cast<std::size_t>(node)].guardPending = true;
 }
 
-void NodeMonitor::OnErrorControl(Entry& entry, const CanFrame& frame, Clock::time_point now)
+void NodeMonitor::OnNmtCommand(const CanFrame& frame)
 {
-    if (frame.dlc < 1) return;
+    if (frame.dlc < 2) return;
+    const std::size_t node = frame.data[1];
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 1; i < nodes_.size(); ++i) {
+        if (node == 0 || node == i) nodes_[i].commandSinceChange = true;
+    }
+}
+
+bool NodeMonitor::OnErrorControl(Entry& entry, const CanFrame& frame, Clock::time_point now)
+{
+    if (frame.dlc < 1) return false;
     const std::uint8_t data = frame.data[0];
     if (data == kBootUp) {
         entry.status.state = kBootUp;
         entry.status.stateReport = NmtReport::BootUp;
         entry.guardPending = false;
         entry.nextToggle = false;
-        return;
+        entry.heartbeatState.reset();
+        entry.stateBefore.reset();
+        return false;
     }
     if (entry.guardPending || (data & kToggleBit) != 0) {
         OnGuardAnswer(entry, data);
-        return;
+        return false;
     }
-    OnHeartbeat(entry, data, now);
+    return OnHeartbeat(entry, data, now);
 }
 
-void NodeMonitor::OnHeartbeat(Entry& entry, std::uint8_t state, Clock::time_point now)
+bool NodeMonitor::OnHeartbeat(Entry& entry, std::uint8_t state, Clock::time_point now)
 {
+    bool twoDevices = false;
+    if (entry.heartbeatState && *entry.heartbeatState != state) {
+        // One node changes state only on a command; flipping back without one is a second node.
+        twoDevices = entry.stateBefore == state && !entry.commandSinceChange;
+        entry.stateBefore = entry.heartbeatState;
+        entry.commandSinceChange = false;
+    }
+    entry.heartbeatState = state;
     NodeStatus& status = entry.status;
     // The gap after heartbeats stopped is no interval.
     if (status.lastHeartbeat && now > *status.lastHeartbeat && !HeartbeatOverdue(status, now))
@@ -92,6 +121,7 @@ void NodeMonitor::OnHeartbeat(Entry& entry, std::uint8_t state, Clock::time_poin
     status.lastHeartbeat = now;
     status.state = state;
     status.stateReport = NmtReport::Heartbeat;
+    return twoDevices;
 }
 
 void NodeMonitor::OnGuardAnswer(Entry& entry, std::uint8_t data)

@@ -11,6 +11,10 @@
 // that does not is counted as a toggle error. Heartbeats are overdue, and the node marked as having
 // lost them, once twice the last measured interval passed without one.
 //
+// Two devices sharing one node ID show as heartbeats that flip back to the state before the last
+// change (A, B, A) with no NMT command for that node in between; a boot-up starts the history anew.
+// OnReceived says so the moment it happens.
+//
 // Thread rule: OnReceived and OnSent run on the CAN server's callback threads and on the sending
 // threads, Snapshot and Clear on any thread; mutex_ guards nodes_ and is held only to update or copy
 // the 128 entries, never while calling out. Time is passed in, so tests need no clock.
@@ -58,9 +62,9 @@ class NodeMonitor {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // A frame received at now.
-    void OnReceived(const CanFrame& frame, Clock::time_point now);
-    // A frame this program sent at now (only guard requests matter).
+    // A frame received at now. True when it shows that two devices share the sending node's ID.
+    bool OnReceived(const CanFrame& frame, Clock::time_point now);
+    // A frame this program sent at now (only guard requests and NMT commands matter).
     void OnSent(const CanFrame& frame, Clock::time_point now);
     // The nodes heard so far, ascending by node ID, with heartbeatLost worked out for now.
     std::vector<NodeStatus> Snapshot(Clock::time_point now) const;
@@ -74,10 +78,18 @@ private:
         bool guardPending = false;
         // Toggle bit the next guard answer must carry; none until one is known.
         std::optional<bool> nextToggle;
+        // The heartbeat state since the last boot-up, the one before its last change, and whether
+        // an NMT command for the node was seen since that change.
+        std::optional<std::uint8_t> heartbeatState;
+        std::optional<std::uint8_t> stateBefore;
+        bool commandSinceChange = false;
     };
 
-    void OnErrorControl(Entry& entry, const CanFrame& frame, Clock::time_point now);
-    void OnHeartbeat(Entry& entry, std::uint8_t state, Clock::time_point now);
+    // True when the frame shows two devices.
+    bool OnErrorControl(Entry& entry, const CanFrame& frame, Clock::time_point now);
+    bool OnHeartbeat(Entry& entry, std::uint8_t state, Clock::time_point now);
+    // An NMT command (sent or heard) for the node in byte 1 of frame, 0 meaning all.
+    void OnNmtCommand(const CanFrame& frame);
     void OnGuardAnswer(Entry& entry, std::uint8_t data);
     static void OnEmergency(Entry& entry, const CanFrame& frame);
 

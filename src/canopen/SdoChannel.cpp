@@ -14,17 +14,58 @@ SdoExchange SdoChannel::Transact(PortConnection& port, CanFrame request, const F
         exchange.outcome = SdoExchange::Outcome::Cancelled;
         return exchange;
     }
+    if (!AwaitReservation(stop)) {
+        exchange.outcome = SdoExchange::Outcome::Cancelled;
+        return exchange;
+    }
+    const Clock::time_point began = Clock::now();
+    const int node = request.cobId & 0x7F;
     // Armed before sending: an answer may arrive before SendFrame returns.
     waiter_.ExpectFrame(expected, mask, accept);
+    ledger_.OnRequest(request, began);
     if (!port.SendFrame(&request)) return exchange;
     if (!waiter_.WaitAnswer(timeout, stop)) {
-        exchange.outcome =
-            stop.stop_requested() ? SdoExchange::Outcome::Cancelled : SdoExchange::Outcome::TimedOut;
+        if (stop.stop_requested()) {
+            // The node may still answer: that answer belongs to this request alone.
+            reservedUntil_ = began + timeout;
+            exchange.outcome = SdoExchange::Outcome::Cancelled;
+        } else {
+            exchange.outcome = SdoExchange::Outcome::TimedOut;
+        }
         return exchange;
     }
     exchange.outcome = SdoExchange::Outcome::Answered;
     exchange.answer = waiter_.Received();
+    exchange.conflict = ledger_.ConflictSince(node, began - kConflictMemory);
     return exchange;
+}
+
+bool SdoChannel::AwaitReservation(const std::stop_token& stop)
+{
+    if (!reservedUntil_) return true;
+    const Clock::time_point now = Clock::now();
+    if (now < *reservedUntil_) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*reservedUntil_ - now);
+        // The waiter is still armed for the cancelled request's answer.
+        waiter_.WaitAnswer(left, stop);
+        if (stop.stop_requested()) return false;
+    }
+    reservedUntil_.reset();
+    return true;
+}
+
+std::optional<std::string> SdoChannel::Offer(const CanFrame& frame, Clock::time_point now)
+{
+    // The ledger sees the answer before the waiter releases its transaction, whose next request
+    // would otherwise open a new entry that this answer then closed.
+    ledger_.OnRequest(frame, now);
+    const bool second = ledger_.OnAnswer(frame, now);
+    waiter_.OfferFrame(frame);
+    if (!second) return std::nullopt;
+    const int node = frame.cobId & 0x7F;
+    // OnAnswer recorded the conflict; it is told once per interval.
+    if (!ledger_.RecordConflict(node, AnsweredTwiceText(node), now)) return std::nullopt;
+    return AnsweredTwiceText(node);
 }
 
 bool SdoChannel::TakeTurn(std::stop_token stop)

@@ -7,16 +7,27 @@
 // write it enables), so that no other caller's request comes between them; the holding thread's own
 // transactions take the turn again without waiting. Waiting for the turn ends at once on a stop
 // request, like the wait for the answer. Offer runs on the callback threads and never waits beyond
-// the waiter's short lock.
+// the waiter's and the ledger's short locks.
+//
+// A transaction cancelled while it waits for its answer returns at once but leaves the waiter armed
+// for that answer and the channel reserved (reservedUntil_, guarded by the turn: only the turn's
+// holder reads or writes it) until the answer arrives or the transaction's time limit passes; the
+// next transaction waits for that before it arms, so a late answer to the cancelled request is
+// never taken for the next one's.
+//
+// Every SDO request and answer passes the answer ledger, which notices a node answering twice.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "canopen/ResponseWaiter.h"
+#include "canopen/SdoAnswerLedger.h"
 #include "traffic/CanFrame.h"
 
 namespace orvane {
@@ -27,6 +38,9 @@ struct SdoExchange {
     enum class Outcome { NotSent, TimedOut, Cancelled, Answered };
     Outcome outcome = Outcome::NotSent;
     CanFrame answer;
+    // Why the addressed node's answers cannot be trusted, when a conflict was recorded for it
+    // during the transaction or less than kConflictMemory before it began.
+    std::optional<std::string> conflict;
 };
 
 class SdoChannel {
@@ -58,18 +72,33 @@ public:
     SdoExchange Transact(PortConnection& port, CanFrame request, const FramePattern& expected,
                          const FramePattern& mask, const ResponseWaiter::Accept& accept,
                          std::chrono::milliseconds timeout, std::stop_token stop = {});
-    // A received frame; settles the transaction in progress when it is its answer.
-    void Offer(const CanFrame& frame) { waiter_.OfferFrame(frame); }
+    using Clock = std::chrono::steady_clock;
+    // A conflict recorded this long before a transaction began still spoils its answer: the second
+    // answer to one request may arrive while the next is under way.
+    static constexpr std::chrono::seconds kConflictMemory{3};
+
+    // A received frame at now; settles the transaction in progress when it is its answer. Returns
+    // the text of a conflict that is to be told now (a node answered twice).
+    std::optional<std::string> Offer(const CanFrame& frame, Clock::time_point now);
+    // An SDO request about to be sent outside a transaction (the bus scan).
+    void NoteRequest(const CanFrame& request, Clock::time_point now) { ledger_.OnRequest(request, now); }
+    // Conflicts of nodes: who answered twice, or reports two states at once.
+    SdoAnswerLedger& Ledger() { return ledger_; }
 
 private:
     bool TakeTurn(std::stop_token stop);
     void GiveTurn();
+    // Waits, holding the turn, until a cancelled transaction's answer came or its time ran out.
+    // False when a stop came first.
+    bool AwaitReservation(const std::stop_token& stop);
 
     std::mutex turnMutex_;
     std::condition_variable_any turnFree_;
-    std::thread::id owner_;  // the thread holding the turn while depth_ > 0
-    int depth_ = 0;          // how often owner_ took it; 0: the turn is free
+    std::thread::id owner_;                           // the thread holding the turn while depth_ > 0
+    int depth_ = 0;                                   // how often owner_ took it; 0: the turn is free
+    std::optional<Clock::time_point> reservedUntil_;  // guarded by the turn
     ResponseWaiter waiter_;
+    SdoAnswerLedger ledger_;
 };
 
 }  // namespace orvane

@@ -1,5 +1,7 @@
 #include "canopen/SdoClient.h"
 
+#include <cstdio>
+
 #include "canopen/CanopenConnection.h"
 #include "canopen/FunctionCodes.h"
 #include "canopen/SdoAbortCode.h"
@@ -22,6 +24,22 @@ CanFrame SdoRequest(int nodeId, std::uint8_t command, int index, int subIndex,
                     value[2],
                     value[3]};
     return request;
+}
+
+// Tells the node that this client ends the transfer named by the answer.
+void SendAbort(PortConnection& port, int nodeId, const std::array<std::uint8_t, 8>& answer)
+{
+    CanFrame abort = SdoRequest(nodeId, kSdoAbort, 0, 0, PackLittleEndian(kSdoClientAbortCode));
+    abort.data[kSdoIndexLow] = answer[kSdoIndexLow];
+    abort.data[kSdoIndexHigh] = answer[kSdoIndexHigh];
+    abort.data[kSdoSubIndex] = answer[kSdoSubIndex];
+    port.SendFrame(&abort);
+}
+
+// Whether an answer that is no abort is the one the request awaits.
+bool IsAwaitedAnswer(std::uint8_t command, bool upload)
+{
+    return upload ? IsSdoExpeditedUpload(command) : IsSdoDownloadConfirm(command);
 }
 
 }  // namespace
@@ -69,13 +87,8 @@ SdoResult SdoClient::Transact(int nodeId, const CanFrame& request, bool upload, 
     mask.rtr = 1;
     mask.dlc = 0x0F;
     mask.data = {0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
-    const auto awaited = [upload](const CanFrame& frame) {
-        const std::uint8_t command = frame.data[kSdoCommand];
-        return IsSdoAbort(command) || (upload ? IsSdoUploadAnswer(command) : IsSdoDownloadConfirm(command));
-    };
-
     const SdoExchange exchange =
-        channel_.Transact(port_, request, expected, mask, awaited, timeout_, std::move(stop));
+        channel_.Transact(port_, request, expected, mask, {}, timeout_, std::move(stop));
     SdoResult result;
     switch (exchange.outcome) {
         case SdoExchange::Outcome::NotSent:
@@ -90,15 +103,40 @@ SdoResult SdoClient::Transact(int nodeId, const CanFrame& request, bool upload, 
             break;
     }
     result.answer = exchange.answer.data;
-    if (IsSdoAbort(result.answer[kSdoCommand])) {
+    const std::uint8_t command = result.answer[kSdoCommand];
+    if (exchange.conflict) {
+        result.outcome = SdoResult::Outcome::Conflict;
+        result.conflict = *exchange.conflict;
+    } else if (IsSdoAbort(command)) {
         result.outcome = SdoResult::Outcome::Aborted;
         result.abortCode = UnpackLittleEndian(result.answer.data() + kSdoValue, 4);
-        return result;
+    } else if (!IsAwaitedAnswer(command, upload)) {
+        // A segmented upload leaves the transfer open on the node, and an answer of the wrong
+        // kind is a protocol error: either way the node must hear that this client ends it. The
+        // code for an invalid or unknown command specifier is the one the protocol gives for an
+        // answer a side cannot handle; it names the cause better than a general error would.
+        SendAbort(port_, nodeId, result.answer);
+        result.outcome = SdoResult::Outcome::UnexpectedAnswer;
+    } else {
+        result.outcome = SdoResult::Outcome::Done;
+        if (upload) result.size = SdoUploadSize(command);
     }
-    result.outcome = SdoResult::Outcome::Done;
-    if (upload) result.size = SdoUploadSize(result.answer[kSdoCommand]);
     return result;
 }
+
+namespace {
+
+std::string UnexpectedAnswerReason(std::uint8_t command)
+{
+    if (IsSdoSegmentedUpload(command))
+        return "the node answers with a segmented transfer, which is not supported here";
+    char text[96];
+    std::snprintf(text, sizeof text,
+                  "the node answered with command byte 0x%02x, which does not answer this request", command);
+    return text;
+}
+
+}  // namespace
 
 std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds timeout)
 {
@@ -111,6 +149,10 @@ std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds 
             return "cancelled";
         case SdoResult::Outcome::Aborted:
             return "the node aborted the transfer: " + SdoAbortText(result.abortCode);
+        case SdoResult::Outcome::UnexpectedAnswer:
+            return UnexpectedAnswerReason(result.answer[kSdoCommand]);
+        case SdoResult::Outcome::Conflict:
+            return result.conflict;
         case SdoResult::Outcome::Done:
             break;
     }
@@ -120,6 +162,13 @@ std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds 
 bool SendSdoUploadRequest(PortConnection& port, int nodeId, int index, int subIndex)
 {
     CanFrame request = SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {});
+    return port.SendFrame(&request);
+}
+
+bool SendSdoUploadRequest(CanopenConnection& port, int nodeId, int index, int subIndex)
+{
+    CanFrame request = SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {});
+    port.Sdo().NoteRequest(request, std::chrono::steady_clock::now());
     return port.SendFrame(&request);
 }
 

@@ -1,8 +1,12 @@
 // Expedited SDO transactions of one port: write or read 1 to 4 bytes of one object-dictionary entry.
 //
-// An answer counts only when it comes from the addressed node (0x580 + node), has 8 bytes, names
-// the requested index and sub-index and is of the awaited kind (a download confirmation or an
-// upload answer) or an abort.
+// An answer is a frame from the addressed node (0x580 + node) with 8 bytes that names the requested
+// index and sub-index. It settles the transaction whatever its command: an expedited upload answer
+// to an upload and a confirmation to a download are done, an abort is aborted, and anything else
+// (a segmented upload, which is not supported, or an answer of the wrong kind) fails as
+// UnexpectedAnswer, after this client aborted the transfer the node may have opened. A transaction
+// whose node answered some request twice, or reported two states at once, fails as Conflict: two
+// devices may share the node ID, and no answer of that ID can be trusted.
 //
 // Thread rule: any thread but a CAN server callback thread may call Download, Upload and the
 // wrappers (they block up to the time-out); the port's SDO channel serialises them. The client holds
@@ -12,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <stop_token>
 #include <string>
 
@@ -27,11 +32,12 @@ inline constexpr std::chrono::milliseconds kSdoTimeout{2500};
 
 // What became of one transaction.
 struct SdoResult {
-    enum class Outcome { NotSent, TimedOut, Cancelled, Aborted, Done };
+    enum class Outcome { NotSent, TimedOut, Cancelled, Aborted, UnexpectedAnswer, Conflict, Done };
     Outcome outcome = Outcome::NotSent;
     std::uint32_t abortCode = 0;  // when Aborted
     int size = 0;                 // value bytes of an upload answer
     std::array<std::uint8_t, 8> answer{};
+    std::string conflict;  // when Conflict: why ("node 5 answered twice: ...")
 
     bool Ok() const { return outcome == Outcome::Done; }
     // The uploaded value, lowest byte first.
@@ -50,6 +56,11 @@ public:
     SdoResult Upload(int nodeId, int index, int subIndex, std::stop_token stop = {});
 
     std::chrono::milliseconds Timeout() const { return timeout_; }
+    // Why the node's answers cannot be trusted, when two devices showed on its ID at or after since.
+    std::optional<std::string> ConflictSince(int nodeId, std::chrono::steady_clock::time_point since) const
+    {
+        return channel_.Ledger().ConflictSince(nodeId, since);
+    }
     // Holds the port's SDO channel for this thread's next transactions (see SdoChannel::Sequence).
     SdoChannel::Sequence HoldChannel(std::stop_token stop = {}) { return {channel_, stop}; }
 
@@ -72,10 +83,17 @@ private:
 
 // Why a transaction failed, for the user: "no answer within 2500 ms", "the node aborted the
 // transfer: 0x06020000: object does not exist in the object dictionary", "the request could not
-// be sent", "cancelled"; empty for a transaction that is done.
+// be sent", "cancelled", "the node answers with a segmented transfer, which is not supported
+// here", "node 5 answered twice: two devices may share node ID 5"; empty for a transaction that is
+// done.
 std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds timeout);
 
 // An upload request sent without waiting for its answer (the bus scan). False when not sent.
 bool SendSdoUploadRequest(PortConnection& port, int nodeId, int index, int subIndex);
+// The same, noted first in the port's answer ledger so that a second answer to it is noticed.
+bool SendSdoUploadRequest(CanopenConnection& port, int nodeId, int index, int subIndex);
+
+// The abort code this client sends when a node's answer opens a transfer it does not handle.
+inline constexpr std::uint32_t kSdoClientAbortCode = 0x05040001;
 
 }  // namespace orvane

@@ -41,6 +41,26 @@ constexpr bool IsSdoUploadAnswer(std::uint8_t command)
 {
     return (command & kSdoCommandClassMask) == kSdoUploadAnswer;
 }
+// Bits of an upload answer's command byte: the value is in the frame (expedited), and its size is
+// given in bits 2-3. An upload answer without the expedited bit opens a segmented transfer (0x41
+// announces the length in bytes 4 to 7, 0x40 does not).
+inline constexpr std::uint8_t kSdoExpeditedBit = 0x02;
+inline constexpr std::uint8_t kSdoSizeIndicatedBit = 0x01;
+constexpr bool IsSdoExpeditedUpload(std::uint8_t command)
+{
+    return IsSdoUploadAnswer(command) && (command & kSdoExpeditedBit) != 0;
+}
+constexpr bool IsSdoSegmentedUpload(std::uint8_t command)
+{
+    return IsSdoUploadAnswer(command) && (command & kSdoExpeditedBit) == 0;
+}
+// Client commands that open a transfer (an upload or a download request).
+inline constexpr std::uint8_t kSdoDownloadRequestClass = 0x20;
+constexpr bool IsSdoTransferRequest(std::uint8_t command)
+{
+    const std::uint8_t kind = command & kSdoCommandClassMask;
+    return kind == kSdoUploadRequest || kind == kSdoDownloadRequestClass;
+}
 
 // Command byte of an expedited download of size bytes (1..4; 0 counts as 4).
 constexpr std::uint8_t SdoDownloadCommand(int size, bool indicateSize)
@@ -48,9 +68,11 @@ constexpr std::uint8_t SdoDownloadCommand(int size, bool indicateSize)
     if (!indicateSize) return kSdoDownloadUnsized;
     return static_cast<std::uint8_t>(kSdoDownloadSized | ((((4 - size) % 4 + 4) % 4) << 2));
 }
-// Value size of an expedited upload answer from its command byte.
+// Value size of an expedited upload answer from its command byte; without the size indicated the
+// value fills all 4 bytes.
 constexpr int SdoUploadSize(std::uint8_t command)
 {
+    if ((command & kSdoSizeIndicatedBit) == 0) return 4;
     return 4 - ((command >> 2) & 3);
 }
 

@@ -48,6 +48,12 @@ std::optional<bool> WriteConstant(SdoClient& sdo, int nodeId, int rangeCode, int
 
 }  // namespace
 
+std::int32_t ConstantOf(const SdoResult& answer)
+{
+    // Nodes differ in the size they indicate; the constant is always all four bytes.
+    return static_cast<std::int32_t>(UnpackLittleEndian(answer.answer.data() + kSdoValue, kConstantBytes));
+}
+
 ConstantWriteResult WriteConstantAfterEnable(SdoClient& sdo, int nodeId, std::uint16_t index,
                                              std::uint8_t subIndex, std::int32_t value, std::stop_token stop)
 {
@@ -98,7 +104,7 @@ void ReadCalibration(SdoClient& sdo, int nodeId, const RangeSelection& ranges, C
             if (stop.stop_requested()) return;
             std::optional<std::int32_t> value;
             if (result.Ok()) {
-                value = static_cast<std::int32_t>(result.Value());
+                value = ConstantOf(result);
             } else {
                 ++report.failed;
             }

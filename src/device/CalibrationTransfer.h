@@ -3,7 +3,8 @@
 //
 // Every range is visited in range-code order (device/CalibrationTable.h), every row #1 to #4.
 //   Read:  an upload of each constant; each answer is reported at once (nothing: failed, the
-//          field is emptied).
+//          field is emptied). The constant is bytes 4 to 7 of the answer, whatever size it
+//          indicates.
 //   Write: for each field that holds a constant, 0xA5 as one byte to 0x2D00 sub 0 (the write
 //          enable, before every single constant), then the value as 4 bytes to the range's
 //          constants entry, sub-index = row number; both without size indication (0x22). When
@@ -50,6 +51,10 @@ public:
     // A sequence that was not stopped has ended.
     virtual void Ended(const CalibrationReport& report) = 0;
 };
+
+// The constant of a read's answer: bytes 4 to 7 as a signed 32-bit number, whatever size the
+// answer indicates.
+std::int32_t ConstantOf(const SdoResult& answer);
 
 // One field of a write: its place and what its text holds (never Empty).
 struct ConstantWrite {

@@ -1,6 +1,7 @@
 #include "device/NodeConfigTransfer.h"
 
 #include <array>
+#include <chrono>
 #include <map>
 
 #include "canopen/SdoClient.h"
@@ -41,10 +42,24 @@ std::optional<std::string> Known(const std::string& text)
     return text;
 }
 
-// The node did not answer or the request did not leave: the node is taken to be gone.
+// The node did not answer or the request did not leave: the node is taken to be gone. Two devices
+// answering for the node end the run as well: none of their answers can be trusted.
 bool NodeGone(const SdoResult& result)
 {
-    return result.outcome == SdoResult::Outcome::TimedOut || result.outcome == SdoResult::Outcome::NotSent;
+    return result.outcome == SdoResult::Outcome::TimedOut || result.outcome == SdoResult::Outcome::NotSent ||
+           result.outcome == SdoResult::Outcome::Conflict;
+}
+
+// Whether the node answers at all, asked once before anything else, so that a missing node ends
+// the run after one time-out rather than after one per identity read. The reason when it does not.
+std::optional<std::string> NodeMissing(SdoClient& sdo, int nodeId, std::stop_token stop)
+{
+    const SdoResult probe = sdo.Upload(nodeId, 0x1000, 0, stop);
+    if (probe.outcome == SdoResult::Outcome::TimedOut)
+        return "node " + std::to_string(nodeId) + " does not answer";
+    if (probe.outcome == SdoResult::Outcome::NotSent || probe.outcome == SdoResult::Outcome::Conflict)
+        return SdoFailureReason(probe, sdo.Timeout());
+    return std::nullopt;
 }
 
 struct EntryValue {
@@ -63,7 +78,7 @@ EntryValue ReadEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::
         return read;
     }
     if (entry.calibration) {
-        read.value = static_cast<std::int32_t>(UnpackLittleEndian(read.result.answer.data() + kSdoValue, 4));
+        read.value = ConstantOf(read.result);
         return read;
     }
     const std::uint8_t code = read.result.answer[kSdoValue];
@@ -199,6 +214,12 @@ NodeRead ReadNodeConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop,
         if (!entries[i].adcList && isWanted(i)) ++total;
     }
     Report(progress, "Reading", 1, total);
+    const auto began = std::chrono::steady_clock::now() - SdoChannel::kConflictMemory;
+    if (const std::optional<std::string> missing = NodeMissing(sdo, nodeId, stop)) {
+        read.cancelled = stop.stop_requested();
+        if (!read.cancelled) read.failures.push_back(*missing);
+        return read;
+    }
     ReadIdentityAndAdc(sdo, nodeId, stop, read, wanted);
     int done = 1;
     for (std::size_t i = 0; i < entries.size() && !stop.stop_requested(); ++i) {
@@ -211,6 +232,7 @@ NodeRead ReadNodeConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop,
             read.config.values[i] = value.value;
             continue;
         }
+        if (value.result.outcome == SdoResult::Outcome::Conflict) break;
         read.failures.push_back(entries[i].Name() + ": " + value.reason);
         if (NodeGone(value.result)) {
             if (done < total)
@@ -219,6 +241,10 @@ NodeRead ReadNodeConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop,
         }
     }
     read.cancelled = stop.stop_requested();
+    // Two devices on the node ID spoil every value read, the identity's included.
+    if (const std::optional<std::string> conflict = sdo.ConflictSince(nodeId, began)) {
+        read.failures.push_back(*conflict);
+    }
     return read;
 }
 

@@ -8,9 +8,12 @@
 // write enable (0xA5 to 0x2D00 sub 0), both without size indication. A value the node holds
 // outside its entry's range counts as not read: a file could not hold it.
 //
-// A transfer that gets no answer (or cannot be sent) ends the run there: the node is taken to be
-// gone, and the entries after it are reported as not read or not attempted, rather than waiting
-// out one time-out per entry. A transfer the node aborts fails that entry alone.
+// A read first asks the node's device type (0x1000 sub 0): a node that does not answer ends the
+// run there, after one time-out, as "node 20 does not answer". A later transfer that gets no
+// answer (or cannot be sent) ends the run too: the node is taken to be gone, and the entries after
+// it are reported as not read or not attempted, rather than waiting out one time-out per entry. A
+// transfer the node aborts fails that entry alone. Two devices answering for the node ("node 5
+// answered twice: two devices may share node ID 5") end the run with that reason.
 //
 // Thread rule: every function runs on the caller's thread (a worker or a command-line tool) and
 // blocks for its transfers; progress is called on that thread. A stop request ends a run at once;

@@ -187,6 +187,57 @@ TEST_F(NodeMonitorTest, FedFromSeveralThreadsWhileSnapshotsAreTaken)
     EXPECT_TRUE(monitor.Snapshot(start).empty());
 }
 
+// Heartbeats of node 5 (and NMT commands) in order, one second apart: whether the last one shows two
+// devices sharing the node ID.
+TEST_F(NodeMonitorTest, HeartbeatsFlippingBackWithoutACommandShowTwoDevices)
+{
+    const CanFrame bootUp = Frame(0x705, {0x00});
+    const CanFrame operational = Frame(0x705, {0x05});
+    const CanFrame preOperational = Frame(0x705, {0x7F});
+    const CanFrame startAll = Frame(0x000, {0x01, 0x00});
+    const CanFrame enterPreOperational5 = Frame(0x000, {0x80, 0x05});
+    const CanFrame startOther = Frame(0x000, {0x01, 0x06});
+    struct Row {
+        const char* what;
+        std::vector<CanFrame> frames;
+        bool twoDevices;
+    };
+    const Row rows[] = {
+        {"steady operational", {operational, operational, operational}, false},
+        {"one change on a command", {preOperational, startAll, operational, operational}, false},
+        {"alternating states", {operational, preOperational, operational}, true},
+        {"boot-up while another reports operational",
+         {operational, bootUp, preOperational, operational, preOperational},
+         true},
+        {"a reboot into operational", {operational, bootUp, operational, operational}, false},
+        {"back and forth on commands",
+         {operational, enterPreOperational5, preOperational, startAll, operational},
+         false},
+        {"a command for another node does not count",
+         {operational, preOperational, startOther, operational},
+         true},
+        {"a change without a command is no proof by itself",
+         {operational, preOperational, preOperational},
+         false},
+    };
+    for (const Row& r : rows) {
+        NodeMonitor fresh;
+        bool shown = false;
+        for (std::size_t i = 0; i < r.frames.size(); ++i)
+            shown = fresh.OnReceived(r.frames[i], start + std::chrono::seconds(i));
+        EXPECT_EQ(shown, r.twoDevices) << r.what;
+    }
+}
+
+TEST_F(NodeMonitorTest, ACommandThisProgramSentCountsLikeOneHeard)
+{
+    Receive(Frame(0x705, {0x05}), 0s);
+    monitor.OnSent(Frame(0x000, {0x80, 0x05}), start + 1s);
+    Receive(Frame(0x705, {0x7F}), 2s);
+    monitor.OnSent(Frame(0x000, {0x01, 0x05}), start + 3s);
+    EXPECT_FALSE(monitor.OnReceived(Frame(0x705, {0x05}), start + 4s));
+}
+
 TEST(EmergencyCodes, StandardMeanings)
 {
     const std::pair<std::uint16_t, const char*> cases[] = {

@@ -94,7 +94,7 @@ TEST(SdoClient, WriteAnswersTable)
          0},
         {"upload answer is no confirmation",
          {{0x585, 8, {0x4F, 0x00, 0x21, 0x03, 1, 0, 0, 0}}},
-         Outcome::TimedOut,
+         Outcome::UnexpectedAnswer,
          0},
         {"short frame", {{0x585, 4, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, Outcome::TimedOut, 0},
         {"ignored ones, then the confirmation",
@@ -175,7 +175,6 @@ TEST(SdoClient, UploadIgnoresOtherNodesWrongEntriesAndShortFrames)
             {0x585, 8, {0x43, 0x18, 0x10, 0x00, 7, 7, 7, 7}},  // another index
             {0x585, 8, {0x43, 0x00, 0x10, 0x01, 8, 8, 8, 8}},  // another sub-index
             {0x585, 4, {0x43, 0x00, 0x10, 0x00, 9, 9, 9, 9}},  // DLC not 8
-            {0x585, 8, {0x60, 0x00, 0x10, 0x00, 5, 5, 5, 5}},  // a download confirmation
             {0x585, 8, {0x43, 0x00, 0x10, 0x00, 1, 2, 3, 4}},
         },
         [&] { return p.sdo.ReadSdo(5, 0x1000, 0, &size, &data); });
@@ -328,5 +327,155 @@ TEST(SdoClient, ASequenceStoppedBeforeItBeginsHoldsAndSendsNothing)
     EXPECT_TRUE(p.server->Writes().empty());
     EXPECT_EQ(client.Upload(5, 0x1000, 0).outcome, Outcome::TimedOut);
 }
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// An upload of 0x1008 sub 0 from node 5 answered once: what the caller gets, and whether this
+// client ended a transfer the answer left open on the node.
+TEST(SdoClient, UploadAnswerClassesTable)
+{
+    struct Row {
+        const char* what;
+        std::uint8_t command;
+        Outcome outcome;
+        int size;
+        bool abortSent;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"expedited, 1 byte", 0x4F, Outcome::Done, 1, false, ""},
+        {"expedited, 2 bytes", 0x4B, Outcome::Done, 2, false, ""},
+        {"expedited, 3 bytes", 0x47, Outcome::Done, 3, false, ""},
+        {"expedited, 4 bytes", 0x43, Outcome::Done, 4, false, ""},
+        {"expedited, size not indicated", 0x42, Outcome::Done, 4, false, ""},
+        {"segmented, length announced", 0x41, Outcome::UnexpectedAnswer, 0, true,
+         "the node answers with a segmented transfer, which is not supported here"},
+        {"segmented, no length", 0x40, Outcome::UnexpectedAnswer, 0, true,
+         "the node answers with a segmented transfer, which is not supported here"},
+        {"download confirmation to an upload", 0x60, Outcome::UnexpectedAnswer, 0, true,
+         "the node answered with command byte 0x60, which does not answer this request"},
+        {"a request's command class", 0x23, Outcome::UnexpectedAnswer, 0, true,
+         "the node answered with command byte 0x23, which does not answer this request"},
+        {"block transfer class", 0xC0, Outcome::UnexpectedAnswer, 0, true,
+         "the node answered with command byte 0xc0, which does not answer this request"},
+        {"abort", 0x80, Outcome::Aborted, 0, false,
+         "the node aborted the transfer: 0x06020000: object does not exist in the object dictionary"},
+    };
+    for (const Row& r : rows) {
+        ScriptedPort p;
+        // A 43-byte name, as a node announces it in a segmented answer.
+        const Bytes answer = r.command == 0x80 ? Bytes{0x80, 0x08, 0x10, 0x00, 0x00, 0x00, 0x02, 0x06}
+                                               : Bytes{r.command, 0x08, 0x10, 0x00, 0x2B, 0, 0, 0};
+        const SdoResult result =
+            p.WithAnswer({{0x585, 8, answer}}, [&] { return p.sdo.Upload(5, 0x1008, 0); });
+        EXPECT_EQ(result.outcome, r.outcome) << r.what;
+        EXPECT_EQ(result.size, r.size) << r.what;
+        EXPECT_EQ(SdoFailureReason(result, kTestTimeout), r.reason) << r.what;
+        const auto writes = p.server->Writes();
+        ASSERT_EQ(writes.size(), r.abortSent ? 2u : 1u) << r.what;
+        if (r.abortSent) {
+            EXPECT_EQ(writes.back().cobId, 0x605) << r.what;
+            EXPECT_EQ(writes.back().data, (Bytes{0x80, 0x08, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05})) << r.what;
+        }
+        int size = 0;
+        Bytes data{};
+        EXPECT_EQ(
+            p.WithAnswer({{0x585, 8, answer}}, [&] { return p.sdo.ReadSdo(5, 0x1008, 0, &size, &data); }),
+            r.outcome == Outcome::Done)
+            << r.what;
+    }
+}
+
+TEST(SdoClient, ADownloadAnsweredWithAnUploadAnswerFailsAndIsAborted)
+{
+    ScriptedPort p;
+    const SdoResult result = p.WithAnswer({{0x585, 8, {0x41, 0x00, 0x21, 0x03, 0x2B, 0, 0, 0}}}, [&] {
+        return p.sdo.Download(5, 0x2100, 3, {1, 0, 0, 0}, 1, true);
+    });
+    EXPECT_EQ(result.outcome, Outcome::UnexpectedAnswer);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(p.server->Writes().back().data, (Bytes{0x80, 0x00, 0x21, 0x03, 0x01, 0x00, 0x04, 0x05}));
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// A write to node 5 cancelled while it waits; the next write to the same entry starts at once.
+struct CancelledWrite : ScriptedPort {
+    SdoClient patient{port, std::chrono::seconds(10)};
+    std::stop_source cancel;
+
+    void StartAndCancel()
+    {
+        std::thread writer([&] {
+            const SdoResult result =
+                patient.Download(5, 0x2100, 3, {1, 0, 0, 0}, 1, true, cancel.get_token());
+            EXPECT_EQ(result.outcome, Outcome::Cancelled);
+        });
+        while (server->Writes().empty()) std::this_thread::yield();
+        cancel.request_stop();
+        writer.join();  // the canceller returns at once, long before the time limit
+    }
+    bool WaitForWrites(std::size_t count, std::chrono::milliseconds limit)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (server->Writes().size() < count) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+};
+
+TEST(SdoClient, ALateAnswerToACancelledWriteIsNotTakenByTheNextOne)
+{
+    CancelledWrite p;
+    p.StartAndCancel();
+    auto next = std::async(std::launch::async, [&] {
+        return p.patient.Download(5, 0x2100, 3, {2, 0, 0, 0}, 1, true);
+    });
+    // The next request waits for the cancelled one's answer: it is not sent before it.
+    EXPECT_FALSE(p.WaitForWrites(2, std::chrono::milliseconds(50)));
+    p.Answer(0x585, 8, {0x80, 0x00, 0x21, 0x03, 0x22, 0x00, 0x00, 0x08});  // the late abort
+    ASSERT_TRUE(p.WaitForWrites(2, std::chrono::seconds(10)));
+    EXPECT_EQ(p.server->Writes().back().data, (Bytes{0x2F, 0x00, 0x21, 0x03, 2, 0, 0, 0}));
+    p.Answer(0x585, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0});
+    EXPECT_EQ(next.get().outcome, Outcome::Done) << "the confirmation is the next write's own";
+}
+
+TEST(SdoClient, ACancelledWritesReservationEndsWithItsTimeLimit)
+{
+    ScriptedPort p;  // time limit kTestTimeout
+    std::stop_source cancel;
+    std::thread writer([&] { p.sdo.Download(5, 0x2100, 3, {1, 0, 0, 0}, 1, true, cancel.get_token()); });
+    while (p.server->Writes().empty()) std::this_thread::yield();
+    cancel.request_stop();
+    writer.join();
+    // No answer ever comes: the next write goes out once the cancelled one's time is up.
+    const SdoResult next = p.WithAnswer({{0x585, 8, {0x60, 0x00, 0x21, 0x03, 0, 0, 0, 0}}}, [&] {
+        return p.sdo.Download(5, 0x2100, 3, {2, 0, 0, 0}, 1, true);
+    });
+    EXPECT_EQ(next.outcome, Outcome::Done);
+}
+
+TEST(SdoClient, AStopEndsTheWaitForACancelledTransactionsReservation)
+{
+    CancelledWrite p;
+    p.StartAndCancel();
+    std::stop_source second;
+    auto next = std::async(std::launch::async, [&] {
+        return p.patient.Download(5, 0x2100, 3, {2, 0, 0, 0}, 1, true, second.get_token());
+    });
+    second.request_stop();
+    EXPECT_EQ(next.get().outcome, Outcome::Cancelled);
+    EXPECT_EQ(p.server->Writes().size(), 1u) << "nothing sent";
+}
+
 }  // namespace
 }  // namespace orvane

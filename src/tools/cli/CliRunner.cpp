@@ -36,6 +36,9 @@ bool AsksForJson(const std::vector<std::string>& args)
     return std::find(args.begin(), args.end(), "--json") != args.end();
 }
 
+// How long a single transaction's command listens after its answer for a second one.
+constexpr std::chrono::milliseconds kSecondAnswerGrace{100};
+
 // Hands the port's decoded lines from the callback threads to the command's thread.
 class LineQueue : public MessageSink {
 public:
@@ -159,9 +162,26 @@ private:
 
     SdoClient Sdo() { return SdoClient(connection_, env_.sdoTimeout); }
 
+    // Waits a little for a second answer to the last request, or until a stop.
+    void LingerForSecondAnswers()
+    {
+        std::mutex mutex;
+        std::condition_variable_any never;
+        std::unique_lock lock(mutex);
+        never.wait_for(lock, env_.stop, kSecondAnswerGrace, [] { return false; });
+    }
+
+    // A failure line about one node: "node 5: ..." unless the text names the node itself.
+    static std::string AboutNode(const std::string& prefix, int node, const std::string& text)
+    {
+        const std::string own = "node " + std::to_string(node) + " ";
+        return text.rfind(own, 0) == 0 ? text : prefix + ": " + text;
+    }
+
     int Scan()
     {
         json_["command"] = "scan";
+        const auto started = std::chrono::steady_clock::now() - SdoChannel::kConflictMemory;
         ScanBus(connection_);
         std::mutex mutex;
         std::condition_variable_any never;
@@ -172,7 +192,13 @@ private:
             Say(std::to_string(node));
             json_["nodes"].push_back(node);
         }
-        return Finish(kSuccess);
+        // A node ID answered by two devices is listed once: say so.
+        const auto conflicts = connection_.Sdo().Ledger().ConflictsSince(started);
+        for (const auto& [node, reason] : conflicts) {
+            Say(reason);
+            Fault(reason);
+        }
+        return Finish(conflicts.empty() ? kSuccess : kFailure);
     }
 
     int Nmt()
@@ -208,13 +234,26 @@ private:
         return Finish(kFailure);
     }
 
+    // The single answer of a command's transaction may have had a twin from a second device with
+    // the same node ID: listen a moment longer. True (and said) when one came.
+    bool SecondAnswerCame(std::chrono::steady_clock::time_point since)
+    {
+        LingerForSecondAnswers();
+        const std::optional<std::string> conflict =
+            connection_.Sdo().Ledger().ConflictSince(request_.nodes.front(), since);
+        if (conflict) Fault(*conflict);
+        return conflict.has_value();
+    }
+
     int SdoRead()
     {
         json_["command"] = "sdo read";
         Target();
+        const auto started = std::chrono::steady_clock::now() - SdoChannel::kConflictMemory;
         const SdoResult result =
             Sdo().Upload(request_.nodes.front(), request_.index, request_.subIndex, env_.stopNow);
         if (!result.Ok()) return SdoFailure(result);
+        if (SecondAnswerCame(started)) return Finish(kFailure);
         json_["value"] = result.Value();
         json_["size"] = result.size;
         Say(std::to_string(result.Value()) + " (" + std::to_string(result.size) +
@@ -228,10 +267,12 @@ private:
         Target();
         json_["value"] = request_.value;
         json_["size"] = request_.size;
+        const auto started = std::chrono::steady_clock::now() - SdoChannel::kConflictMemory;
         const SdoResult result = Sdo().Download(request_.nodes.front(), request_.index, request_.subIndex,
                                                 PackLittleEndian(static_cast<std::uint32_t>(request_.value)),
                                                 request_.size, true, env_.stopNow);
         if (!result.Ok()) return SdoFailure(result);
+        if (SecondAnswerCame(started)) return Finish(kFailure);
         return Finish(kSuccess);
     }
 
@@ -271,7 +312,7 @@ private:
         NodeRead read =
             ReadNodeConfiguration(sdo, node, env_.stop, Progress(node), nullptr, request_.calibration);
         for (const std::string& failure : read.failures)
-            Fault("node " + std::to_string(node) + ": " + failure);
+            Fault(AboutNode("node " + std::to_string(node), node, failure));
         if (read.cancelled) Fault("cancelled");
         if (!read.Complete()) {
             Fault("nothing was written to " + request_.file);
@@ -330,7 +371,7 @@ private:
         SdoClient sdo = Sdo();
         const NodeRead read = ReadNodeConfiguration(sdo, node, env_.stop, Progress(node), &file);
         if (!read.Complete()) {
-            for (const std::string& failure : read.failures) Fault(name + ": " + failure);
+            for (const std::string& failure : read.failures) Fault(AboutNode(name, node, failure));
             Fault(name + ": could not be read; nothing was written to it");
             json["ok"] = false;
             return false;
