@@ -142,6 +142,7 @@ TEST_F(CliTest, JsonUsageErrorsAreDocuments)
         ASSERT_TRUE(Json::accept(outcome.out)) << outcome.out;
         EXPECT_EQ(outcome.Document()["ok"], false);
         EXPECT_EQ(outcome.Document()["usageError"], c.error);
+        EXPECT_EQ(outcome.Document()["usage"].get<std::string>().rfind("Usage: orvane-cli", 0), 0u);
     }
     EXPECT_EQ(Run({}).code, 0) << "no arguments at all: the help";
     EXPECT_EQ(Run({"--json", "--help"}).code, 0);

@@ -439,9 +439,11 @@ int RunParsed(const std::vector<std::string>& args, const Environment& env)
             json["warnings"].push_back(VisibleText(warning));
         }
         const std::string text = VisibleText(error->text);
-        env.err << "orvane-cli: " << text << "\n" << UsageLine(error->command) << "\n";
+        const std::string usage = UsageLine(error->command);
+        env.err << "orvane-cli: " << text << "\n" << usage << "\n";
         json["ok"] = false;
         json["usageError"] = text;
+        json["usage"] = usage;
         if (AsksForJson(args)) env.out << Dump(json) << "\n";
         return kUsage;
     }
