@@ -54,7 +54,8 @@ bool NodeGone(const SdoResult& result)
 // the run after one time-out rather than after one per identity read. The reason when it does not.
 std::optional<std::string> NodeMissing(SdoClient& sdo, int nodeId, std::stop_token stop)
 {
-    const SdoResult probe = sdo.Upload(nodeId, 0x1000, 0, stop);
+    constexpr int kDeviceType = 0x1000;  // every CANopen node holds it
+    const SdoResult probe = sdo.Upload(nodeId, kDeviceType, 0, stop);
     if (probe.outcome == SdoResult::Outcome::TimedOut)
         return "node " + std::to_string(nodeId) + " does not answer";
     if (probe.outcome == SdoResult::Outcome::NotSent || probe.outcome == SdoResult::Outcome::Conflict)

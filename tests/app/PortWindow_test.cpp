@@ -230,6 +230,26 @@ TEST_F(PortWindowTest, BitRateWithoutAnsweringNodesGivesThePassiveNotice)
         WaitForLine(*port, QStringLiteral("CAN-interface KVPortal+:5 - bitrate = 250000 Bit/s initialised")));
 }
 
+// Heartbeats of node 9 flipping between two states, as two devices with that ID send them.
+TEST_F(PortWindowTest, TwoDevicesWithOneNodeIdGiveOneErrorNotice)
+{
+    ClearList();
+    for (std::uint8_t state : {0x05, 0x7F, 0x05, 0x7F, 0x05}) {
+        CanFrame heartbeat;
+        heartbeat.cobId = 0x709;
+        heartbeat.dlc = 1;
+        heartbeat.data[0] = state;
+        port->Connection().HandleReceived(heartbeat);
+    }
+    const QString notice =
+        QStringLiteral("*ERROR*: node 9 reports two NMT states at once: two devices may share node ID 9");
+    EXPECT_TRUE(WaitForLine(*port, notice));
+    ASSERT_TRUE(SyncMarkerShown());
+    int count = 0;
+    for (const QString& line : ListLines(*port)) count += line.contains(notice) ? 1 : 0;
+    EXPECT_EQ(count, 1) << "told once, not per heartbeat";
+}
+
 TEST_F(PortWindowTest, ChildWindowsAreKeptAndReshownOncePerKind)
 {
     Trigger(*port, {"Help", "About..."});

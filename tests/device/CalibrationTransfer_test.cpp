@@ -12,6 +12,7 @@
 #include "canopen/SdoClient.h"
 #include "device/CalibrationJobs.h"
 #include "device/SimulatedTova.h"
+#include "support/AnsweringServer.h"
 #include "support/InlineTovaServer.h"
 
 namespace orvane::test {
@@ -239,6 +240,21 @@ TEST(CalibrationRead, UploadsChosenRangesInCodeOrderAndReportsEachConstant)
     EXPECT_EQ(sink.reads[5], (RecordingCalibrationSink::Read{k1V, 1, std::nullopt}));
     ASSERT_EQ(sink.reports.size(), 1u);
     EXPECT_EQ(sink.reports[0].failed, 1);
+}
+
+// A node that indicates fewer bytes than the constant has: the constant is still all four.
+TEST(CalibrationRead, TheConstantIsFourSignedBytesWhateverSizeTheAnswerIndicates)
+{
+    for (const std::uint8_t command : {0x4B, 0x4F, 0x43, 0x42}) {
+        AnsweringPort node(UploadsAnsweredWith(5, command, {0xFF, 0xFF, 0xFF, 0xFF}));
+        SdoClient sdo(node.port, kLostAnswer);
+        RecordingCalibrationSink sink;
+        ReadCalibration(sdo, 5, Ranges({k1V}), sink, {});
+        ASSERT_EQ(sink.reads.size(), 4u);
+        for (const auto& read : sink.reads) EXPECT_EQ(read.value, -1) << "command " << int(command);
+        ASSERT_EQ(sink.reports.size(), 1u);
+        EXPECT_EQ(sink.reports[0].failed, 0);
+    }
 }
 
 TEST(CalibrationSequences, AStopEndsTheWaitAtOnceAndReportsNothing)

@@ -301,5 +301,34 @@ TEST(NodeConfigTransfer, AStopDuringAWriteReportsThatEntryAsItStands)
         "Node 5: 1 of 3 entries written and verified, 1 sent but not confirmed, 1 not attempted; cancelled");
 }
 
+TEST(NodeConfigTransfer, AMissingNodeEndsTheReadAfterItsFirstTimeOut)
+{
+    Fixture f;
+    const NodeRead read = ReadNodeConfiguration(f.sdo, 20, {}, {}, nullptr);
+    EXPECT_FALSE(read.Complete());
+    EXPECT_EQ(read.failures, (std::vector<std::string>{"node 20 does not answer"}));
+    std::size_t requests = 0;
+    for (const sim::SimFrame& frame : f.port.server->Writes()) requests += frame.cobId == 0x614 ? 1 : 0;
+    EXPECT_EQ(requests, 1u) << "one request, one time-out";
+}
+
+// Two simulated nodes with ID 5: every request is answered twice.
+TEST(NodeConfigTransfer, TwoDevicesWithOneNodeIdStopExportAndImportWithTheReason)
+{
+    test::InlineTovaPort twins({Fixture::Config({}), Fixture::Config({})});
+    SdoClient sdo(twins.port, 50ms);
+    const std::string reason = "node 5 answered twice: two devices may share node ID 5";
+    const NodeRead read = ReadNodeConfiguration(sdo, kNode, {}, {}, nullptr);
+    EXPECT_FALSE(read.Complete());
+    EXPECT_EQ(read.failures, (std::vector<std::string>{reason}));
+
+    const std::vector<ConfigDifference> differences = {{Entry(ConfigSection::Delta, "ch00"), 0, 9},
+                                                       {Entry(ConfigSection::Delta, "ch01"), 0, 9}};
+    const ImportResult result = ApplyConfigDifferences(sdo, kNode, differences, false, {});
+    EXPECT_EQ(result.entries[0].state, EntryOutcome::State::Failed);
+    EXPECT_EQ(result.entries[0].reason, "not written: " + reason);
+    EXPECT_EQ(result.entries[1].state, EntryOutcome::State::NotAttempted);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #include "device/SimulatedTova.h"
 #include "sim/SimServer.h"
 #include "support/FileSizeCap.h"
+#include "support/AnsweringServer.h"
 #include "support/TempFolder.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliRunner.h"
@@ -461,6 +462,62 @@ TEST_F(CliTest, AnImportThatReachesOnlySomeNodesIsAFailure)
     EXPECT_EQ(document["nodes"][0]["ok"], true);
     EXPECT_EQ(document["nodes"][1]["ok"], false);
     EXPECT_NE(outcome.err.find("Node 7: could not be read; nothing was written to it"), std::string::npos);
+}
+
+TEST_F(CliTest, ASegmentedAnswerIsNoValue)
+{
+    // The node announces a 43-byte device name in a segmented answer.
+    const auto server =
+        std::make_shared<test::AnsweringServer>(test::UploadsAnsweredWith(5, 0x41, {43, 0, 0, 0}));
+    auto registry = std::make_shared<ComponentRegistry>();
+    registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, {}});
+    registry_ = registry;
+    const Outcome read = Run({"sdo", "read", "5", "0x1008", "0"});
+    EXPECT_EQ(read.code, 1);
+    EXPECT_EQ(read.out, "");
+    EXPECT_NE(read.err.find("the node answers with a segmented transfer, which is not supported here"),
+              std::string::npos)
+        << read.err;
+    const auto writes = server->Writes();
+    ASSERT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes[1].cobId, 0x605);
+    EXPECT_EQ(writes[1].data, (test::Frame{0x80, 0x08, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05}))
+        << "the transfer is aborted";
+}
+
+TEST_F(CliTest, ExportOfAMissingNodeEndsAfterOneTimeOut)
+{
+    const Outcome exported = Run({"export", "20", Path("node20.toml")});
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_NE(exported.err.find("orvane-cli: node 20 does not answer\n"), std::string::npos) << exported.err;
+    EXPECT_EQ(server_->TakeSent(0x614).size(), 1u);
+}
+
+// Two simulated nodes with ID 5 on the bus.
+TEST_F(CliTest, TwoDevicesWithOneNodeIdAreToldByScanReadAndExport)
+{
+    auto registry = std::make_shared<ComponentRegistry>();
+    registry->Bind(
+        "KVPortal+",
+        ServerFactory{
+            [] {
+                return std::make_shared<sim::SimServer>(std::vector<SimNodeSpec>{{5, 42}, {5, 42}}, false);
+            },
+            {}});
+    registry_ = registry;
+    const std::string reason = "node 5 answered twice: two devices may share node ID 5";
+    const Outcome scan = Run({"scan"});
+    EXPECT_EQ(scan.code, 1);
+    EXPECT_EQ(scan.out, "5\n" + reason + "\n");
+    EXPECT_NE(scan.err.find(reason), std::string::npos);
+
+    const Outcome read = Run({"sdo", "read", "5", "0x1000", "0"});
+    EXPECT_EQ(read.code, 1);
+    EXPECT_NE(read.err.find(reason), std::string::npos) << read.err;
+
+    const Outcome exported = Run({"export", "5", Path("twins.toml")});
+    EXPECT_EQ(exported.code, 1);
+    EXPECT_NE(exported.err.find("orvane-cli: " + reason), std::string::npos) << exported.err;
 }
 
 TEST_F(CliTest, MonitorPrintsDecodedLines)
