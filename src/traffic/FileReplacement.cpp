@@ -1,7 +1,6 @@
 #include "traffic/FileReplacement.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>

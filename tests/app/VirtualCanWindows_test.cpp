@@ -248,14 +248,20 @@ TEST_F(VirtualCanWindowTest, CalibrationConstantsReadSavedLoadedAndWrittenBack)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     app.files.chosen = folder.filePath(QStringLiteral("node5.csv"));
+    QAction* saveAs = nullptr;
     const auto fileEntry = [&](const QString& text) {
         for (QAction* menu : window->findChild<QMenuBar*>()->actions()) {
             for (QAction* entry : menu->menu()->actions()) {
-                if (entry->text() == text) entry->trigger();
+                if (entry->text() != text) continue;
+                entry->trigger();
+                if (text == QStringLiteral("Save As...")) saveAs = entry;
             }
         }
     };
     fileEntry(QStringLiteral("Save As..."));
+    // The file is written off the window thread; the entry is back once it is.
+    ASSERT_NE(saveAs, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return saveAs->isEnabled(); }, kWaitMs));
     for (QLineEdit* field : fields) field->clear();
     fileEntry(QStringLiteral("Open..."));
     EXPECT_EQ(fields[2]->text(), third);

@@ -10,6 +10,7 @@
 #include "device/PlotCsv.h"
 #include "device/PlotTraces.h"
 #include "device/TovaChannelSample.h"
+#include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 
 namespace orvane {
@@ -225,6 +226,13 @@ TEST_F(PlotCsvTest, VisibleSamplesByTimeThenChannel)
     EXPECT_EQ(WriteTextFile(path, "a,b\n"), "");
     EXPECT_EQ(Read(path), "a,b\n") << "the file is replaced";
     EXPECT_EQ(WriteTextFile(Path("missing/plot.csv"), "x"), "No such file or directory");
+    {
+        // A disk that fills up in the middle of the export leaves the old file whole.
+        const test::FileSizeCap cap(100);
+        ASSERT_TRUE(cap.Ok());
+        EXPECT_EQ(WriteTextFile(path, std::string(1000, '1')), "File too large");
+    }
+    EXPECT_EQ(Read(path), "a,b\n");
 }
 
 }  // namespace
