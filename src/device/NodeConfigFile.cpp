@@ -1,7 +1,16 @@
 #include "device/NodeConfigFile.h"
 
-#include <toml++/toml.h>
 #include <sstream>
+
+// In builds with NDEBUG the library turns its checks of its own assumptions into promises to the
+// compiler, and some texts break them (a date followed by "t+"): what follows is undefined. Built as
+// without NDEBUG and with the checks left out, it assumes nothing and its own later checks find the
+// fault in the text.
+#pragma push_macro("NDEBUG")
+#undef NDEBUG
+#define TOML_ASSERT(expr) static_cast<void>(0)
+#include <toml++/toml.h>
+#pragma pop_macro("NDEBUG")
 
 #include "canserver/TextExcerpt.h"
 #include "device/NodeConfigEntries.h"
@@ -204,8 +213,12 @@ std::string SectionText(std::string_view name, toml::table section)
 {
     toml::table document;
     document.insert(name, std::move(section));
+    // Texts beyond ASCII or over several lines are written escaped ("\u00E9", "\n") on one line, so
+    // that the file reads back (TomlShapeCheck).
     std::ostringstream out;
-    out << toml::toml_formatter(document);
+    out << toml::toml_formatter(document, toml::toml_formatter::default_flags &
+                                              ~toml::format_flags::allow_unicode_strings &
+                                              ~toml::format_flags::allow_multi_line_strings);
     return out.str();
 }
 

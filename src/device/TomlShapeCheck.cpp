@@ -24,6 +24,12 @@ public:
                 NewLine();
                 continue;
             }
+            FollowLineStart();
+            if (static_cast<unsigned char>(text_[at_]) >= 0x80 && !commentLine_) {
+                Fail(multiLine_ ? "a character that is not ASCII in a text with multi-line strings"
+                                : "a character that is not ASCII outside a comment line");
+                break;
+            }
             switch (mode_) {
                 case Mode::Plain:
                     Plain();
@@ -85,6 +91,7 @@ private:
     {
         if (QuotesAt(at_) >= 3) {
             mode_ = quote == '"' ? Mode::MultiBasic : Mode::MultiLiteral;
+            multiLine_ = true;
             at_ += 2;
             dots_ = 0;
             return;
@@ -117,12 +124,26 @@ private:
         if (at_ + 1 < text_.size() && text_[at_ + 1] != '\n') ++at_;
     }
 
+    // Whether the line's first character other than a blank is '#': whatever the parser makes of the
+    // line (a comment, or the text of a multi-line string), it never looks at such a line's
+    // characters one by one as it looks at keys and values.
+    void FollowLineStart()
+    {
+        if (!lineStarting_) return;
+        const char c = text_[at_];
+        if (c == ' ' || c == '\t') return;
+        lineStarting_ = false;
+        commentLine_ = c == '#' && !multiLine_;
+    }
+
     void NewLine()
     {
         CheckLineLength(at_);
         if (fault_) return;
         ++line_;
         lineStart_ = at_ + 1;
+        lineStarting_ = true;
+        commentLine_ = false;
         dots_ = 0;
         if (mode_ == Mode::Comment || mode_ == Mode::Basic || mode_ == Mode::Literal) mode_ = Mode::Plain;
         if (line_ > kMaxTomlLines && lineStart_ < text_.size())
@@ -144,6 +165,11 @@ private:
     Mode mode_ = Mode::Plain;
     int depth_ = 0;
     int dots_ = 0;
+    bool lineStarting_ = true;
+    bool commentLine_ = false;
+    // Set at the first multi-line string: from there on a line may be in the middle of a string or
+    // of anything else, as the parser reads three quotes at odd places its own way.
+    bool multiLine_ = false;
     std::optional<TomlShapeFault> fault_;
 };
 

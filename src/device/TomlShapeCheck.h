@@ -4,8 +4,11 @@
 // it out of stack and end the program. Such a text is refused here with the line of its first
 // fault; what passes holds keys of at most kMaxTomlKeyParts parts, brackets nested at most
 // kMaxTomlNesting deep, lines (and so keys) of at most kMaxTomlLineBytes bytes and at most
-// kMaxTomlLines lines. Strings and comments are skipped as the parser would skip them; everything
-// else about the text is left to the parser.
+// kMaxTomlLines lines. A character beyond ASCII is taken on comment lines only (lines whose first
+// character other than a blank is '#') before the first multi-line string: the parser's check of such
+// characters between keys and values goes astray for many of them (é, µ), and the files written here escape
+// them in strings. Strings and comments are skipped as the parser would skip them; everything else about the
+// text is left to the parser.
 //
 // Thread rule: pure function.
 #pragma once

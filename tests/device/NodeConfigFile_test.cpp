@@ -72,6 +72,13 @@ TEST(NodeConfigFile, WhatItWritesReadsBackTheSame)
     EXPECT_NE(text.find("read-at = 2026-12-13T08:20:07Z"), std::string::npos) << text;
     EXPECT_NE(text.find("ch00 = -5000000"), std::string::npos) << text;
     EXPECT_NE(text.find("'2.5V #4' = "), std::string::npos) << text;
+
+    // A text beyond ASCII is written escaped and reads back the same.
+    NodeConfiguration accented = config;
+    accented.identity.firmware = "V\xC3\xA9-\xC2\xB5\nline";
+    const ConfigFileRead again = ParseNodeConfiguration(FormatNodeConfiguration(accented), "node5.toml");
+    ASSERT_TRUE(again.errors.empty()) << again.errors.front();
+    EXPECT_EQ(again.config->identity.firmware, accented.identity.firmware);
 }
 
 class NodeConfigFileOnDisk : public test::TempFolderTest {};
@@ -216,6 +223,14 @@ TEST(NodeConfigFile, EveryFaultIsNamedWithFileAndLineAndNothingIsRead)
          "bad.toml:2: a line longer than 4096 bytes"},
         {"more than 10000 lines", head + Repeated("\n", 10000) + "[delta]\n",
          "bad.toml:10001: more than 10000 lines"},
+        {"a character beyond ASCII in a key", head + "[adc]\nra\xCA\x9Ege = 1\n",
+         "bad.toml:3: a character that is not ASCII outside a comment line"},
+        {"a character beyond ASCII after a value", head + "[adc]\nrange = 1 \xC3\xA9\n",
+         "bad.toml:3: a character that is not ASCII outside a comment line"},
+        {"a character beyond ASCII on a comment line of a text with multi-line strings",
+         head + "x = '''\n'''\n# \xC2\xB5V\n",
+         "bad.toml:4: a character that is not ASCII in a text with multi-line strings"},
+        {"a date and a time joined by t and a sign", "fo= 2026-12-13t+08:20:1000\n", "bad.toml:1:"},
     };
     for (const FaultCase& c : cases) {
         const ConfigFileRead read = ParseNodeConfiguration(c.text, "bad.toml");
