@@ -116,11 +116,8 @@ private:
     sim::SimServer inner_;
     std::mutex mutex_;
     std::vector<std::pair<std::uint16_t, Frame>> writes_;
-<<<<<<< HEAD
     std::function<void(std::uint16_t, const Frame&)> onWrite_;
-=======
     std::optional<std::pair<std::uint16_t, std::array<std::uint8_t, 3>>> withheld_;
->>>>>>> fix-windows
 };
 
 // A port opened on a bus of its own, with node 5 on it.
