@@ -21,10 +21,10 @@
 #include "BenchWindowServices.h"
 #include "BusFlooder.h"
 #include "LatenessProbe.h"
-#include "app/ComponentSetup.h"
+#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
-#include "canserver/Settings.h"
-#include "device/widgets/PlotChannelsDialog.h"
+#include "setup/ProgramSettings.h"
+#include "windows/tova/PlotChannelsDialog.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "traffic/MessageDecoder.h"
+#include "protocol/MessageDecoder.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 #include <string>
 
 #include "BenchWindowServices.h"
-#include "app/ComponentSetup.h"
+#include "setup/ComponentSetup.h"
 #include "app/PortWindow.h"
 #include "app/logic/TimeZonePin.h"
-#include "canserver/Settings.h"
+#include "setup/ProgramSettings.h"
 #include "ui/FileDialogs.h"
 #include "ui/Prompter.h"
 

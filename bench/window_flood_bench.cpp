@@ -20,10 +20,10 @@
 #include "BenchWindowServices.h"
 #include "BusFlooder.h"
 #include "LatenessProbe.h"
-#include "app/ComponentSetup.h"
+#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "canserver/ICanCallBack.h"
-#include "canserver/Settings.h"
+#include "setup/ProgramSettings.h"
 #include "sim/SimServer.h"
 
 namespace {

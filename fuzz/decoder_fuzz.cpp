@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "traffic/MessageDecoder.h"
+#include "protocol/MessageDecoder.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "canserver/Settings.h"
+#include "setup/ProgramSettings.h"
 
 namespace {
 

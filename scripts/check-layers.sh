@@ -1,78 +1,102 @@
 #!/bin/sh
-# Fails on any include that runs against the order of the folders:
-#   traffic <- canserver <- canopen <- device <- ui <- app
-# A folder includes only from itself and the folders below it. Window code of a lower folder lives
-# in its widgets/ subfolder, which stands between ui and app. canserver/qtbus is part of canserver
-# and the only core folder that may use Qt (Core and SerialBus). sim stands beside the order: it
-# uses traffic, canserver, the protocol vocabulary of canopen and the TOVA object map of device,
-# and only app may use it. tools/ (programs beside the main one) stands above app. Qt Widgets
-# headers appear only in ui/, app/ (not app/logic/), tools/ and */widgets/; the toolkit-free core
-# includes no Qt header at all.
+# Fails on any include that runs against the order of the folders. Each folder may include from the
+# folders listed for it below, and from nothing else; a file belongs to the longest folder of the
+# table that holds it.
+#
+#   base             text and file basics
+#   traffic          frames, message list, log                        base
+#   protocol         the bus's vocabulary and the decoder             base traffic
+#   canserver        the CAN server contract, the port connection     base traffic protocol
+#   canserver/qtbus  the QtSerialBus adapter (Qt Core, SerialBus)     ... canserver
+#   canopen          the CANopen master                               base traffic protocol canserver
+#   device           the TOVA engine                                  ... canopen
+#   sim              simulated buses and nodes, beside the engine     base traffic protocol canserver
+#   setup            settings file and port set-up (Qt Core)          ... canserver, qtbus, sim
+#   ui               the window kit: knows no protocol                base
+#   windows          the windows, one folder per family               the engine, ui
+#   app/logic        the program's toolkit-free window rules          the engine, setup
+#   app              the program                                      the engine, setup, ui, windows
+#   tools/cli        orvane-cli (Qt Core, no window code)             the engine, setup
+#   tools/simnode    orvane-simnode (Qt Core, no window code)         base traffic protocol sim
+#   tools/render     the window renderer                              everything
+#
+# Qt: the engine, sim and app/logic include no Qt header at all; canserver/qtbus, setup, tools/cli
+# and tools/simnode include no header of Qt Widgets, Gui or Charts.
 set -eu
 cd "$(dirname "$0")/.."
 
-widgets_dir=$(find /usr/include -maxdepth 3 -type d -name QtWidgets -path '*qt6*' 2>/dev/null | head -n 1)
-widgets_list=$(mktemp)
-trap 'rm -f "$widgets_list"' EXIT
-if [ -n "$widgets_dir" ]; then ls "$widgets_dir" > "$widgets_list"; fi
+window_list=$(mktemp)
+trap 'rm -f "$window_list"' EXIT
+for module in QtWidgets QtGui QtCharts; do
+    dir=$(find /usr/include -maxdepth 3 -type d -name "$module" -path '*qt6*' 2>/dev/null | head -n 1)
+    if [ -n "$dir" ]; then ls "$dir" >> "$window_list"; fi
+done
 
-git ls-files 'src/*.h' 'src/*.cpp' | xargs awk -v widgets="$widgets_list" '
-function rank(path) {
-    if (path ~ /(^|\/)widgets\//) return 55
-    if (path ~ /^traffic\//) return 10
-    if (path ~ /^canserver\//) return 20
-    if (path ~ /^canopen\//) return 30
-    if (path ~ /^device\//) return 40
-    if (path ~ /^ui\//) return 50
-    if (path ~ /^app\//) return 60
-    if (path ~ /^tools\//) return 70
-    if (path ~ /^sim\//) return 35
-    return -1
+git ls-files 'src/*.h' 'src/*.cpp' | xargs awk -v windowHeaders="$window_list" '
+BEGIN {
+    engine = "base traffic protocol canserver canopen device"
+    allowed["base"] = "base"
+    allowed["traffic"] = "base traffic"
+    allowed["protocol"] = "base traffic protocol"
+    allowed["canserver"] = "base traffic protocol canserver"
+    allowed["canserver/qtbus"] = "base traffic protocol canserver canserver/qtbus"
+    allowed["canopen"] = "base traffic protocol canserver canopen"
+    allowed["device"] = engine
+    allowed["sim"] = "base traffic protocol canserver sim"
+    allowed["setup"] = "base traffic protocol canserver canserver/qtbus sim setup"
+    allowed["ui"] = "base ui"
+    allowed["windows/canopen"] = engine " ui windows/canopen"
+    allowed["windows/tova"] = engine " ui windows/tova"
+    allowed["app/logic"] = engine " setup app/logic"
+    allowed["app"] = engine " setup ui windows/canopen windows/tova app/logic app"
+    allowed["tools/cli"] = engine " setup tools/cli"
+    allowed["tools/simnode"] = "base traffic protocol sim tools/simnode"
+    allowed["tools/render"] = engine " sim setup canserver/qtbus ui windows/canopen windows/tova app/logic app tools/render"
+    # Which Qt headers a folder may include: none, core (no window module) or all.
+    qt["canserver/qtbus"] = "core"; qt["setup"] = "core"; qt["tools/cli"] = "core"; qt["tools/simnode"] = "core"
+    qt["ui"] = "all"; qt["windows/canopen"] = "all"; qt["windows/tova"] = "all"; qt["app"] = "all"
+    qt["tools/render"] = "all"
+    while ((getline name < windowHeaders) > 0) windowHeader[name] = 1
 }
-function allowed_in_sim(target) {
-    return target ~ /^(traffic|canserver|sim)\// ||
-           target ~ /^canopen\/(FunctionCodes|SdoProtocol|SdoAbortCode)\.h$/ ||
-           target == "device/TovaObjectMap.h"
+function folder(path,    best, f) {
+    best = ""
+    for (f in allowed)
+        if (index(path, f "/") == 1 && length(f) > length(best)) best = f
+    return best
+}
+function mayInclude(own, target,    n, list, i) {
+    n = split(allowed[own], list, " ")
+    for (i = 1; i <= n; i++) if (list[i] == target) return 1
+    return 0
 }
 function fail(message) {
     printf "%s:%d: %s\n", FILENAME, FNR, message
     failures++
 }
-BEGIN {
-    if (widgets != "") while ((getline name < widgets) > 0) widgetHeader[name] = 1
-}
 FNR == 1 {
     file = FILENAME
     sub(/^src\//, "", file)
-    own = rank(file)
-    if (own < 0) fail("file outside the layered folders")
-    core = file !~ /^(ui|app|tools)\// && file !~ /\/widgets\// && file !~ /^canserver\/qtbus\// && file != "sim/tova_node_main.cpp" || file ~ /^app\/logic\//
-    windowCode = file ~ /^(ui|app|tools)\// && file !~ /^app\/logic\// || file ~ /\/widgets\//
+    own = folder(file)
+    if (own == "") fail("file outside the folders of the table")
 }
-/^[ \t]*#[ \t]*include[ \t]*"/ {
+own != "" && /^[ \t]*#[ \t]*include[ \t]*"/ {
     target = $0
     sub(/^[^"]*"/, "", target)
     sub(/".*$/, "", target)
     if (target !~ /\//) next
-    if (file ~ /^sim\//) {
-        if (!allowed_in_sim(target)) fail("sim includes " target)
-        next
-    }
-    if (target ~ /^sim\// && file !~ /^(app|tools)\// || target ~ /^app\/logic\// && file !~ /^(app|tools)\//) {
-        fail(file " includes " target)
-        next
-    }
-    targetRank = rank(target)
-    if (targetRank < 0) fail("include outside the layered folders: " target)
-    else if (targetRank > own && !(target ~ /^sim\// && file ~ /^(app|tools)\//)) fail(file " includes " target " from a higher layer")
+    targetFolder = folder(target)
+    if (targetFolder == "") fail("include outside the folders of the table: " target)
+    else if (!mayInclude(own, targetFolder)) fail(own " includes " target)
 }
-/^[ \t]*#[ \t]*include[ \t]*</ {
+own != "" && /^[ \t]*#[ \t]*include[ \t]*</ {
     target = $0
     sub(/^[^<]*</, "", target)
     sub(/>.*$/, "", target)
     if (target !~ /^Q/) next
-    if (core) fail("Qt header in the toolkit-free core: " target)
-    else if (!windowCode && (target in widgetHeader || target ~ /^QtWidgets\//)) fail("Qt Widgets header outside window code: " target)
+    level = (own in qt) ? qt[own] : "none"
+    if (level == "none") fail("Qt header in the toolkit-free " own ": " target)
+    else if (level == "core" && (target in windowHeader || target ~ /^Qt(Widgets|Gui|Charts)\//))
+        fail("window header in " own ": " target)
 }
 END {
     if (failures > 0) {

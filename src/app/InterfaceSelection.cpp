@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
-#include "app/logic/BitRateMenu.h"
+#include "setup/BitRateChoices.h"
 #include "app/logic/StartWindowState.h"
 #include "canserver/CardTable.h"
 

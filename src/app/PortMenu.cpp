@@ -4,7 +4,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
-#include "app/logic/BitRateMenu.h"
+#include "setup/BitRateChoices.h"
 
 namespace orvane {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "app/AppIcon.h"
-#include "app/ComponentSetup.h"
+#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
 #include "app/StartFaults.h"

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "canopen/FunctionCodes.h"
-#include "canopen/SdoProtocol.h"
+#include "protocol/FunctionCodes.h"
+#include "protocol/SdoProtocol.h"
 #include "traffic/CoarseClock.h"
-#include "traffic/MessageDecoder.h"
+#include "protocol/MessageDecoder.h"
 
 namespace orvane {
 

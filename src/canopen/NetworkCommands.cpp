@@ -1,7 +1,7 @@
 #include "canopen/NetworkCommands.h"
 
 #include "canopen/CanopenConnection.h"
-#include "canopen/FunctionCodes.h"
+#include "protocol/FunctionCodes.h"
 #include "canopen/SdoClient.h"
 
 namespace orvane {

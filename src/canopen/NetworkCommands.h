@@ -7,18 +7,11 @@
 
 #include "canopen/NodeList.h"
 #include "canserver/PortConnection.h"
+#include "protocol/NmtProtocol.h"
 
 namespace orvane {
 
 class CanopenConnection;
-
-enum class NmtCommand : std::uint8_t {
-    Start = 0x01,
-    Stop = 0x02,
-    Reset = 0x81,
-    PreOperational = 0x80,
-    ResetCommunication = 0x82,
-};
 
 bool SendSync(PortConnection& port);
 // A value outside the five commands sends nothing.

@@ -1,14 +1,12 @@
 #include "canopen/NodeMonitor.h"
 
-#include "canopen/FunctionCodes.h"
+#include "protocol/FunctionCodes.h"
+#include "protocol/NmtProtocol.h"
 
 namespace orvane {
 
 namespace {
 
-constexpr std::uint8_t kToggleBit = 0x80;
-constexpr std::uint8_t kStateMask = 0x7F;
-constexpr std::uint8_t kBootUp = 0x00;
 
 // Function codes of the frames a node sends itself.
 bool SentByNode(int functionCode)
@@ -88,8 +86,8 @@ bool NodeMonitor::OnErrorControl(Entry& entry, const CanFrame& frame, Clock::tim
 {
     if (frame.dlc < 1) return false;
     const std::uint8_t data = frame.data[0];
-    if (data == kBootUp) {
-        entry.status.state = kBootUp;
+    if (data == kNmtStateBootUp) {
+        entry.status.state = kNmtStateBootUp;
         entry.status.stateReport = NmtReport::BootUp;
         entry.guardPending = false;
         entry.nextToggle = false;
@@ -97,7 +95,7 @@ bool NodeMonitor::OnErrorControl(Entry& entry, const CanFrame& frame, Clock::tim
         entry.stateBefore.reset();
         return false;
     }
-    if (entry.guardPending || (data & kToggleBit) != 0) {
+    if (entry.guardPending || (data & kNmtToggleBit) != 0) {
         OnGuardAnswer(entry, data);
         return false;
     }
@@ -126,11 +124,11 @@ bool NodeMonitor::OnHeartbeat(Entry& entry, std::uint8_t state, Clock::time_poin
 
 void NodeMonitor::OnGuardAnswer(Entry& entry, std::uint8_t data)
 {
-    const bool toggle = (data & kToggleBit) != 0;
+    const bool toggle = (data & kNmtToggleBit) != 0;
     if (entry.nextToggle && *entry.nextToggle != toggle) ++entry.status.toggleErrors;
     entry.nextToggle = !toggle;
     entry.guardPending = false;
-    entry.status.state = static_cast<std::uint8_t>(data & kStateMask);
+    entry.status.state = static_cast<std::uint8_t>(data & kNmtStateMask);
     entry.status.stateReport = NmtReport::GuardAnswer;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "canopen/EmergencyCodes.h"
+#include "protocol/NmtProtocol.h"
 
 namespace orvane {
 
@@ -81,13 +82,13 @@ const std::array<std::string, kNodeOverviewColumns>& NodeOverviewHeaders()
 std::string NmtStateName(std::uint8_t state)
 {
     switch (state) {
-        case 0x00:
+        case kNmtStateBootUp:
             return "Boot-up";
-        case 0x04:
+        case kNmtStateStopped:
             return "Stopped";
-        case 0x05:
+        case kNmtStateOperational:
             return "Operational";
-        case 0x7F:
+        case kNmtStatePreOperational:
             return "Pre-operational";
         default:
             return Printf("Unknown (0x%02x)", static_cast<unsigned>(state));

@@ -1,7 +1,7 @@
 #include "canopen/SdoAnswerLedger.h"
 
-#include "canopen/FunctionCodes.h"
-#include "canopen/SdoProtocol.h"
+#include "protocol/FunctionCodes.h"
+#include "protocol/SdoProtocol.h"
 
 namespace orvane {
 

@@ -3,33 +3,16 @@
 #include <cstdio>
 
 #include "canopen/CanopenConnection.h"
-#include "canopen/FunctionCodes.h"
-#include "canopen/SdoAbortCode.h"
+#include "protocol/FunctionCodes.h"
+#include "protocol/SdoAbortCode.h"
 
 namespace orvane {
 namespace {
 
-CanFrame SdoRequest(int nodeId, std::uint8_t command, int index, int subIndex,
-                    const std::array<std::uint8_t, 4>& value)
-{
-    CanFrame request;
-    request.cobId = static_cast<std::uint16_t>(kCobSdoRequest + nodeId);
-    request.dlc = kSdoFrameLength;
-    request.data = {command,
-                    static_cast<std::uint8_t>(index & 0xFF),
-                    static_cast<std::uint8_t>((index >> 8) & 0xFF),
-                    static_cast<std::uint8_t>(subIndex & 0xFF),
-                    value[0],
-                    value[1],
-                    value[2],
-                    value[3]};
-    return request;
-}
-
 // Tells the node that this client ends the transfer named by the answer.
 void SendAbort(PortConnection& port, int nodeId, const std::array<std::uint8_t, 8>& answer)
 {
-    CanFrame abort = SdoRequest(nodeId, kSdoAbort, 0, 0, PackLittleEndian(kSdoClientAbortCode));
+    CanFrame abort = SdoRequestFrame(nodeId, kSdoAbort, 0, 0, PackLittleEndian(kSdoClientAbortCode));
     abort.data[kSdoIndexLow] = answer[kSdoIndexLow];
     abort.data[kSdoIndexHigh] = answer[kSdoIndexHigh];
     abort.data[kSdoSubIndex] = answer[kSdoSubIndex];
@@ -57,13 +40,13 @@ SdoClient::SdoClient(CanopenConnection& connection, std::chrono::milliseconds ti
 SdoResult SdoClient::Download(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data,
                               int size, bool indicateSize, std::stop_token stop)
 {
-    return Transact(nodeId, SdoRequest(nodeId, SdoDownloadCommand(size, indicateSize), index, subIndex, data),
+    return Transact(nodeId, SdoRequestFrame(nodeId, SdoDownloadCommand(size, indicateSize), index, subIndex, data),
                     false, std::move(stop));
 }
 
 SdoResult SdoClient::Upload(int nodeId, int index, int subIndex, std::stop_token stop)
 {
-    return Transact(nodeId, SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {}), true,
+    return Transact(nodeId, SdoRequestFrame(nodeId, kSdoUploadRequest, index, subIndex, {}), true,
                     std::move(stop));
 }
 
@@ -161,13 +144,13 @@ std::string SdoFailureReason(const SdoResult& result, std::chrono::milliseconds 
 
 bool SendSdoUploadRequest(PortConnection& port, int nodeId, int index, int subIndex)
 {
-    CanFrame request = SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {});
+    CanFrame request = SdoRequestFrame(nodeId, kSdoUploadRequest, index, subIndex, {});
     return port.SendFrame(&request);
 }
 
 bool SendSdoUploadRequest(CanopenConnection& port, int nodeId, int index, int subIndex)
 {
-    CanFrame request = SdoRequest(nodeId, kSdoUploadRequest, index, subIndex, {});
+    CanFrame request = SdoRequestFrame(nodeId, kSdoUploadRequest, index, subIndex, {});
     port.Sdo().NoteRequest(request, std::chrono::steady_clock::now());
     return port.SendFrame(&request);
 }

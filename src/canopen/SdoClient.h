@@ -21,7 +21,7 @@
 #include <string>
 
 #include "canopen/SdoChannel.h"
-#include "canopen/SdoProtocol.h"
+#include "protocol/SdoProtocol.h"
 
 namespace orvane {
 

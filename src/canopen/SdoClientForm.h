@@ -1,13 +1,12 @@
 // What the "SDO Client" window reads from its fields and shows after a transaction, without the
-// toolkit. Also holds the field rules that the "Write PDO" window shares: the node check and the
-// conversion of decimal and hexadecimal field texts.
+// toolkit.
 //
 // Field rules: a field's whole text is one number in the field's base and range, blanks around it
-// allowed (see traffic/TextNumbers.h), or the field is refused and nothing is sent: "12abc",
+// allowed (see base/FieldNumbers.h), or the field is refused and nothing is sent: "12abc",
 // "0x10" in a decimal field, "12345" as a 16-bit index, "-1" or an empty index never become a
 // frame. The windows' fields keep at most 19 characters.
-// Node check: an empty field gives "A node ID must be given", anything but a whole number in
-// 0..127 gives "Node ID given is invalid", both in an "Error" box. Index, sub-index and data
+// Node check (canopen/FormFields.h): an empty field gives "A node ID must be given", anything but
+// a whole number in 0..127 gives "Node ID given is invalid", both in an "Error" box. Index, sub-index and data
 // bytes are hexadecimal ("0x" allowed) in 0..0xFFFF, 0..0xFF and 0..0xFF; a refused one gives
 // "Index given is invalid", "Sub-index given is invalid" or "Data byte N given is invalid" in an
 // "Invalid Value" box.
@@ -23,25 +22,10 @@
 #include <string_view>
 #include <variant>
 
+#include "base/FormMessage.h"
+#include "canopen/FormFields.h"
+
 namespace orvane {
-
-inline constexpr std::size_t kFormFieldChars = 19;
-// The byte fields take two hexadecimal digits.
-inline constexpr int kByteFieldDigits = 2;
-
-// The text of one box with an OK button.
-struct FormMessage {
-    std::string caption;
-    std::string text;
-    bool operator==(const FormMessage&) const = default;
-};
-
-// The node ID, or the box that refuses the field.
-std::variant<int, FormMessage> CheckNodeField(std::string_view text);
-// Data byte position (counted from 0) of a byte field, or the box that refuses the field.
-std::variant<std::uint8_t, FormMessage> CheckByteField(std::string_view text, int position);
-// The port window's node ID as the node field's opening text: empty outside 0..127.
-std::string InitialNodeText(int portNodeId);
 
 // The fields of the window as typed. size is the "Data Size" choice: 1, 2 or 4.
 struct SdoClientFields {

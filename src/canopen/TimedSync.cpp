@@ -1,6 +1,6 @@
 #include "canopen/TimedSync.h"
 
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 #include <cstdint>
 #include <system_error>

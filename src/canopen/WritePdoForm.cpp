@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <climits>
 
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

@@ -5,7 +5,7 @@
 
 #include "canserver/PortConnection.h"
 #include "traffic/CanFrame.h"
-#include "traffic/VisibleText.h"
+#include "base/VisibleText.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include "canserver/CallbackSink.h"
 #include "canserver/ComponentRegistry.h"
 #include "canserver/WideText.h"
-#include "traffic/VisibleText.h"
+#include "base/VisibleText.h"
 
 namespace orvane {
 

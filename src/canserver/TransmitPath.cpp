@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "canserver/PortConnection.h"
-#include "traffic/VisibleText.h"
+#include "base/VisibleText.h"
 
 namespace orvane {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 
 namespace orvane {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "canserver/TextExcerpt.h"
-#include "traffic/FileReplacement.h"
-#include "traffic/RegularFileText.h"
-#include "traffic/TextNumbers.h"
+#include "base/FileReplacement.h"
+#include "base/RegularFileText.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

@@ -24,7 +24,7 @@
 #include <string_view>
 
 #include "device/FieldValue.h"
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 
 namespace orvane {
 

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <vector>
 
-#include "device/TovaChannelSample.h"
+#include "protocol/TovaSampleLayout.h"
 #include "traffic/FrameTaps.h"
 
 namespace orvane {

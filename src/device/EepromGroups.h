@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 
 namespace orvane {
 

@@ -1,7 +1,7 @@
 #include "device/EepromRequest.h"
 
 #include "canopen/SdoClient.h"
-#include "canopen/SdoProtocol.h"
+#include "protocol/SdoProtocol.h"
 
 namespace orvane {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

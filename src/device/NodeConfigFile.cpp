@@ -15,9 +15,9 @@
 #include "canserver/TextExcerpt.h"
 #include "device/NodeConfigEntries.h"
 #include "device/TomlShapeCheck.h"
-#include "device/TovaObjectMap.h"
-#include "traffic/FileReplacement.h"
-#include "traffic/RegularFileText.h"
+#include "protocol/TovaObjectMap.h"
+#include "base/FileReplacement.h"
+#include "base/RegularFileText.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

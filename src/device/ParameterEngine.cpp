@@ -1,6 +1,6 @@
 #include "device/ParameterEngine.h"
 
-#include "canopen/SdoProtocol.h"
+#include "protocol/SdoProtocol.h"
 #include "device/ParameterRules.h"
 
 namespace orvane {

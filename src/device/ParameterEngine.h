@@ -32,7 +32,7 @@
 #include "device/ParameterReports.h"
 #include "device/ParameterTable.h"
 #include "device/TaskQueue.h"
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 #include "device/ValueCache.h"
 
 namespace orvane {

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "device/WindowLimitsTable.h"
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

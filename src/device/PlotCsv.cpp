@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "traffic/FileReplacement.h"
+#include "base/FileReplacement.h"
 
 namespace orvane {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "device/PlotTraces.h"
-#include "device/TovaChannelSample.h"
+#include "protocol/TovaSampleLayout.h"
 
 namespace orvane {
 

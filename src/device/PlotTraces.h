@@ -16,7 +16,7 @@
 
 #include "device/ChannelRecorder.h"
 #include "device/ChannelTrace.h"
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 
 namespace orvane {
 

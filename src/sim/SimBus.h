@@ -25,7 +25,7 @@
 
 #include "canserver/CallbackGate.h"
 #include "canserver/ICanCallBack.h"
-#include "canserver/Settings.h"
+#include "sim/SimNodeSpec.h"
 #include "sim/SimNode.h"
 
 namespace orvane::sim {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <set>
 
-#include "traffic/TextNumbers.h"
-#include "traffic/VisibleText.h"
+#include "base/FieldNumbers.h"
+#include "base/VisibleText.h"
 
 namespace orvane::sim {
 

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "canserver/Settings.h"
+#include "sim/SimNodeSpec.h"
 #include "sim/SimNode.h"
 
 namespace orvane::sim {

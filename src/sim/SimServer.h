@@ -9,7 +9,7 @@
 #include <string>
 
 #include "canserver/ICanServer.h"
-#include "canserver/Settings.h"
+#include "sim/SimNodeSpec.h"
 #include "sim/SimBus.h"
 
 namespace orvane::sim {

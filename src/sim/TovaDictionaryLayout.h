@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "device/TovaObjectMap.h"
+#include "protocol/TovaObjectMap.h"
 #include "sim/TovaConfig.h"
 #include "sim/TovaEntry.h"
 

@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
+#include "protocol/NmtProtocol.h"
+
 namespace orvane::sim {
 
 enum class TovaNmtState : std::uint8_t {
-    kInitialising = 0x00,
-    kStopped = 0x04,
-    kOperational = 0x05,
-    kPreOperational = 0x7F,
+    kInitialising = kNmtStateBootUp,
+    kStopped = kNmtStateStopped,
+    kOperational = kNmtStateOperational,
+    kPreOperational = kNmtStatePreOperational,
 };
 
 }  // namespace orvane::sim

@@ -4,17 +4,14 @@
 #include <array>
 #include <cmath>
 
+#include "protocol/FunctionCodes.h"
+#include "protocol/NmtProtocol.h"
 #include "sim/TovaDictionaryLayout.h"
 
 namespace orvane::sim {
 
 namespace {
 
-constexpr std::uint16_t kNmt = 0x000;
-constexpr std::uint16_t kSync = 0x080;
-constexpr std::uint16_t kEmergency = 0x080;
-constexpr std::uint16_t kSdoRequest = 0x600;
-constexpr std::uint16_t kErrorControl = 0x700;
 constexpr std::uint16_t kLifeGuardError = 0x8130;
 constexpr std::uint8_t kCommunicationError = 0x11;  // generic + communication bits of 0x1001
 constexpr std::uint16_t kDeviceHardwareError = 0x5000;
@@ -51,7 +48,7 @@ void TovaNode::Boot(SimTime now, TovaParamSet reload, NodeOutput& out)
     lifeDeadline_.reset();
     reportedBroken_.clear();
     SimFrame bootUp;
-    bootUp.cobId = static_cast<std::uint16_t>(kErrorControl + config_.nodeId);
+    bootUp.cobId = static_cast<std::uint16_t>(kCobErrorControl + config_.nodeId);
     bootUp.dlc = 1;
     out.Send(bootUp);
     state_ = TovaNmtState::kPreOperational;
@@ -72,13 +69,13 @@ void TovaNode::OnFrame(const SimFrame& frame, SimTime now, NodeOutput& out)
 {
     if (!Hears()) return;
     const auto id = static_cast<std::uint16_t>(config_.nodeId);
-    if (frame.cobId == kNmt && !frame.rtr) {
+    if (frame.cobId == kCobNmt && !frame.rtr) {
         HandleNmt(frame, now, out);
-    } else if (frame.cobId == kSync && !frame.rtr) {
+    } else if (frame.cobId == kCobSync && !frame.rtr) {
         if (state_ == TovaNmtState::kOperational) pdos_.OnSync(Inputs(now), od_, out);
-    } else if (frame.cobId == kErrorControl + id && frame.rtr) {
+    } else if (frame.cobId == kCobErrorControl + id && frame.rtr) {
         HandleGuard(now, out);
-    } else if (frame.cobId == kSdoRequest + id && !frame.rtr) {
+    } else if (frame.cobId == kCobSdoRequest + id && !frame.rtr) {
         HandleSdo(frame, now, out);
     } else if (frame.rtr) {
         HandleRemotePdo(frame, now, out);
@@ -89,20 +86,20 @@ void TovaNode::HandleNmt(const SimFrame& frame, SimTime now, NodeOutput& out)
 {
     if (frame.dlc < 2) return;
     if (frame.data[1] != 0 && frame.data[1] != config_.nodeId) return;
-    switch (frame.data[0]) {
-        case 0x01:
+    switch (static_cast<NmtCommand>(frame.data[0])) {
+        case NmtCommand::Start:
             EnterState(TovaNmtState::kOperational, now);
             break;
-        case 0x02:
+        case NmtCommand::Stop:
             EnterState(TovaNmtState::kStopped, now);
             break;
-        case 0x80:
+        case NmtCommand::PreOperational:
             EnterState(TovaNmtState::kPreOperational, now);
             break;
-        case 0x81:
+        case NmtCommand::Reset:
             Boot(now, TovaParamSet::kAll, out);
             break;
-        case 0x82:
+        case NmtCommand::ResetCommunication:
             Boot(now, TovaParamSet::kCommunication, out);
             break;
         default:
@@ -120,9 +117,9 @@ void TovaNode::HandleGuard(SimTime now, NodeOutput& out)
     lastGuardRequest_ = now;
     ScheduleLifeGuarding(now);
     SimFrame answer;
-    answer.cobId = static_cast<std::uint16_t>(kErrorControl + config_.nodeId);
+    answer.cobId = static_cast<std::uint16_t>(kCobErrorControl + config_.nodeId);
     answer.dlc = 1;
-    answer.data[0] = static_cast<std::uint8_t>((toggle_ ? 0x80 : 0x00) | static_cast<std::uint8_t>(state_));
+    answer.data[0] = static_cast<std::uint8_t>((toggle_ ? kNmtToggleBit : 0x00) | static_cast<std::uint8_t>(state_));
     toggle_ = !toggle_;
     Answer(answer, out);
 }
@@ -186,7 +183,7 @@ void TovaNode::Tick(SimTime now, NodeOutput& out)
     }
     if (nextHeartbeat_ && now >= *nextHeartbeat_) {
         SimFrame beat;
-        beat.cobId = static_cast<std::uint16_t>(kErrorControl + config_.nodeId);
+        beat.cobId = static_cast<std::uint16_t>(kCobErrorControl + config_.nodeId);
         beat.dlc = 1;
         beat.data[0] = static_cast<std::uint8_t>(state_);
         out.Send(beat);
@@ -238,7 +235,7 @@ void TovaNode::SendEmergency(std::uint16_t code, std::uint8_t errorRegister, Nod
                              std::uint8_t detail)
 {
     SimFrame emcy;
-    emcy.cobId = static_cast<std::uint16_t>(kEmergency + config_.nodeId);
+    emcy.cobId = static_cast<std::uint16_t>(kCobEmergency + config_.nodeId);
     emcy.dlc = 8;
     emcy.data[0] = static_cast<std::uint8_t>(code & 0xFF);
     emcy.data[1] = static_cast<std::uint8_t>(code >> 8);

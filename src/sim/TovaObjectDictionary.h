@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "canopen/SdoAbortCode.h"
+#include "protocol/SdoAbortCode.h"
 #include "sim/TovaEntry.h"
 
 namespace orvane::sim {

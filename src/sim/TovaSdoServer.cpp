@@ -1,8 +1,8 @@
 #include "sim/TovaSdoServer.h"
 
-#include "canopen/FunctionCodes.h"
-#include "canopen/SdoProtocol.h"
-#include "device/TovaObjectMap.h"
+#include "protocol/FunctionCodes.h"
+#include "protocol/SdoProtocol.h"
+#include "protocol/TovaObjectMap.h"
 #include "sim/TovaDictionaryLayout.h"
 
 namespace orvane::sim {
@@ -86,7 +86,8 @@ SimFrame TovaSdoServer::UploadFrame(std::uint16_t index, std::uint8_t sub, std::
                                     int size) const
 {
     const int bytes = size < 1 ? 1 : (size > 4 ? 4 : size);
-    const auto command = static_cast<std::uint8_t>(0x43 | ((4 - bytes) << 2));
+    const auto command = static_cast<std::uint8_t>(kSdoUploadAnswer | kSdoExpeditedBit | kSdoSizeIndicatedBit |
+                                                   ((4 - bytes) << 2));
     return Answer(command, index, sub, bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1));
 }
 

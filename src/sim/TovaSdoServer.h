@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "canopen/SdoAbortCode.h"
+#include "protocol/SdoAbortCode.h"
 #include "sim/SimFrame.h"
 #include "sim/TovaObjectDictionary.h"
 

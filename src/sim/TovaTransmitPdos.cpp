@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "protocol/TovaSampleLayout.h"
+
 namespace orvane::sim {
 
 namespace {
@@ -164,13 +166,12 @@ void TovaTransmitPdos::SendOne(int pdo, int channel, const TovaInputs& in, const
         f.data[0] = static_cast<std::uint8_t>(in.digital & 0xFF);
         f.data[1] = static_cast<std::uint8_t>(in.digital >> 8);
     } else {
-        f.data[0] = static_cast<std::uint8_t>(channel);
-        const auto raw = pdo == kCountsPdo
-                             ? std::uint32_t{in.analog[static_cast<std::size_t>(channel)].counts}
-                             : static_cast<std::uint32_t>(value);
-        f.dlc = pdo == kCountsPdo ? 4 : 6;
-        for (int i = 0; i < f.dlc - 2; ++i)
-            f.data[static_cast<std::size_t>(2 + i)] = static_cast<std::uint8_t>(raw >> (8 * i));
+        // The layout's frame for node 0 gives the bytes; the identifier is the PDO's own.
+        const CanFrame sample = pdo == kCountsPdo
+                                    ? tova::CountsFrame(0, channel, in.analog[static_cast<std::size_t>(channel)].counts)
+                                    : tova::MicrovoltsFrame(0, channel, value);
+        f.dlc = sample.dlc;
+        f.data = sample.data;
     }
     out.Send(f);
 }

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "traffic/CanFrame.h"
-#include "traffic/VisibleText.h"
+#include "base/VisibleText.h"
 
 namespace orvane {
 

@@ -3,7 +3,8 @@
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 
-#include "canopen/SdoClientForm.h"
+#include "base/FormFieldLimits.h"
+#include "base/FormMessage.h"
 #include "ui/Prompter.h"
 
 namespace orvane {

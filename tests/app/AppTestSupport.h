@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "app/AppServices.h"
-#include "app/ComponentSetup.h"
+#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
 #include "app/PortWindow.h"
 #include "app/logic/Sha256.h"
-#include "canserver/Settings.h"
+#include "setup/ProgramSettings.h"
 
 namespace orvane::test {
 

@@ -10,7 +10,8 @@
 
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"
-#include "device/widgets/PlotChannelsDialog.h"
+#include "protocol/SdoProtocol.h"
+#include "windows/tova/PlotChannelsDialog.h"
 #include "support/TempFolder.h"
 
 namespace orvane::test {
@@ -44,16 +45,8 @@ protected:
     // An expedited SDO download to node 5 of a 1-, 2- or 4-byte value.
     void Write(std::uint16_t index, std::uint8_t sub, std::uint32_t value, int size)
     {
-        const std::uint8_t command = size == 1 ? 0x2F : size == 2 ? 0x2B : 0x23;
-        const std::uint8_t data[8] = {command,
-                                      static_cast<std::uint8_t>(index),
-                                      static_cast<std::uint8_t>(index >> 8),
-                                      sub,
-                                      static_cast<std::uint8_t>(value),
-                                      static_cast<std::uint8_t>(value >> 8),
-                                      static_cast<std::uint8_t>(value >> 16),
-                                      static_cast<std::uint8_t>(value >> 24)};
-        ASSERT_TRUE(port->Connection().Send(0x605, 0, 8, data));
+        CanFrame request = SdoDownloadFrame(5, index, sub, value, size);
+        ASSERT_TRUE(port->Connection().SendFrame(&request));
     }
     // Heartbeats every 100 ms, both analog PDOs every 100 ms, node started.
     void StartNode()

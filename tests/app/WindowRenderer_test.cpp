@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "app/AppTestSupport.h"
-#include "tools/WindowRenderer.h"
+#include "tools/render/WindowRenderer.h"
 
 namespace orvane::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-#include "canopen/SdoAbortCode.h"
+#include "protocol/SdoAbortCode.h"
 #include "support/FakeCanopenPort.h"
 
 namespace orvane {

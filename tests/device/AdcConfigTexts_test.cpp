@@ -2,7 +2,7 @@
 // stand for, the firmware version and its branches, the hexadecimal node caption.
 #include <gtest/gtest.h>
 
-#include "canopen/SdoProtocol.h"
+#include "protocol/SdoProtocol.h"
 #include "device/AdcConfigLists.h"
 #include "device/FirmwareVersion.h"
 #include "device/NodeHexCaption.h"

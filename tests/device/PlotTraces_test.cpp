@@ -9,7 +9,7 @@
 #include "device/ChannelTrace.h"
 #include "device/PlotCsv.h"
 #include "device/PlotTraces.h"
-#include "device/TovaChannelSample.h"
+#include "protocol/TovaSampleLayout.h"
 #include "support/FileSizeCap.h"
 #include "support/TempFolder.h"
 

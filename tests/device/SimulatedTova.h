@@ -23,6 +23,7 @@
 #include "device/ParameterReports.h"
 #include "sim/SimServer.h"
 #include "sim/TovaNode.h"
+#include "support/SdoBytes.h"
 
 namespace orvane::test {
 
@@ -221,14 +222,7 @@ private:
 // An SDO request as a frame: command, index, sub-index, four value bytes.
 inline Frame Request(std::uint8_t command, std::uint16_t index, std::uint8_t sub, std::uint32_t value = 0)
 {
-    return {command,
-            static_cast<std::uint8_t>(index & 0xFF),
-            static_cast<std::uint8_t>(index >> 8),
-            sub,
-            static_cast<std::uint8_t>(value & 0xFF),
-            static_cast<std::uint8_t>((value >> 8) & 0xFF),
-            static_cast<std::uint8_t>((value >> 16) & 0xFF),
-            static_cast<std::uint8_t>(value >> 24)};
+    return SdoBytes(command, index, sub, value);
 }
 
 }  // namespace orvane::test

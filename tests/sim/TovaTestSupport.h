@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "sim/TovaNode.h"
+#include "support/SdoBytes.h"
 
 namespace orvane::sim {
 
@@ -89,9 +90,11 @@ inline std::uint8_t Byte(std::uint32_t v, int n)
 inline SimFrame Sdo(int node, std::uint8_t command, std::uint16_t index, std::uint8_t sub,
                     std::uint32_t value = 0)
 {
-    return Data(static_cast<std::uint16_t>(0x600 + node),
-                {command, Byte(index, 0), Byte(index, 1), sub, Byte(value, 0), Byte(value, 1), Byte(value, 2),
-                 Byte(value, 3)});
+    SimFrame f;
+    f.cobId = static_cast<std::uint16_t>(0x600 + node);
+    f.dlc = 8;
+    f.data = orvane::test::SdoBytes(command, index, sub, value);
+    return f;
 }
 
 // A node on a virtual clock, powered on at time 0, with every frame it sends recorded.

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "canopen/CanopenConnection.h"
-#include "canopen/SdoProtocol.h"
+#include "protocol/SdoProtocol.h"
 #include "canserver/ComponentRegistry.h"
 #include "canserver/ICanServer.h"
 #include "sim/TovaNode.h"

@@ -3,7 +3,7 @@
 #include <climits>
 #include <optional>
 
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane {
 

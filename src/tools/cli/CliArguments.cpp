@@ -4,10 +4,10 @@
 #include <map>
 #include <set>
 
-#include "app/logic/BitRateMenu.h"
+#include "setup/BitRateChoices.h"
 #include "canserver/CardTable.h"
 #include "canserver/TextExcerpt.h"
-#include "traffic/TextNumbers.h"
+#include "base/FieldNumbers.h"
 
 namespace orvane::cli {
 

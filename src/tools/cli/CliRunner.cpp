@@ -9,14 +9,14 @@
 
 #include "canopen/CanopenConnection.h"
 #include "canopen/NetworkCommands.h"
-#include "canopen/SdoAbortCode.h"
+#include "protocol/SdoAbortCode.h"
 #include "canserver/CardTable.h"
 #include "canserver/ComponentRegistry.h"
 #include "device/NodeConfigEntries.h"
 #include "device/NodeConfigFile.h"
 #include "device/NodeConfigTransfer.h"
 #include "tools/cli/CliArguments.h"
-#include "traffic/VisibleText.h"
+#include "base/VisibleText.h"
 
 namespace orvane::cli {
 

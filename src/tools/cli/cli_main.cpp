@@ -9,7 +9,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "app/ComponentSetup.h"
+#include "setup/ComponentSetup.h"
 #include "tools/cli/CliRunner.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/logic/BitRateMenu.h"
+#include "setup/BitRateChoices.h"
 #include "app/logic/LogSetupText.h"
 #include "app/logic/OpenPortTable.h"
 #include "app/logic/StartWindowState.h"

@@ -1,0 +1,196 @@
+// orvane-simnode: puts simulated TOVA nodes onto a QtSerialBus bus, for trying the program against
+// a node without hardware.
+//
+//   orvane-simnode --plugin virtualcan --device can0 --node 5 --node 6:36 --bitrate 125000 --seed 1
+//
+// The options are read by SimNodeArguments (--help lists them); a usage error ends with exit code
+// 2, a bus that cannot be opened with 1. All logic lives in TovaNode; this program only moves
+// frames between the device and the nodes and drives their time from a monotonic clock on the Qt
+// event loop (one thread).
+#include <QCanBus>
+#include <QCanBusDevice>
+#include <QCanBusFrame>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QVariant>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "sim/SimNodeArguments.h"
+#include "sim/TovaNode.h"
+#include "base/VisibleText.h"
+
+namespace {
+
+using orvane::sim::SimFrame;
+using orvane::sim::SimTime;
+using orvane::sim::TovaConfig;
+using orvane::sim::TovaNode;
+
+class NodeHost : public orvane::sim::NodeOutput {
+public:
+    explicit NodeHost(QCanBusDevice* device) : device_(device)
+    {
+        wake_.setSingleShot(true);
+        QObject::connect(&wake_, &QTimer::timeout, [this] { TickDue(); });
+        QObject::connect(device_, &QCanBusDevice::framesReceived, [this] { ReadFrames(); });
+    }
+
+    void Add(const TovaConfig& config) { nodes_.push_back(std::make_unique<TovaNode>(config)); }
+
+    void Start()
+    {
+        clock_.start();
+        for (auto& node : nodes_) {
+            sender_ = node.get();
+            node->PowerOn(Now(), *this);
+        }
+        Reschedule();
+    }
+
+    // A frame from a node: to the bus and to the other nodes (the device does not echo it).
+    void Send(const SimFrame& frame, SimTime delay) override
+    {
+        TovaNode* from = sender_;
+        if (delay > SimTime{0}) {
+            QTimer::singleShot(static_cast<int>(delay.count() / 1000),
+                               [this, frame, from] { Transmit(frame, from); });
+        } else {
+            Transmit(frame, from);
+        }
+    }
+
+private:
+    SimTime Now() const { return SimTime{clock_.nsecsElapsed() / 1000}; }
+
+    void Transmit(const SimFrame& frame, TovaNode* from)
+    {
+        QCanBusFrame out(frame.cobId,
+                         QByteArray(reinterpret_cast<const char*>(frame.data.data()), frame.dlc));
+        if (frame.rtr) out.setFrameType(QCanBusFrame::RemoteRequestFrame);
+        device_->writeFrame(out);
+        Deliver(frame, from);
+    }
+
+    void Deliver(const SimFrame& frame, TovaNode* except)
+    {
+        for (auto& node : nodes_) {
+            if (node.get() == except) continue;
+            TovaNode* previous = sender_;
+            sender_ = node.get();
+            node->OnFrame(frame, Now(), *this);
+            sender_ = previous;
+        }
+        Reschedule();
+    }
+
+    void ReadFrames()
+    {
+        for (const QCanBusFrame& in : device_->readAllFrames()) {
+            const bool remote = in.frameType() == QCanBusFrame::RemoteRequestFrame;
+            if ((in.frameType() != QCanBusFrame::DataFrame && !remote) || in.hasExtendedFrameFormat())
+                continue;
+            SimFrame frame;
+            frame.cobId = static_cast<std::uint16_t>(in.frameId());
+            frame.rtr = remote;
+            const QByteArray payload = in.payload();
+            frame.dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
+            for (int i = 0; i < frame.dlc && !remote; ++i)
+                frame.data[i] = static_cast<std::uint8_t>(payload[i]);
+            Deliver(frame, nullptr);
+        }
+    }
+
+    void TickDue()
+    {
+        const SimTime now = Now();
+        for (auto& node : nodes_) {
+            const auto wake = node->NextWake();
+            if (!wake || *wake > now) continue;
+            sender_ = node.get();
+            node->Tick(now, *this);
+        }
+        Reschedule();
+    }
+
+    void Reschedule()
+    {
+        std::optional<SimTime> next;
+        for (auto& node : nodes_) {
+            const auto wake = node->NextWake();
+            if (wake && (!next || *wake < *next)) next = wake;
+        }
+        if (!next) return wake_.stop();
+        const auto ms = std::max<std::int64_t>(0, (*next - Now()).count() + 999) / 1000;
+        wake_.start(static_cast<int>(ms));
+    }
+
+    QCanBusDevice* device_;
+    std::vector<std::unique_ptr<TovaNode>> nodes_;
+    TovaNode* sender_ = nullptr;
+    QElapsedTimer clock_;
+    QTimer wake_;
+};
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    const auto parsed = orvane::sim::ParseSimNodeArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (const auto* error = std::get_if<orvane::sim::SimNodeUsageError>(&parsed)) {
+        std::fprintf(stderr, "orvane-simnode: %s\n%s\n", error->text.c_str(),
+                     std::string(orvane::sim::SimNodeUsageLine()).c_str());
+        return 2;
+    }
+    const orvane::sim::SimNodeOptions& options = std::get<orvane::sim::SimNodeOptions>(parsed);
+    if (options.help) {
+        std::fputs(orvane::sim::SimNodeHelp().c_str(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("orvane-simnode (Orvane+) %s\n", ORVANE_VERSION);
+        return 0;
+    }
+    QCoreApplication app(argc, argv);
+    QString error;
+    std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(
+        QString::fromStdString(options.plugin), QString::fromStdString(options.device), &error));
+    if (!device) {
+        std::fprintf(stderr, "orvane-simnode: %s\n", orvane::VisibleText(error.toStdString()).c_str());
+        return 1;
+    }
+    device->setConfigurationParameter(QCanBusDevice::BitRateKey, QVariant(options.bitRate));
+    if (!device->connectDevice()) {
+        std::fprintf(stderr, "orvane-simnode: %s\n",
+                     orvane::VisibleText(device->errorString().toStdString()).c_str());
+        return 1;
+    }
+
+    NodeHost host(device.get());
+    for (const orvane::sim::SimNodeNode& node : options.nodes) {
+        TovaConfig config;
+        config.nodeId = node.nodeId;
+        config.firmwareVersion = node.firmwareVersion;
+        config.bitRate = options.bitRate;
+        config.seed = options.seed + static_cast<std::uint64_t>(config.nodeId);
+        config.faults.answerLatency = std::chrono::milliseconds(options.latencyMs);
+        host.Add(config);
+        std::printf("node %d, firmware version %d\n", config.nodeId, config.firmwareVersion);
+    }
+    std::fflush(stdout);
+    // Some plugins (virtualcan) finish connecting on the event loop; boot the nodes only then.
+    if (device->state() == QCanBusDevice::ConnectedState) {
+        host.Start();
+    } else {
+        QObject::connect(device.get(), &QCanBusDevice::stateChanged,
+                         [&host](QCanBusDevice::CanBusDeviceState s) {
+                             if (s == QCanBusDevice::ConnectedState) host.Start();
+                         });
+    }
+    return app.exec();
+}
