@@ -20,6 +20,7 @@
 
 #include "BenchWindowServices.h"
 #include "BusFlooder.h"
+#include "FloodedPorts.h"
 #include "LatenessProbe.h"
 #include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
@@ -80,29 +81,14 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QApplication app(argc, argv);
 
-    orvane::Settings settings = orvane::DefaultSettings();
-    settings.bindings["KVPortal+"].pacing = false;
-    settings.bindings["KVPortal+"].nodes.clear();
-    orvane::bench::SilentPrompter prompter;
-    orvane::bench::NoFileDialogs files;
-    const orvane::AppServices services{orvane::BuildRegistry(settings), settings.passwordSha256, &prompter,
-                                       &files};
-    orvane::InterfaceSelection selection(services);
-    selection.show();
+    orvane::bench::FloodedProgram program(false);
+    orvane::InterfaceSelection& selection = program.Selection();
     const std::vector<std::string> ports = {"0", "1"};
     std::vector<std::unique_ptr<BusFlooder>> flooders;
     for (const std::string& port : ports) {
-        QElapsedTimer waited;
-        waited.start();
-        const bool started = selection.OpenPort(0, port);
-        while (started && selection.FindPort(port) != nullptr && !selection.FindPort(port)->isVisible() &&
-               waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (selection.FindPort(port) == nullptr || !selection.FindPort(port)->isVisible()) {
-            std::fprintf(stderr, "port %s did not open\n", port.c_str());
-            return 1;
-        }
-        if (!OpenViews(*selection.FindPort(port))) return 1;
+        orvane::PortWindow* window = program.OpenShownPort(port);
+        if (window == nullptr) return 1;
+        if (!OpenViews(*window)) return 1;
         flooders.push_back(std::make_unique<BusFlooder>("KVPortal+:" + port, ViewsCycle()));
         if (!flooders.back()->Ok()) return 1;
     }

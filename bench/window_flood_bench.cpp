@@ -19,6 +19,7 @@
 
 #include "BenchWindowServices.h"
 #include "BusFlooder.h"
+#include "FloodedPorts.h"
 #include "LatenessProbe.h"
 #include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
@@ -30,9 +31,7 @@ namespace {
 
 using orvane::bench::BusFlooder;
 using orvane::bench::FloodFrame;
-using orvane::bench::NoFileDialogs;
 using orvane::bench::RssKiB;
-using orvane::bench::SilentPrompter;
 
 // PDO frames of node 1 (8 bytes).
 std::vector<FloodFrame> PdoCycle()
@@ -55,27 +54,13 @@ int main(int argc, char** argv)
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
     QApplication app(argc, argv);
 
-    orvane::Settings settings = orvane::DefaultSettings();
-    settings.bindings["KVPortal+"].pacing = false;
-    SilentPrompter prompter;
-    NoFileDialogs files;
-    const orvane::AppServices services{orvane::BuildRegistry(settings), settings.passwordSha256, &prompter,
-                                       &files};
-    orvane::InterfaceSelection selection(services);
-    selection.show();
+    orvane::bench::FloodedProgram program(true);
+    orvane::InterfaceSelection& selection = program.Selection();
     const std::vector<std::string> ports = {"0", "1"};
     std::vector<std::unique_ptr<BusFlooder>> flooders;
     for (const std::string& port : ports) {
-        QElapsedTimer waited;
-        waited.start();
-        const bool started = selection.OpenPort(0, port);
-        while (started && selection.FindPort(port) != nullptr && !selection.FindPort(port)->isVisible() &&
-               waited.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        if (selection.FindPort(port) == nullptr || !selection.FindPort(port)->isVisible()) {
-            std::fprintf(stderr, "port %s did not open\n", port.c_str());
-            return 1;
-        }
+        orvane::PortWindow* window = program.OpenShownPort(port);
+        if (window == nullptr) return 1;
         flooders.push_back(std::make_unique<BusFlooder>("KVPortal+:" + port, PdoCycle()));
         if (!flooders.back()->Ok()) return 1;
     }

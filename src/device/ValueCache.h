@@ -22,7 +22,6 @@ public:
     ValueCache(std::size_t count, std::int32_t unset, ValueRange kept);
 
     std::size_t Size() const { return count_; }
-    std::int32_t UnsetMarker() const { return unset_; }
     // An index outside the cache is ignored.
     void Store(std::size_t item, std::int64_t value);
     void Unset(std::size_t item);

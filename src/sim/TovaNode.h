@@ -48,8 +48,6 @@ public:
     void Tick(SimTime now, NodeOutput& out) override;
 
     TovaNmtState State() const { return state_; }
-    const TovaObjectDictionary& Dictionary() const { return od_; }
-    const TovaSignals& Signals() const { return signals_; }
     // What the inputs read at a moment, as the node converts them with its current settings.
     TovaInputs Inputs(SimTime now) const;
     TovaFaults& Faults() { return faults_.Faults(); }

@@ -19,11 +19,6 @@ void CanFrame::SetData(const std::uint8_t* bytes, int count)
     std::copy_n(bytes, std::min(count, 8), data.begin());
 }
 
-LocalTime CanFrame::ToLocalTime() const
-{
-    return StampToLocalTime(timeStamp);
-}
-
 std::uint64_t TimeStampFromUnixMs(std::int64_t unixMs)
 {
     const std::int64_t ticks =

@@ -38,7 +38,6 @@ struct CanFrame {
     // Copies min(count, 8) bytes to the start of data; null or count <= 0 changes nothing.
     // dlc is left alone.
     void SetData(const std::uint8_t* bytes, int count);
-    LocalTime ToLocalTime() const;
 };
 
 // --- Time scale -------------------------------------------------------------

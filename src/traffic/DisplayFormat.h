@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -29,6 +30,15 @@ inline std::optional<std::string> DisplayFormatName(int index)
         default:
             return std::nullopt;
     }
+}
+
+// The index of a name DisplayFormatName gives, the whole text matched; none for any other text.
+inline std::optional<int> DisplayFormatIndex(std::string_view name)
+{
+    for (int index = CanLayer2; index <= Tova; ++index) {
+        if (DisplayFormatName(index) == name) return index;
+    }
+    return std::nullopt;
 }
 
 }  // namespace orvane

@@ -268,15 +268,6 @@ TEST_F(CliTest, HelpForTheToolAndEveryCommand)
               std::string::npos);
 }
 
-TEST_F(CliTest, NumbersAreReadWhole)
-{
-    EXPECT_EQ(cli::WholeNumber("0x1F", 0, 255), 31);
-    EXPECT_EQ(cli::WholeNumber("31", 0, 255), 31);
-    EXPECT_EQ(cli::WholeNumber("-128", -128, 255), -128);
-    for (const char* bad : {"", "0x", "+5", "0x-1", "1F", " 5", "5 ", "256", "12abc", "1e3", "0x1G"})
-        EXPECT_EQ(cli::WholeNumber(bad, -1000, 255), std::nullopt) << bad;
-}
-
 // What the settings said before the command reaches the JSON document as well.
 TEST_F(CliTest, StartWarningsAreInTheDocument)
 {

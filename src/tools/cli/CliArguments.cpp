@@ -7,6 +7,7 @@
 #include "setup/BitRateChoices.h"
 #include "canserver/CardTable.h"
 #include "canserver/TextExcerpt.h"
+#include "traffic/DisplayFormat.h"
 #include "base/FieldNumbers.h"
 
 namespace orvane::cli {
@@ -90,8 +91,6 @@ constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {
     {"reset", NmtCommand::Reset},
     {"reset-comm", NmtCommand::ResetCommunication},
 }};
-
-constexpr std::array<std::string_view, 3> kFormats = {"CAN Layer 2", "CANopen", "TOVA"};
 
 template <std::size_t N>
 bool Holds(const std::array<std::string_view, N>& names, std::string_view name)
@@ -243,7 +242,7 @@ private:
     std::optional<UsageError> Number(const std::string& text, const char* what, std::int64_t min,
                                      std::int64_t max, std::int64_t& out)
     {
-        const std::optional<std::int64_t> value = WholeNumber(text, min, max);
+        const std::optional<std::int64_t> value = WholeArgumentIn(text, min, max);
         if (!value)
             return Fail(std::string(what) + " must be a whole number in " + std::to_string(min) + ".." +
                         std::to_string(max) + ", not " + TextExcerpt(text));
@@ -328,14 +327,9 @@ private:
         request_.command = Command::Monitor;
         if (auto error = Words(0)) return error;
         if (auto format = Option("--format")) {
-            bool known = false;
-            for (std::size_t i = 0; i < kFormats.size(); ++i) {
-                if (kFormats[i] == *format) {
-                    request_.format = static_cast<int>(i);
-                    known = true;
-                }
-            }
-            if (!known) return Fail("--format must be \"CAN Layer 2\", CANopen or TOVA");
+            const std::optional<int> index = DisplayFormatIndex(*format);
+            if (!index) return Fail("--format must be \"CAN Layer 2\", CANopen or TOVA");
+            request_.format = *index;
         }
         std::int64_t number = 0;
         if (auto count = Option("--count")) {
@@ -398,11 +392,6 @@ const CommandHelp* FindHelp(std::string_view topic)
 }
 
 }  // namespace
-
-std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t min, std::int64_t max)
-{
-    return WholeArgumentIn(text, min, max);
-}
 
 std::variant<Request, UsageError> ParseArguments(const std::vector<std::string>& args)
 {

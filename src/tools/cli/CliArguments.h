@@ -59,7 +59,5 @@ std::string HelpText(std::string_view topic);
 // The usage line shown after a usage error.
 std::string UsageLine(std::string_view topic);
 
-// A whole decimal or "0x" hexadecimal number in min..max, or nothing.
-std::optional<std::int64_t> WholeNumber(std::string_view text, std::int64_t min, std::int64_t max);
 
 }  // namespace orvane::cli

@@ -35,7 +35,8 @@ DeltaValuesDialog::DeltaValuesDialog(QWidget* owner, PortSession& session, Promp
         QStringLiteral("All values are in µV. Only values that have changed (if they have been read) will be "
                        "written to the TOVA.")));
     layout->addWidget(BuildChannels());
-    layout->addLayout(BuildSetAll());
+    layout->addLayout(SetAllRow(QStringLiteral("Set all channels to:"), kFieldWidth, ItemKind::Delta, kDeltaSetInvalid,
+                                tova::kDeltaValues));
     layout->addWidget(deltaMode_);
     layout->addWidget(interrupts_);
     layout->addLayout(FooterRow());
@@ -61,37 +62,9 @@ QWidget* DeltaValuesDialog::BuildChannels()
     return channels;
 }
 
-QLayout* DeltaValuesDialog::BuildSetAll()
-{
-    auto* row = new QHBoxLayout;
-    setAll_ = new QLineEdit;
-    setAll_->setMaxLength(49);
-    setAll_->setFixedWidth(kFieldWidth);
-    auto* set = new QPushButton(QStringLiteral("Set"));
-    set->setAutoDefault(false);
-    connect(set, &QPushButton::clicked, this, &DeltaValuesDialog::SetAll);
-    row->addWidget(new QLabel(QStringLiteral("Set all channels to:")));
-    row->addWidget(setAll_);
-    row->addWidget(set);
-    row->addStretch();
-    LockDuringRuns(setAll_);
-    LockDuringRuns(set);
-    return row;
-}
-
 void DeltaValuesDialog::Opened(int nodeId)
 {
     Engine().StartUploads(TaskKind::Flags, nodeId, {tova::kDeltaModeEnable, tova::kAnalogInterruptEnable});
-}
-
-void DeltaValuesDialog::SetAll()
-{
-    const std::optional<int> node = Node();
-    if (!node) return;
-    const SetAllCheck value = CheckSetAll(setAll_->text().toStdString(), ItemKind::Delta, kDeltaSetInvalid);
-    if (const auto* refused = std::get_if<FormMessage>(&value)) return ShowBox(*refused, this);
-    if (const auto* delta = std::get_if<std::int32_t>(&value))
-        Engine().StartSetAll(*node, tova::kDeltaValues, *delta);
 }
 
 void DeltaValuesDialog::TaskEnded(const TaskReport& report)

@@ -26,10 +26,6 @@ protected:
 
 private:
     QWidget* BuildChannels();
-    QLayout* BuildSetAll();
-    void SetAll();
-
-    QLineEdit* setAll_ = nullptr;
     QCheckBox* deltaMode_ = nullptr;
     QCheckBox* interrupts_ = nullptr;
 };

@@ -75,6 +75,31 @@ void ParameterWindow::LockDuringRuns(QWidget* input)
     locked_.push_back(input);
 }
 
+QLayout* ParameterWindow::SetAllRow(const QString& label, int fieldWidth, ItemKind kind,
+                                   std::string_view invalidText, std::uint16_t index)
+{
+    auto* row = new QHBoxLayout;
+    auto* field = new QLineEdit;
+    field->setMaxLength(49);
+    field->setFixedWidth(fieldWidth);
+    auto* set = new QPushButton(QStringLiteral("Set"));
+    set->setAutoDefault(false);
+    connect(set, &QPushButton::clicked, this, [this, field, kind, invalidText, index] {
+        const std::optional<int> node = Node();
+        if (!node) return;
+        const SetAllCheck value = CheckSetAll(field->text().toStdString(), kind, invalidText);
+        if (const auto* refused = std::get_if<FormMessage>(&value)) return ShowBox(*refused, this);
+        if (const auto* checked = std::get_if<std::int32_t>(&value)) Engine().StartSetAll(*node, index, *checked);
+    });
+    row->addWidget(new QLabel(label));
+    row->addWidget(field);
+    row->addWidget(set);
+    row->addStretch();
+    LockDuringRuns(field);
+    LockDuringRuns(set);
+    return row;
+}
+
 QLayout* ParameterWindow::HeaderRow()
 {
     auto* row = new QHBoxLayout;

@@ -65,6 +65,10 @@ protected:
     void LockDuringRuns(QWidget* input);
     // The node field and the refresh and clear buttons.
     QLayout* HeaderRow();
+    // A "label [field] [Set]" row of a fieldWidth wide field: "Set" reads the field's text as a value
+    // of kind (a refused text shows invalidText) and writes it to every channel's entry of index.
+    QLayout* SetAllRow(const QString& label, int fieldWidth, ItemKind kind, std::string_view invalidText,
+                       std::uint16_t index);
     // Progress, "Read", "Write", "Save" and "Close".
     QLayout* FooterRow();
 

@@ -50,9 +50,11 @@ WindowLimitsDialog::WindowLimitsDialog(QWidget* owner, PortSession& session, Pro
                        "written to the TOVA.")));
     layout->addWidget(BuildLimits());
     layout->addLayout(
-        BuildSetAll(QStringLiteral("Set upper limit for all channels to:"), setUpper_, tova::kUpperLimits));
+        SetAllRow(QStringLiteral("Set upper limit for all channels to:"), kFieldWidth, ItemKind::Limit,
+                  kLimitSetInvalid, tova::kUpperLimits));
     layout->addLayout(
-        BuildSetAll(QStringLiteral("Set lower limit for all channels to:"), setLower_, tova::kLowerLimits));
+        SetAllRow(QStringLiteral("Set lower limit for all channels to:"), kFieldWidth, ItemKind::Limit,
+                  kLimitSetInvalid, tova::kLowerLimits));
     layout->addLayout(flags);
     layout->addLayout(FooterRow());
     layout->setSizeConstraint(QLayout::SetFixedSize);
@@ -87,23 +89,6 @@ QWidget* WindowLimitsDialog::BuildLimits()
     return limits;
 }
 
-QLayout* WindowLimitsDialog::BuildSetAll(const QString& label, QLineEdit*& field, std::uint16_t index)
-{
-    auto* row = new QHBoxLayout;
-    field = new QLineEdit;
-    field->setMaxLength(49);
-    field->setFixedWidth(kFieldWidth);
-    QPushButton* set = Button(QStringLiteral("Set"));
-    connect(set, &QPushButton::clicked, this, [this, field, index] { SetAll(*field, index); });
-    row->addWidget(new QLabel(label));
-    row->addWidget(field);
-    row->addWidget(set);
-    row->addStretch();
-    LockDuringRuns(field);
-    LockDuringRuns(set);
-    return row;
-}
-
 QLayout* WindowLimitsDialog::BuildExceedCounter()
 {
     auto* row = new QHBoxLayout;
@@ -129,15 +114,6 @@ QLayout* WindowLimitsDialog::BuildExceedCounter()
 void WindowLimitsDialog::Opened(int nodeId)
 {
     Engine().StartUploads(TaskKind::Flags, nodeId, {tova::kWindowModeEnable, tova::kAnalogInterruptEnable});
-}
-
-void WindowLimitsDialog::SetAll(QLineEdit& field, std::uint16_t index)
-{
-    const std::optional<int> node = Node();
-    if (!node) return;
-    const SetAllCheck value = CheckSetAll(field.text().toStdString(), ItemKind::Limit, kLimitSetInvalid);
-    if (const auto* refused = std::get_if<FormMessage>(&value)) return ShowBox(*refused, this);
-    if (const auto* limit = std::get_if<std::int32_t>(&value)) Engine().StartSetAll(*node, index, *limit);
 }
 
 void WindowLimitsDialog::ReadExceedCounter()

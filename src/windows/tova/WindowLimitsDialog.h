@@ -30,14 +30,10 @@ protected:
 
 private:
     QWidget* BuildLimits();
-    QLayout* BuildSetAll(const QString& label, QLineEdit*& field, std::uint16_t index);
     QLayout* BuildExceedCounter();
-    void SetAll(QLineEdit& field, std::uint16_t index);
     void ReadExceedCounter();
     void WriteExceedCounter();
 
-    QLineEdit* setUpper_ = nullptr;
-    QLineEdit* setLower_ = nullptr;
     QLineEdit* exceed_ = nullptr;
     QCheckBox* windowMode_ = nullptr;
     QCheckBox* interrupts_ = nullptr;
