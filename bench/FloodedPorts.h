@@ -54,7 +54,10 @@ private:
         if (!withNodes) settings.bindings["KVPortal+"].nodes.clear();
         return settings;
     }
-    AppServices Services() { return {BuildRegistry(settings_), settings_.passwordSha256, &prompter_, &files_}; }
+    AppServices Services()
+    {
+        return {BuildRegistry(settings_), settings_.passwordSha256, &prompter_, &files_};
+    }
 
     Settings settings_;
     SilentPrompter prompter_;

@@ -22,8 +22,8 @@
 #include "BusFlooder.h"
 #include "FloodedPorts.h"
 #include "LatenessProbe.h"
-#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
+#include "setup/ComponentSetup.h"
 #include "setup/ProgramSettings.h"
 #include "windows/tova/PlotChannelsDialog.h"
 

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "BenchWindowServices.h"
-#include "setup/ComponentSetup.h"
 #include "app/PortWindow.h"
 #include "app/logic/TimeZonePin.h"
+#include "setup/ComponentSetup.h"
 #include "setup/ProgramSettings.h"
 #include "ui/FileDialogs.h"
 #include "ui/Prompter.h"

@@ -21,9 +21,9 @@
 #include "BusFlooder.h"
 #include "FloodedPorts.h"
 #include "LatenessProbe.h"
-#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "canserver/ICanCallBack.h"
+#include "setup/ComponentSetup.h"
 #include "setup/ProgramSettings.h"
 #include "sim/SimServer.h"
 

@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
-#include "setup/BitRateChoices.h"
 #include "app/logic/StartWindowState.h"
 #include "canserver/CardTable.h"
+#include "setup/BitRateChoices.h"
 
 namespace orvane {
 

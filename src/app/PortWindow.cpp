@@ -19,9 +19,13 @@
 #include "app/InterfaceSelection.h"
 #include "app/LogSetupDialog.h"
 #include "app/PasswordDialog.h"
-#include "setup/BitRateChoices.h"
 #include "app/logic/NodeIdText.h"
 #include "canopen/TimedSync.h"
+#include "setup/BitRateChoices.h"
+#include "traffic/DisplayFormat.h"
+#include "traffic/MessageList.h"
+#include "ui/FixedPitchLineDelegate.h"
+#include "ui/FormWidgets.h"
 #include "windows/canopen/NodeOverviewDialog.h"
 #include "windows/canopen/SdoClientDialog.h"
 #include "windows/canopen/SyncIntervalDialog.h"
@@ -33,10 +37,6 @@
 #include "windows/tova/NodeConfigDialog.h"
 #include "windows/tova/PlotChannelsDialog.h"
 #include "windows/tova/WindowLimitsDialog.h"
-#include "traffic/DisplayFormat.h"
-#include "traffic/MessageList.h"
-#include "ui/FixedPitchLineDelegate.h"
-#include "ui/FormWidgets.h"
 
 namespace orvane {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 
 #include "app/AppIcon.h"
-#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
 #include "app/StartFaults.h"
 #include "app/logic/DisplayFallback.h"
 #include "app/logic/TimeZonePin.h"
+#include "setup/ComponentSetup.h"
 #include "ui/MessageBoxPrompter.h"
 #include "ui/QtFileDialogs.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "protocol/FunctionCodes.h"
+#include "protocol/MessageDecoder.h"
 #include "protocol/SdoProtocol.h"
 #include "traffic/CoarseClock.h"
-#include "protocol/MessageDecoder.h"
 
 namespace orvane {
 

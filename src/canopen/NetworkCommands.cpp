@@ -1,8 +1,8 @@
 #include "canopen/NetworkCommands.h"
 
 #include "canopen/CanopenConnection.h"
-#include "protocol/FunctionCodes.h"
 #include "canopen/SdoClient.h"
+#include "protocol/FunctionCodes.h"
 
 namespace orvane {
 

@@ -7,7 +7,6 @@ namespace orvane {
 
 namespace {
 
-
 // Function codes of the frames a node sends itself.
 bool SentByNode(int functionCode)
 {

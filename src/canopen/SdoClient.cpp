@@ -40,7 +40,8 @@ SdoClient::SdoClient(CanopenConnection& connection, std::chrono::milliseconds ti
 SdoResult SdoClient::Download(int nodeId, int index, int subIndex, const std::array<std::uint8_t, 4>& data,
                               int size, bool indicateSize, std::stop_token stop)
 {
-    return Transact(nodeId, SdoRequestFrame(nodeId, SdoDownloadCommand(size, indicateSize), index, subIndex, data),
+    return Transact(nodeId,
+                    SdoRequestFrame(nodeId, SdoDownloadCommand(size, indicateSize), index, subIndex, data),
                     false, std::move(stop));
 }
 

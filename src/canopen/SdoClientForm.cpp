@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "canopen/NetworkCommands.h"
 #include "base/FieldNumbers.h"
+#include "canopen/NetworkCommands.h"
 
 namespace orvane {
 

@@ -6,10 +6,10 @@
 // "0x10" in a decimal field, "12345" as a 16-bit index, "-1" or an empty index never become a
 // frame. The windows' fields keep at most 19 characters.
 // Node check (canopen/FormFields.h): an empty field gives "A node ID must be given", anything but
-// a whole number in 0..127 gives "Node ID given is invalid", both in an "Error" box. Index, sub-index and data
-// bytes are hexadecimal ("0x" allowed) in 0..0xFFFF, 0..0xFF and 0..0xFF; a refused one gives
-// "Index given is invalid", "Sub-index given is invalid" or "Data byte N given is invalid" in an
-// "Invalid Value" box.
+// a whole number in 0..127 gives "Node ID given is invalid", both in an "Error" box. Index, sub-index and
+// data bytes are hexadecimal ("0x" allowed) in 0..0xFFFF, 0..0xFF and 0..0xFF; a refused one gives "Index
+// given is invalid", "Sub-index given is invalid" or "Data byte N given is invalid" in an "Invalid Value"
+// box.
 //
 // Thread rule: pure functions; callable from any thread.
 #pragma once

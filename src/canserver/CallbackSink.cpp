@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
+#include "base/VisibleText.h"
 #include "canserver/PortConnection.h"
 #include "traffic/CanFrame.h"
-#include "base/VisibleText.h"
 
 namespace orvane {
 

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdio>
 
+#include "base/VisibleText.h"
 #include "canserver/CallbackSink.h"
 #include "canserver/ComponentRegistry.h"
 #include "canserver/WideText.h"
-#include "base/VisibleText.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
 // The transmit path of a port: every frame the program puts on the bus leaves here.
 #include <cstdio>
 
-#include "canserver/PortConnection.h"
 #include "base/VisibleText.h"
+#include "canserver/PortConnection.h"
 
 namespace orvane {
 

@@ -5,10 +5,10 @@
 #include <variant>
 #include <vector>
 
-#include "canserver/TextExcerpt.h"
+#include "base/FieldNumbers.h"
 #include "base/FileReplacement.h"
 #include "base/RegularFileText.h"
-#include "base/FieldNumbers.h"
+#include "canserver/TextExcerpt.h"
 
 namespace orvane {
 

@@ -1,8 +1,8 @@
 #include "device/FirmwareVersion.h"
 
+#include "base/FieldNumbers.h"
 #include "protocol/SdoProtocol.h"
 #include "protocol/TovaObjectMap.h"
-#include "base/FieldNumbers.h"
 
 namespace orvane {
 

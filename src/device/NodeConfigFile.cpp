@@ -12,12 +12,12 @@
 #include <toml++/toml.h>
 #pragma pop_macro("NDEBUG")
 
+#include "base/FileReplacement.h"
+#include "base/RegularFileText.h"
 #include "canserver/TextExcerpt.h"
 #include "device/NodeConfigEntries.h"
 #include "device/TomlShapeCheck.h"
 #include "protocol/TovaObjectMap.h"
-#include "base/FileReplacement.h"
-#include "base/RegularFileText.h"
 
 namespace orvane {
 

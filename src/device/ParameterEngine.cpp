@@ -1,7 +1,7 @@
 #include "device/ParameterEngine.h"
 
-#include "protocol/SdoProtocol.h"
 #include "device/ParameterRules.h"
+#include "protocol/SdoProtocol.h"
 
 namespace orvane {
 

@@ -32,8 +32,8 @@
 #include "device/ParameterReports.h"
 #include "device/ParameterTable.h"
 #include "device/TaskQueue.h"
-#include "protocol/TovaObjectMap.h"
 #include "device/ValueCache.h"
+#include "protocol/TovaObjectMap.h"
 
 namespace orvane {
 

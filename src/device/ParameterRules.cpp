@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "device/WindowLimitsTable.h"
 #include "base/FieldNumbers.h"
+#include "device/WindowLimitsTable.h"
 
 namespace orvane {
 

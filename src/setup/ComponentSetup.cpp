@@ -3,9 +3,9 @@
 #include <QStandardPaths>
 #include <optional>
 
-#include "setup/SettingsFile.h"
 #include "canserver/TextExcerpt.h"
 #include "canserver/qtbus/QtBusServer.h"
+#include "setup/SettingsFile.h"
 #include "sim/SimServer.h"
 
 namespace orvane {

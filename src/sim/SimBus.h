@@ -25,8 +25,8 @@
 
 #include "canserver/CallbackGate.h"
 #include "canserver/ICanCallBack.h"
-#include "sim/SimNodeSpec.h"
 #include "sim/SimNode.h"
+#include "sim/SimNodeSpec.h"
 
 namespace orvane::sim {
 

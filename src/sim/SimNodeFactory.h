@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "sim/SimNodeSpec.h"
 #include "sim/SimNode.h"
+#include "sim/SimNodeSpec.h"
 
 namespace orvane::sim {
 

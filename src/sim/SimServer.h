@@ -9,8 +9,8 @@
 #include <string>
 
 #include "canserver/ICanServer.h"
-#include "sim/SimNodeSpec.h"
 #include "sim/SimBus.h"
+#include "sim/SimNodeSpec.h"
 
 namespace orvane::sim {
 

@@ -119,7 +119,8 @@ void TovaNode::HandleGuard(SimTime now, NodeOutput& out)
     SimFrame answer;
     answer.cobId = static_cast<std::uint16_t>(kCobErrorControl + config_.nodeId);
     answer.dlc = 1;
-    answer.data[0] = static_cast<std::uint8_t>((toggle_ ? kNmtToggleBit : 0x00) | static_cast<std::uint8_t>(state_));
+    answer.data[0] =
+        static_cast<std::uint8_t>((toggle_ ? kNmtToggleBit : 0x00) | static_cast<std::uint8_t>(state_));
     toggle_ = !toggle_;
     Answer(answer, out);
 }

@@ -86,8 +86,8 @@ SimFrame TovaSdoServer::UploadFrame(std::uint16_t index, std::uint8_t sub, std::
                                     int size) const
 {
     const int bytes = size < 1 ? 1 : (size > 4 ? 4 : size);
-    const auto command = static_cast<std::uint8_t>(kSdoUploadAnswer | kSdoExpeditedBit | kSdoSizeIndicatedBit |
-                                                   ((4 - bytes) << 2));
+    const auto command = static_cast<std::uint8_t>(kSdoUploadAnswer | kSdoExpeditedBit |
+                                                   kSdoSizeIndicatedBit | ((4 - bytes) << 2));
     return Answer(command, index, sub, bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1));
 }
 

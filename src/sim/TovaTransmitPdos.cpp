@@ -167,9 +167,10 @@ void TovaTransmitPdos::SendOne(int pdo, int channel, const TovaInputs& in, const
         f.data[1] = static_cast<std::uint8_t>(in.digital >> 8);
     } else {
         // The layout's frame for node 0 gives the bytes; the identifier is the PDO's own.
-        const CanFrame sample = pdo == kCountsPdo
-                                    ? tova::CountsFrame(0, channel, in.analog[static_cast<std::size_t>(channel)].counts)
-                                    : tova::MicrovoltsFrame(0, channel, value);
+        const CanFrame sample =
+            pdo == kCountsPdo
+                ? tova::CountsFrame(0, channel, in.analog[static_cast<std::size_t>(channel)].counts)
+                : tova::MicrovoltsFrame(0, channel, value);
         f.dlc = sample.dlc;
         f.data = sample.data;
     }

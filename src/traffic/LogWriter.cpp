@@ -3,8 +3,8 @@
 #include <optional>
 #include <utility>
 
-#include "traffic/CanFrame.h"
 #include "base/VisibleText.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane {
 

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "app/AppServices.h"
-#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "app/KeyTable.h"
 #include "app/PortWindow.h"
 #include "app/logic/Sha256.h"
+#include "setup/ComponentSetup.h"
 #include "setup/ProgramSettings.h"
 
 namespace orvane::test {

@@ -11,8 +11,8 @@
 #include "app/AppTestSupport.h"
 #include "device/SimulatedTova.h"
 #include "protocol/SdoProtocol.h"
-#include "windows/tova/PlotChannelsDialog.h"
 #include "support/TempFolder.h"
+#include "windows/tova/PlotChannelsDialog.h"
 
 namespace orvane::test {
 namespace {

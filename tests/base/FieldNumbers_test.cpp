@@ -91,9 +91,9 @@ TEST(TextNumbers, WholeNumbersAreTheWholeTextOrNothing)
 // The command-line tool's arguments: decimal or "0x" hexadecimal, the whole argument, no blanks.
 TEST(TextNumbers, ArgumentsAreReadWhole)
 {
-    EXPECT_EQ(WholeArgumentIn("0x1F", 0, 255), 31);
-    EXPECT_EQ(WholeArgumentIn("31", 0, 255), 31);
-    EXPECT_EQ(WholeArgumentIn("-128", -128, 255), -128);
+    EXPECT_EQ(orvane::WholeArgumentIn("0x1F", 0, 255), 31);
+    EXPECT_EQ(orvane::WholeArgumentIn("31", 0, 255), 31);
+    EXPECT_EQ(orvane::WholeArgumentIn("-128", -128, 255), -128);
     for (const char* bad : {"", "0x", "+5", "0x-1", "1F", " 5", "5 ", "256", "12abc", "1e3", "0x1G"})
-        EXPECT_EQ(WholeArgumentIn(bad, -1000, 255), std::nullopt) << bad;
+        EXPECT_EQ(orvane::WholeArgumentIn(bad, -1000, 255), std::nullopt) << bad;
 }

@@ -2,10 +2,10 @@
 // stand for, the firmware version and its branches, the hexadecimal node caption.
 #include <gtest/gtest.h>
 
-#include "protocol/SdoProtocol.h"
 #include "device/AdcConfigLists.h"
 #include "device/FirmwareVersion.h"
 #include "device/NodeHexCaption.h"
+#include "protocol/SdoProtocol.h"
 
 namespace orvane {
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "canopen/CanopenConnection.h"
-#include "protocol/SdoProtocol.h"
 #include "canserver/ComponentRegistry.h"
 #include "canserver/ICanServer.h"
+#include "protocol/SdoProtocol.h"
 #include "sim/TovaNode.h"
 
 namespace orvane::test {

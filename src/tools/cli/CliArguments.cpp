@@ -4,11 +4,11 @@
 #include <map>
 #include <set>
 
-#include "setup/BitRateChoices.h"
+#include "base/FieldNumbers.h"
 #include "canserver/CardTable.h"
 #include "canserver/TextExcerpt.h"
+#include "setup/BitRateChoices.h"
 #include "traffic/DisplayFormat.h"
-#include "base/FieldNumbers.h"
 
 namespace orvane::cli {
 

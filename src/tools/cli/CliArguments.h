@@ -59,5 +59,4 @@ std::string HelpText(std::string_view topic);
 // The usage line shown after a usage error.
 std::string UsageLine(std::string_view topic);
 
-
 }  // namespace orvane::cli

@@ -7,16 +7,16 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "base/VisibleText.h"
 #include "canopen/CanopenConnection.h"
 #include "canopen/NetworkCommands.h"
-#include "protocol/SdoAbortCode.h"
 #include "canserver/CardTable.h"
 #include "canserver/ComponentRegistry.h"
 #include "device/NodeConfigEntries.h"
 #include "device/NodeConfigFile.h"
 #include "device/NodeConfigTransfer.h"
+#include "protocol/SdoAbortCode.h"
 #include "tools/cli/CliArguments.h"
-#include "base/VisibleText.h"
 
 namespace orvane::cli {
 

@@ -19,9 +19,9 @@
 #include <functional>
 
 #include "app/AppIcon.h"
-#include "setup/ComponentSetup.h"
 #include "app/InterfaceSelection.h"
 #include "protocol/SdoProtocol.h"
+#include "setup/ComponentSetup.h"
 #include "setup/ProgramSettings.h"
 #include "ui/QtFileDialogs.h"
 

@@ -21,9 +21,9 @@
 #include <variant>
 #include <vector>
 
+#include "base/VisibleText.h"
 #include "sim/SimNodeArguments.h"
 #include "sim/TovaNode.h"
-#include "base/VisibleText.h"
 
 namespace {
 

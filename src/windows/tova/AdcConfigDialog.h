@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "device/AdcConfigView.h"
-#include "windows/tova/AdcConfigPoster.h"
 #include "ui/ChildDialog.h"
 #include "ui/WindowWorker.h"
+#include "windows/tova/AdcConfigPoster.h"
 
 class QButtonGroup;
 class QComboBox;

@@ -30,9 +30,9 @@
 
 #include "canopen/SdoClientForm.h"
 #include "device/CalibrationJobs.h"
-#include "windows/tova/QueuedCalibrationSink.h"
 #include "ui/ChildDialog.h"
 #include "ui/WindowWorker.h"
+#include "windows/tova/QueuedCalibrationSink.h"
 
 class QAction;
 class QCheckBox;

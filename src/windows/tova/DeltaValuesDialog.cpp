@@ -35,8 +35,8 @@ DeltaValuesDialog::DeltaValuesDialog(QWidget* owner, PortSession& session, Promp
         QStringLiteral("All values are in µV. Only values that have changed (if they have been read) will be "
                        "written to the TOVA.")));
     layout->addWidget(BuildChannels());
-    layout->addLayout(SetAllRow(QStringLiteral("Set all channels to:"), kFieldWidth, ItemKind::Delta, kDeltaSetInvalid,
-                                tova::kDeltaValues));
+    layout->addLayout(SetAllRow(QStringLiteral("Set all channels to:"), kFieldWidth, ItemKind::Delta,
+                                kDeltaSetInvalid, tova::kDeltaValues));
     layout->addWidget(deltaMode_);
     layout->addWidget(interrupts_);
     layout->addLayout(FooterRow());

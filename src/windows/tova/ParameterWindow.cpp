@@ -76,7 +76,7 @@ void ParameterWindow::LockDuringRuns(QWidget* input)
 }
 
 QLayout* ParameterWindow::SetAllRow(const QString& label, int fieldWidth, ItemKind kind,
-                                   std::string_view invalidText, std::uint16_t index)
+                                    std::string_view invalidText, std::uint16_t index)
 {
     auto* row = new QHBoxLayout;
     auto* field = new QLineEdit;
@@ -89,7 +89,8 @@ QLayout* ParameterWindow::SetAllRow(const QString& label, int fieldWidth, ItemKi
         if (!node) return;
         const SetAllCheck value = CheckSetAll(field->text().toStdString(), kind, invalidText);
         if (const auto* refused = std::get_if<FormMessage>(&value)) return ShowBox(*refused, this);
-        if (const auto* checked = std::get_if<std::int32_t>(&value)) Engine().StartSetAll(*node, index, *checked);
+        if (const auto* checked = std::get_if<std::int32_t>(&value))
+            Engine().StartSetAll(*node, index, *checked);
     });
     row->addWidget(new QLabel(label));
     row->addWidget(field);

@@ -22,8 +22,8 @@
 
 #include "canopen/SdoClientForm.h"
 #include "device/ParameterEngine.h"
-#include "windows/tova/QueuedParameterSink.h"
 #include "ui/ChildDialog.h"
+#include "windows/tova/QueuedParameterSink.h"
 
 class QCheckBox;
 class QLabel;

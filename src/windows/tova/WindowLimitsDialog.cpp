@@ -49,12 +49,10 @@ WindowLimitsDialog::WindowLimitsDialog(QWidget* owner, PortSession& session, Pro
         QStringLiteral("All values are in µV. Only values that have changed (if they have been read) will be "
                        "written to the TOVA.")));
     layout->addWidget(BuildLimits());
-    layout->addLayout(
-        SetAllRow(QStringLiteral("Set upper limit for all channels to:"), kFieldWidth, ItemKind::Limit,
-                  kLimitSetInvalid, tova::kUpperLimits));
-    layout->addLayout(
-        SetAllRow(QStringLiteral("Set lower limit for all channels to:"), kFieldWidth, ItemKind::Limit,
-                  kLimitSetInvalid, tova::kLowerLimits));
+    layout->addLayout(SetAllRow(QStringLiteral("Set upper limit for all channels to:"), kFieldWidth,
+                                ItemKind::Limit, kLimitSetInvalid, tova::kUpperLimits));
+    layout->addLayout(SetAllRow(QStringLiteral("Set lower limit for all channels to:"), kFieldWidth,
+                                ItemKind::Limit, kLimitSetInvalid, tova::kLowerLimits));
     layout->addLayout(flags);
     layout->addLayout(FooterRow());
     layout->setSizeConstraint(QLayout::SetFixedSize);

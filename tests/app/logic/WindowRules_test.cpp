@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "setup/BitRateChoices.h"
 #include "app/logic/LogSetupText.h"
 #include "app/logic/OpenPortTable.h"
 #include "app/logic/StartWindowState.h"
 #include "app/logic/VersionText.h"
 #include "canopen/ExpertAccessState.h"
+#include "setup/BitRateChoices.h"
 
 namespace orvane {
 namespace {
