@@ -3,15 +3,12 @@
 #include <QSocketNotifier>
 #include <QVariant>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <span>
 #include <utility>
 
-#include "canserver/qtbus/ErrorFrameDecoder.h"
 #include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
 #include "canserver/qtbus/PluginWarningTrap.h"
@@ -39,6 +36,30 @@ std::uint64_t StampOf(const QCanBusFrame& frame)
 {
     const QCanBusFrame::TimeStamp time = frame.timeStamp();
     return StampFromUnixTime(time.seconds(), time.microSeconds());
+}
+
+// Adds one frame the plugin read to the delivery; frames of other types are passed over.
+void GatherFrame(FrameDelivery& delivery, const QCanBusFrame& frame)
+{
+    const QByteArray payload = frame.payload();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.constData());
+    switch (frame.frameType()) {
+        case QCanBusFrame::DataFrame:
+        case QCanBusFrame::RemoteRequestFrame:
+            // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
+            if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho())
+                return;
+            delivery.Data(static_cast<std::uint16_t>(frame.frameId()),
+                          frame.frameType() == QCanBusFrame::RemoteRequestFrame,
+                          static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8)), bytes,
+                          StampOf(frame));
+            return;
+        case QCanBusFrame::ErrorFrame:
+            delivery.Error(static_cast<std::uint32_t>(frame.error()), bytes, payload.size(), StampOf(frame));
+            return;
+        default:
+            return;
+    }
 }
 
 }  // namespace
@@ -335,19 +356,13 @@ void BusChannel::OnFramesReceived()
 {
     if (shut_ || device_ == nullptr) return;
     const QList<QCanBusFrame> frames = device_->readAllFrames();
-    for (const QCanBusFrame& frame : frames) {
-        if (shut_) return;
-        switch (frame.frameType()) {
-            case QCanBusFrame::DataFrame:
-            case QCanBusFrame::RemoteRequestFrame:
-                DeliverFrame(frame);
-                break;
-            case QCanBusFrame::ErrorFrame:
-                DeliverErrorFrame(frame);
-                break;
-            default:
-                break;
-        }
+    // Copies: a callback may open the bus anew or let go of the sink.
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    const std::string busName = busName_;
+    if (sink) {
+        FrameDelivery delivery(*sink, busName, &shut_);
+        for (const QCanBusFrame& frame : frames) GatherFrame(delivery, frame);
+        delivery.Flush();
     }
     if (!shut_) ReportDroppedFrames();
 }
@@ -382,7 +397,7 @@ void BusChannel::StartReceiver()
     receiver_.reset();
     if (!directSocket_ || !sink_ || shut_) return;
     receiver_ = std::make_unique<SocketCanReceiver>(
-        *directSocket_, SocketCanReceiver::Target{sink_, texts_, busName_, Narrow(deviceName_)});
+        *directSocket_, SocketCanReceiver::Target{sink_, busName_, Narrow(deviceName_)});
     if (!receiver_->Running()) {
         receiver_.reset();
         ReportBusError(kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError),
@@ -411,45 +426,12 @@ void BusChannel::ReportDroppedFrames()
                    CurrentTimeStamp());
 }
 
-void BusChannel::DeliverFrame(const QCanBusFrame& frame)
+void BusChannel::ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp)
 {
-    // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
-    if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho()) return;
-    const std::shared_ptr<ICanCallBack> sink = sink_;
-    if (!sink) return;
-    const QByteArray payload = frame.payload();
-    const auto dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
-    std::array<std::uint8_t, 8> data{};
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(payload.constData()), dlc, data.begin());
-    DeliverDataFrame(*sink, busName_, static_cast<std::uint16_t>(frame.frameId()),
-                     frame.frameType() == QCanBusFrame::RemoteRequestFrame, dlc, data.data(), StampOf(frame));
-}
-
-void BusChannel::DeliverErrorFrame(const QCanBusFrame& frame)
-{
-    const QByteArray payload = frame.payload();
-    const ErrorFrameReport report =
-        DecodeErrorFrame(static_cast<std::uint32_t>(frame.error()),
-                         reinterpret_cast<const std::uint8_t*>(payload.constData()), payload.size());
-    const std::uint64_t stamp = StampOf(frame);
-    if (report.passive) {
-        const std::shared_ptr<ICanCallBack> sink = sink_;
-        const std::string busName = busName_;
-        if (sink) sink->OnBusStatus(busName.c_str(), *report.passive, &stamp);
-    }
-    for (const BusErrorReport& error : report.errors) {
-        if (shut_) return;
-        ReportBusError(error.number, error.text, stamp);
-    }
-}
-
-void BusChannel::ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp)
-{
-    texts_->Set(number, std::move(text));
     const std::shared_ptr<ICanCallBack> sink = sink_;
     if (!sink || shut_) return;
     const std::string busName = busName_;
-    sink->OnBusError(busName.c_str(), number, &stamp);
+    FrameDelivery(*sink, busName, &shut_).BusError(number, text, stamp);
 }
 
 void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done)

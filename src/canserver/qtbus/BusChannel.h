@@ -96,9 +96,8 @@ private:
     // Follows the connected device's socket, when it shows one, for frames the kernel dropped.
     void WatchReceiveQueue();
     void ReportDroppedFrames();
-    void DeliverFrame(const QCanBusFrame& frame);
-    void DeliverErrorFrame(const QCanBusFrame& frame);
-    void ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp);
+    // Says a bus error of the device (not of a received frame) with its text.
+    void ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp);
     void PumpWrites();
     void FailPendingWrites(int result);
     void CloseDevice();

@@ -155,7 +155,6 @@ struct Rig {
                 return static_cast<QCanBusDevice*>(*device);
             },
             "dev{number}", follow);
-        sink->SetServer(server);
         EXPECT_EQ(server->Advise(sink), 0);
     }
 
@@ -267,6 +266,28 @@ TEST(QtBusFakeDeviceTest, ErrorFramesAndDeviceErrorsReachTheSink)
     EXPECT_NE(Narrow(errors[0].text).find("Bus off"), std::string::npos);
     EXPECT_EQ(errors[1].number, kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError));
     EXPECT_EQ(Narrow(errors[1].text), "cable unplugged");
+}
+
+// Two errors of one number, the second raised while the first is on its way to the sink (as the
+// I/O thread and the socket's receiving thread do): each reaches the sink with its own text.
+TEST(QtBusFakeDeviceTest, BusErrorsOfOneNumberEachKeepTheirOwnText)
+{
+    Rig rig({});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    rig.sink->SetOnError([&rig] {
+        rig.OnDevice([](FakeDevice& device) {
+            device.RaiseError(QStringLiteral("second read error"), QCanBusDevice::ReadError);
+        });
+    });
+    rig.OnDevice([](FakeDevice& device) {
+        device.RaiseError(QStringLiteral("first read error"), QCanBusDevice::ReadError);
+    });
+    ASSERT_TRUE(rig.sink->WaitForErrors(2));
+    const std::vector<ReceivedError> errors = rig.sink->Errors();
+    // The second, raised inside the first's delivery, arrives first.
+    EXPECT_EQ(Narrow(errors[0].text), "second read error");
+    EXPECT_EQ(Narrow(errors[1].text), "first read error");
+    EXPECT_EQ(errors[0].number, errors[1].number);
 }
 
 // Frames the kernel dropped from the device's full receive queue are counted and said as a bus
