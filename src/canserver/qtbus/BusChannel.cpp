@@ -66,16 +66,21 @@ void GatherFrame(FrameDelivery& delivery, const QCanBusFrame& frame)
 
 BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
                        QObject* parent)
-    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts)), follow_(follow)
+    : QObject(parent),
+      factory_(std::move(factory)),
+      texts_(std::move(texts)),
+      follow_(follow),
+      writes_([this] { return device_; },
+              [this](const QCanBusFrame& frame) {
+                  return Fail(kQtBusWriteFailed, "Cannot write frame " + CobIdText(frame) + " on " +
+                                                     busName_ + ": " + Narrow(device_->errorString()));
+              })
 {
     openTimer_.setSingleShot(true);
     connect(&openTimer_, &QTimer::timeout, this, [this] {
         FinishOpen(Fail(kQtBusConnectTimeout, "The CAN device of " + busName_ + " did not connect within " +
                                                   std::to_string(kOpenTimeoutMs) + " ms"));
     });
-    retryTimer_.setSingleShot(true);
-    retryTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&retryTimer_, &QTimer::timeout, this, &BusChannel::PumpWrites);
 }
 
 BusChannel::~BusChannel()
@@ -87,7 +92,7 @@ BusChannel::~BusChannel()
 
 void BusChannel::Shut()
 {
-    shut_ = true;
+    Move(ChannelEvent::Shut);
     StopSocketReading();
     sink_.reset();
     StopServerProbe();
@@ -103,7 +108,7 @@ int BusChannel::Fail(int result, const std::string& text)
 void BusChannel::Open(std::string busName, const QString& deviceName, std::uint32_t bitRate,
                       IoThread::Done done)
 {
-    if (shut_) {
+    if (IsShut()) {
         done(kQtBusClosed);
         return;
     }
@@ -112,7 +117,7 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
     StopServerProbe();
     CloseDevice();
     reopenReason_.reset();
-    lost_ = false;
+    Move(ChannelEvent::OpenAsked);
     lostReason_.clear();
     busName_ = std::move(busName);
     deviceName_ = deviceName;
@@ -130,6 +135,7 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
         if (device_ == nullptr) device_ = StartDevice(deviceName, std::nullopt, result);
     }
     if (device_ == nullptr) {
+        Move(ChannelEvent::OpenFailed);
         done(result);
         return;
     }
@@ -188,6 +194,7 @@ QCanBusDevice* BusChannel::StartDevice(const QString& deviceName, std::optional<
 void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
+    Move(result == kQtBusOk ? ChannelEvent::Connected : ChannelEvent::OpenFailed);
     if (result != kQtBusOk) CloseDevice();
     if (result == kQtBusOk) WatchReceiveQueue();
     if (result == kQtBusOk && follow_ == BusFollow::KernelLink) StartLinkWatch();
@@ -214,13 +221,13 @@ void BusChannel::StopLinkWatch()
 
 void BusChannel::OnLinkChange(const LinkChange& change)
 {
-    if (shut_) return;
+    if (IsShut()) return;
     if (!change.up) {
         ReportLost(change.reason);
     } else if (change.recreated) {
         Reopen(change.reason);
     } else {
-        ReportBack(change.reason);
+        ReportBack(change.reason, ChannelEvent::Back);
     }
 }
 
@@ -252,6 +259,7 @@ void BusChannel::Reopen(const std::string& reason)
 {
     CloseDevice();
     reopenReason_.reset();
+    Move(ChannelEvent::ReopenStarted);
     int result = kQtBusOk;
     // The rate the interface kept last time is the one it keeps now.
     const std::optional<std::uint32_t> rate =
@@ -263,6 +271,7 @@ void BusChannel::Reopen(const std::string& reason)
         return;
     }
     if (device_ == nullptr || device_->state() != QCanBusDevice::ConnectedState) {
+        Move(ChannelEvent::ReopenFailed);
         const std::string text = texts_->Get(result).value_or("The CAN device could not be opened again");
         ReportBusError(result == kQtBusOk ? kQtBusConnectFailed : result,
                        reason + ", but it could not be opened again: " + text, CurrentTimeStamp());
@@ -270,15 +279,15 @@ void BusChannel::Reopen(const std::string& reason)
         return;
     }
     WatchReceiveQueue();
-    ReportBack(reason + "; the bus was opened anew");
+    ReportBack(reason + "; the bus was opened anew", ChannelEvent::Connected);
 }
 
 void BusChannel::ReportLost(const std::string& reason)
 {
-    if (lost_) return;
-    lost_ = true;
+    if (IsLost(state_)) return;
+    Move(ChannelEvent::Lost);
     lostReason_ = reason;
-    FailPendingWrites(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
+    writes_.FailAll(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
     StartServerProbe();
     const std::string said = probe_ != nullptr ? reason + "; waiting for the virtual CAN server at " +
                                                      probe_->Address().Text() + " to answer again"
@@ -289,10 +298,10 @@ void BusChannel::ReportLost(const std::string& reason)
     if (sink) sink->OnBusLink(busName.c_str(), false, said.c_str(), &stamp);
 }
 
-void BusChannel::ReportBack(const std::string& reason)
+void BusChannel::ReportBack(const std::string& reason, ChannelEvent event)
 {
-    if (!lost_) return;
-    lost_ = false;
+    if (!IsLost(state_)) return;
+    Move(event);
     lostReason_.clear();
     StopServerProbe();
     const std::shared_ptr<ICanCallBack> sink = sink_;
@@ -309,15 +318,19 @@ void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
     if (!openDone_) {
         if (state == QCanBusDevice::ConnectedState && reopenReason_) {
             WatchReceiveQueue();
-            ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew");
+            ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew",
+                       ChannelEvent::Connected);
             return;
         }
         // Open before: the device dropped its connection by itself (or did not get it back).
-        if (state == QCanBusDevice::UnconnectedState && !shut_) {
+        if (state == QCanBusDevice::UnconnectedState && !IsShut()) {
             // A device made anew that could not connect after all: knock again.
-            if (std::exchange(reopenReason_, std::nullopt) && probe_ != nullptr) {
-                probe_->Start();
-                return;
+            if (std::exchange(reopenReason_, std::nullopt)) {
+                Move(ChannelEvent::ReopenFailed);
+                if (probe_ != nullptr) {
+                    probe_->Start();
+                    return;
+                }
             }
             const std::string error = Narrow(device_->errorString());
             ReportLost("the CAN device " + Narrow(deviceName_) + " lost its connection" +
@@ -354,17 +367,17 @@ void BusChannel::OnDeviceError(QCanBusDevice::CanBusError error)
 
 void BusChannel::OnFramesReceived()
 {
-    if (shut_ || device_ == nullptr) return;
+    if (IsShut() || device_ == nullptr) return;
     const QList<QCanBusFrame> frames = device_->readAllFrames();
     // Copies: a callback may open the bus anew or let go of the sink.
     const std::shared_ptr<ICanCallBack> sink = sink_;
     const std::string busName = busName_;
     if (sink) {
-        FrameDelivery delivery(*sink, busName, &shut_);
+        FrameDelivery delivery(*sink, busName, [this] { return IsShut(); });
         for (const QCanBusFrame& frame : frames) GatherFrame(delivery, frame);
         delivery.Flush();
     }
-    if (!shut_) ReportDroppedFrames();
+    if (!IsShut()) ReportDroppedFrames();
 }
 
 void BusChannel::WatchReceiveQueue()
@@ -395,7 +408,7 @@ void BusChannel::ReadSocketDirectly(QSocketNotifier& pluginNotifier)
 void BusChannel::StartReceiver()
 {
     receiver_.reset();
-    if (!directSocket_ || !sink_ || shut_) return;
+    if (!directSocket_ || !sink_ || IsShut()) return;
     receiver_ = std::make_unique<SocketCanReceiver>(
         *directSocket_, SocketCanReceiver::Target{sink_, busName_, Narrow(deviceName_)});
     if (!receiver_->Running()) {
@@ -429,59 +442,28 @@ void BusChannel::ReportDroppedFrames()
 void BusChannel::ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp)
 {
     const std::shared_ptr<ICanCallBack> sink = sink_;
-    if (!sink || shut_) return;
+    if (!sink || IsShut()) return;
     const std::string busName = busName_;
-    FrameDelivery(*sink, busName, &shut_).BusError(number, text, stamp);
+    FrameDelivery(*sink, busName, [this] { return IsShut(); }).BusError(number, text, stamp);
 }
 
 void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done)
 {
-    if (lost_ && busName == busName_) {
+    if (IsLost(state_) && busName == busName_) {
         done(Fail(kQtBusNotOpen, "The bus " + busName + " was lost: " + lostReason_));
         return;
     }
-    if (shut_ || device_ == nullptr || openDone_ || busName != busName_ ||
+    if (IsShut() || device_ == nullptr || openDone_ || busName != busName_ ||
         device_->state() != QCanBusDevice::ConnectedState) {
         done(Fail(kQtBusNotOpen, "The bus " + busName + " is not open"));
         return;
     }
-    pending_.push_back({frame, std::move(done), QDeadlineTimer(kWriteRetryWindowMs, Qt::PreciseTimer)});
-    if (!retryTimer_.isActive()) PumpWrites();
-}
-
-void BusChannel::PumpWrites()
-{
-    while (!pending_.empty() && device_ != nullptr) {
-        PendingWrite& next = pending_.front();
-        if (device_->writeFrame(next.frame)) {
-            IoThread::Done done = std::move(next.done);
-            pending_.pop_front();
-            done(kQtBusOk);
-            continue;
-        }
-        if (!next.deadline.hasExpired() && device_->state() == QCanBusDevice::ConnectedState) {
-            retryTimer_.start(kWriteRetryIntervalMs);
-            return;
-        }
-        const std::string text = "Cannot write frame " + CobIdText(next.frame) + " on " + busName_ + ": " +
-                                 Narrow(device_->errorString());
-        IoThread::Done done = std::move(next.done);
-        pending_.pop_front();
-        done(Fail(kQtBusWriteFailed, text));
-    }
-}
-
-void BusChannel::FailPendingWrites(int result)
-{
-    retryTimer_.stop();
-    std::deque<PendingWrite> failed;
-    failed.swap(pending_);
-    for (PendingWrite& write : failed) write.done(result);
+    writes_.Push(frame, std::move(done));
 }
 
 void BusChannel::CloseDevice()
 {
-    FailPendingWrites(kQtBusClosed);
+    writes_.FailAll(kQtBusClosed);
     StopSocketReading();
     drops_.reset();
     if (device_ == nullptr) return;

@@ -8,6 +8,11 @@
 // gone; a virtual bus whose server answers again is opened anew as well. A lost bus refuses writes
 // until it returns or is opened again.
 //
+// Its states and the events that move it are ChannelState's table; the write queue with its retry
+// is a WriteQueue, the delivery of what was read a FrameDelivery, the raw socket's reading a
+// SocketCanReceiver, the kernel's link messages a LinkWatch, the knocking at a virtual CAN server a
+// VirtualServerProbe. The channel ties them to the device.
+//
 // Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
 // the constructor and destructor included, is used on that thread only, so its fields need no lock.
 // Callbacks run on the I/O thread, except received frames of a SocketCAN device, which its
@@ -18,19 +23,18 @@
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
-#include <QDeadlineTimer>
 #include <QObject>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "canserver/ICanCallBack.h"
 #include "canserver/qtbus/BusFollow.h"
+#include "canserver/qtbus/ChannelState.h"
 #include "canserver/qtbus/DeviceFactory.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 #include "canserver/qtbus/IoThread.h"
@@ -38,6 +42,7 @@
 #include "canserver/qtbus/ReceiveDropCounter.h"
 #include "canserver/qtbus/SocketCanReceiver.h"
 #include "canserver/qtbus/VirtualServerProbe.h"
+#include "canserver/qtbus/WriteQueue.h"
 
 namespace orvane {
 
@@ -49,9 +54,6 @@ public:
     static constexpr int kDropCheckMs = SocketCanReceiver::kDropCheckMs;
     // The receive queue asked for (the kernel caps it at net.core.rmem_max).
     static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
-    // How long a frame that the device refuses (full transmit queue) is retried.
-    static constexpr int kWriteRetryWindowMs = 10;
-    static constexpr int kWriteRetryIntervalMs = 1;
 
     BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
                QObject* parent);
@@ -77,12 +79,6 @@ public:
     void Shut();
 
 private:
-    struct PendingWrite {
-        QCanBusFrame frame;
-        IoThread::Done done;
-        QDeadlineTimer deadline;
-    };
-
     QCanBusDevice* StartDevice(const QString& deviceName, std::optional<std::uint32_t> bitRate, int& result);
     void FinishOpen(int result);
     void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
@@ -98,8 +94,6 @@ private:
     void ReportDroppedFrames();
     // Says a bus error of the device (not of a received frame) with its text.
     void ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp);
-    void PumpWrites();
-    void FailPendingWrites(int result);
     void CloseDevice();
     int Fail(int result, const std::string& text);
     void StartLinkWatch();
@@ -111,7 +105,10 @@ private:
     // later reports the return from OnStateChanged.
     void Reopen(const std::string& reason);
     void ReportLost(const std::string& reason);
-    void ReportBack(const std::string& reason);
+    // event: Back for the same device, Connected for one made anew.
+    void ReportBack(const std::string& reason, ChannelEvent event);
+    void Move(ChannelEvent event) { state_ = Next(state_, event); }
+    bool IsShut() const { return state_ == ChannelState::Shut; }
 
     DeviceFactory factory_;
     std::shared_ptr<ErrorTextTable> texts_;
@@ -120,14 +117,14 @@ private:
     std::string busName_;
     QString deviceName_;
     std::uint32_t bitRate_ = 0;
-    bool shut_ = false;
+    // Where the channel is in its life (see ChannelState for the moves).
+    ChannelState state_ = ChannelState::Idle;
     const BusFollow follow_;
     LinkWatch* watch_ = nullptr;           // child of this; while open, following the kernel link
     VirtualServerProbe* probe_ = nullptr;  // child of this; while lost, knocking at the server
     // While a device made by Reopen connects: why it was made.
     std::optional<std::string> reopenReason_;
-    // Set when the open bus was lost, with why; cleared when it returns or opens again.
-    bool lost_ = false;
+    // Why the open bus was lost, while it is (IsLost).
     std::string lostReason_;
     // While opening: the caller's Done, the time-out, and whether the plugin refused a setting.
     IoThread::Done openDone_;
@@ -142,8 +139,7 @@ private:
     std::optional<int> directSocket_;
     std::unique_ptr<SocketCanReceiver> receiver_;
     std::chrono::steady_clock::time_point dropCheck_;  // coarse: read once per batch
-    std::deque<PendingWrite> pending_;
-    QTimer retryTimer_;
+    WriteQueue writes_;  // frames waiting for the device, retried while it refuses them
 };
 
 }  // namespace orvane

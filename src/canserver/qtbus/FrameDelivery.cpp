@@ -1,13 +1,14 @@
 #include "canserver/qtbus/FrameDelivery.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "canserver/qtbus/ErrorFrameDecoder.h"
 
 namespace orvane {
 
-FrameDelivery::FrameDelivery(ICanCallBack& sink, const std::string& busName, const bool* stop)
-    : sink_(sink), busName_(busName), stop_(stop)
+FrameDelivery::FrameDelivery(ICanCallBack& sink, const std::string& busName, std::function<bool()> stopped)
+    : sink_(sink), busName_(busName), stopped_(std::move(stopped))
 {
 }
 

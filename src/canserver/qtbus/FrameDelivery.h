@@ -4,12 +4,13 @@
 // on the I/O thread and the SocketCAN socket reader on its own thread.
 //
 // Thread rule: a FrameDelivery is used on one thread at a time (the one that reads); the sink must
-// allow being called on it (callbacks never wait). stop, when given, is read on that thread only:
-// once it is true after a callback, nothing more is delivered.
+// allow being called on it (callbacks never wait). stopped, when given, is asked on that thread
+// only: once it says true after a callback, nothing more is delivered.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,8 @@ namespace orvane {
 
 class FrameDelivery {
 public:
-    // sink and busName must outlive the delivery; stop may be null.
-    FrameDelivery(ICanCallBack& sink, const std::string& busName, const bool* stop = nullptr);
+    // sink and busName must outlive the delivery; stopped may be empty.
+    FrameDelivery(ICanCallBack& sink, const std::string& busName, std::function<bool()> stopped = {});
 
     // Gathers a data frame or remote request (its data bytes are not passed on: it has none on the
     // bus, whatever its length); dlc is cut to 8.
@@ -37,11 +38,11 @@ public:
     void Flush();
 
 private:
-    bool Stopped() const { return stop_ != nullptr && *stop_; }
+    bool Stopped() const { return stopped_ && stopped_(); }
 
     ICanCallBack& sink_;
     const std::string& busName_;
-    const bool* const stop_;
+    const std::function<bool()> stopped_;
     std::vector<CanFrame> frames_;  // gathered since the last flush
 };
 
