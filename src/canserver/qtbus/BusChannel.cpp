@@ -1,7 +1,5 @@
 #include "canserver/qtbus/BusChannel.h"
 
-#include <QSocketNotifier>
-#include <QVariant>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -11,10 +9,8 @@
 
 #include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
-#include "canserver/qtbus/PluginWarningTrap.h"
 #include "canserver/qtbus/QtBusResult.h"
 #include "traffic/CanFrame.h"
-#include "traffic/CoarseClock.h"
 
 namespace orvane {
 
@@ -67,8 +63,8 @@ void GatherFrame(FrameDelivery& delivery, const QCanBusFrame& frame)
 BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
                        QObject* parent)
     : QObject(parent),
-      factory_(std::move(factory)),
       texts_(std::move(texts)),
+      opener_(std::move(factory), texts_, this),
       follow_(follow),
       writes_([this] { return device_; },
               [this](const QCanBusFrame& frame) {
@@ -93,7 +89,7 @@ BusChannel::~BusChannel()
 void BusChannel::Shut()
 {
     Move(ChannelEvent::Shut);
-    StopSocketReading();
+    reading_.StopDirect();
     sink_.reset();
     StopServerProbe();
     if (device_ != nullptr) device_->disconnect(this);
@@ -122,23 +118,15 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
     busName_ = std::move(busName);
     deviceName_ = deviceName;
     bitRate_ = bitRate;
-    configurationError_.reset();
-    bitRateNotice_.clear();
-    int result = kQtBusOk;
-    device_ = StartDevice(deviceName, bitRate, result);
-    if (configurationError_) {
-        // The plugin refused a setting, most likely the bit rate (setting it needs privileges):
-        // open at the interface's configured rate and tell the program so.
-        bitRateNotice_ = "Bit rate " + std::to_string(bitRate) + " could not be set on " +
-                         Narrow(deviceName) + "; the interface runs at its configured rate (" +
-                         Narrow(*configurationError_) + ")";
-        if (device_ == nullptr) device_ = StartDevice(deviceName, std::nullopt, result);
-    }
+    const DeviceOpener::Opened opened = opener_.Open(deviceName, bitRate);
+    bitRateNotice_ = opened.bitRateRefusal;
+    device_ = opened.device;
     if (device_ == nullptr) {
         Move(ChannelEvent::OpenFailed);
-        done(result);
+        done(opened.result);
         return;
     }
+    Follow(*device_);
     static std::once_flag exitHandlerOnce;
     std::call_once(exitHandlerOnce, IoThread::RegisterExitHandler);
     openDone_ = std::move(done);
@@ -149,46 +137,11 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
     }
 }
 
-QCanBusDevice* BusChannel::StartDevice(const QString& deviceName, std::optional<std::uint32_t> bitRate,
-                                       int& result)
+void BusChannel::Follow(QCanBusDevice& device)
 {
-    QString error;
-    QCanBusDevice* device = factory_(deviceName, &error);
-    if (device == nullptr) {
-        result = Fail(kQtBusCreateFailed,
-                      "Cannot create the CAN device " + Narrow(deviceName) + ": " + Narrow(error));
-        return nullptr;
-    }
-    if (device->error() != QCanBusDevice::NoError) {
-        result = Fail(kQtBusUnknownDevice, "The CAN plugin refuses the device name " + Narrow(deviceName) +
-                                               ": " + Narrow(device->errorString()));
-        delete device;
-        return nullptr;
-    }
-    device->setParent(this);
-    connect(device, &QCanBusDevice::errorOccurred, this, &BusChannel::OnDeviceError);
-    connect(device, &QCanBusDevice::framesReceived, this, &BusChannel::OnFramesReceived);
-    connect(device, &QCanBusDevice::stateChanged, this, &BusChannel::OnStateChanged);
-    device->setConfigurationParameter(QCanBusDevice::ErrorFilterKey,
-                                      QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
-    // Without a value of ours some plugins (socketcan) apply their own default rate.
-    device->setConfigurationParameter(QCanBusDevice::BitRateKey, bitRate ? QVariant(*bitRate) : QVariant());
-    opening_ = true;
-    bool connected = false;
-    {
-        PluginWarningTrap trap;
-        connected = device->connectDevice();
-        if (trap.BitRateRefusal() && !configurationError_) configurationError_ = *trap.BitRateRefusal();
-    }
-    opening_ = false;
-    if (!connected) {
-        result = Fail(kQtBusConnectFailed, "Cannot connect the CAN device " + Narrow(deviceName) + ": " +
-                                               Narrow(device->errorString()));
-        device->disconnect(this);
-        delete device;
-        return nullptr;
-    }
-    return device;
+    connect(&device, &QCanBusDevice::errorOccurred, this, &BusChannel::OnDeviceError);
+    connect(&device, &QCanBusDevice::framesReceived, this, &BusChannel::OnFramesReceived);
+    connect(&device, &QCanBusDevice::stateChanged, this, &BusChannel::OnStateChanged);
 }
 
 void BusChannel::FinishOpen(int result)
@@ -260,12 +213,13 @@ void BusChannel::Reopen(const std::string& reason)
     CloseDevice();
     reopenReason_.reset();
     Move(ChannelEvent::ReopenStarted);
-    int result = kQtBusOk;
     // The rate the interface kept last time is the one it keeps now.
     const std::optional<std::uint32_t> rate =
         bitRateNotice_.empty() ? std::optional<std::uint32_t>(bitRate_) : std::nullopt;
-    configurationError_.reset();
-    device_ = StartDevice(deviceName_, rate, result);
+    const DeviceOpener::Opened opened = opener_.OpenOnce(deviceName_, rate);
+    const int result = opened.result;
+    device_ = opened.device;
+    if (device_ != nullptr) Follow(*device_);
     if (device_ != nullptr && device_->state() == QCanBusDevice::ConnectingState) {
         reopenReason_ = reason;
         return;
@@ -314,7 +268,7 @@ void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
 {
     if (sender() != device_) return;
     // The device closes its socket before it says so: nothing may watch that number any more.
-    if (state == QCanBusDevice::UnconnectedState) StopSocketReading();
+    if (state == QCanBusDevice::UnconnectedState) reading_.StopDirect();
     if (!openDone_) {
         if (state == QCanBusDevice::ConnectedState && reopenReason_) {
             WatchReceiveQueue();
@@ -350,10 +304,6 @@ void BusChannel::OnDeviceError(QCanBusDevice::CanBusError error)
 {
     auto* device = qobject_cast<QCanBusDevice*>(sender());
     if (device == nullptr) return;
-    if (opening_) {
-        if (error == QCanBusDevice::ConfigurationError) configurationError_ = device->errorString();
-        return;
-    }
     // A refused write is retried and, if it stays refused, reported by the write's own result.
     if (error == QCanBusDevice::WriteError || device != device_) return;
     if (error == QCanBusDevice::ConnectionError && !openDone_) {
@@ -382,55 +332,24 @@ void BusChannel::OnFramesReceived()
 
 void BusChannel::WatchReceiveQueue()
 {
-    drops_.reset();
     if (device_ == nullptr) return;
-    // Plugins that read a socket (socketcan) keep a notifier on it; others have no kernel queue.
-    auto* notifier = device_->findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
-    if (notifier == nullptr || notifier->type() != QSocketNotifier::Read) return;
-    const int fd = static_cast<int>(notifier->socket());
-    ReceiveDropCounter::Enlarge(fd, kReceiveQueueBytes);
-    drops_.emplace(fd);
-    if (!drops_->Readable()) drops_.reset();
-    dropCheck_ = CoarseSteadyNow();
-    if (follow_ == BusFollow::KernelLink) ReadSocketDirectly(*notifier);
-}
-
-void BusChannel::ReadSocketDirectly(QSocketNotifier& pluginNotifier)
-{
-    StopSocketReading();
-    pluginNotifier.setEnabled(false);
-    directSocket_ = static_cast<int>(pluginNotifier.socket());
-    // The receiver counts the frames the kernel dropped itself.
-    drops_.reset();
-    StartReceiver();
+    reading_.Start(*device_, follow_ == BusFollow::KernelLink);
+    if (reading_.ReadsDirectly()) StartReceiver();
 }
 
 void BusChannel::StartReceiver()
 {
-    receiver_.reset();
-    if (!directSocket_ || !sink_ || IsShut()) return;
-    receiver_ = std::make_unique<SocketCanReceiver>(
-        *directSocket_, SocketCanReceiver::Target{sink_, busName_, Narrow(deviceName_)});
-    if (!receiver_->Running()) {
-        receiver_.reset();
+    reading_.StopReceiver();
+    if (!reading_.ReadsDirectly() || !sink_ || IsShut()) return;
+    if (!reading_.StartReceiver(SocketCanReceiver::Target{sink_, busName_, Narrow(deviceName_)})) {
         ReportBusError(kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError),
                        "Cannot start reading the CAN socket of " + Narrow(deviceName_), CurrentTimeStamp());
     }
 }
 
-void BusChannel::StopSocketReading()
-{
-    receiver_.reset();
-    directSocket_.reset();
-}
-
 void BusChannel::ReportDroppedFrames()
 {
-    if (!drops_) return;
-    const auto now = CoarseSteadyNow();
-    if (now - dropCheck_ < std::chrono::milliseconds(kDropCheckMs)) return;
-    dropCheck_ = now;
-    const std::uint32_t dropped = drops_->TakeNew();
+    const std::uint32_t dropped = reading_.TakeDropped();
     if (dropped == 0) return;
     ReportBusError(kQtBusReceiveOverflow,
                    std::to_string(dropped) + " received frame" + (dropped == 1 ? "" : "s") +
@@ -464,8 +383,7 @@ void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, Io
 void BusChannel::CloseDevice()
 {
     writes_.FailAll(kQtBusClosed);
-    StopSocketReading();
-    drops_.reset();
+    reading_.Close();
     if (device_ == nullptr) return;
     QCanBusDevice* device = std::exchange(device_, nullptr);
     device->disconnect(this);
