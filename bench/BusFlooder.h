@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -47,13 +49,12 @@ public:
 private:
     class IgnoringSink : public orvane::ICanCallBack {
     public:
-        int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
-                    const std::uint64_t*) override
+        int OnFrames(const char*, std::span<const orvane::CanFrame>) override { return 0; }
+        int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
+        int OnBusError(const char*, std::int32_t, std::string_view, const std::uint64_t*) override
         {
             return 0;
         }
-        int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
-        int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
     };
 
     void Run()

@@ -150,7 +150,7 @@ void ReceiveRoad(benchmark::State& state)
         for (auto _ : state) {
             const Mix& m = kMix[i++ % std::size(kMix)];
             stamp += 2300;
-            sink->OnFrame("KVPortal+:0", m.cobId, 0, m.dlc, m.data, &stamp);
+            orvane::test::Receive(*sink, "KVPortal+:0", m.cobId, false, m.dlc, m.data, &stamp);
         }
         batches = window.batches();
     }

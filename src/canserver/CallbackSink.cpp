@@ -24,20 +24,16 @@ void CallbackSink::Detach()
     gate_.Close();
 }
 
-int CallbackSink::OnFrame(const char* busName, std::uint16_t cobId, std::uint32_t flags, std::uint8_t dlc,
-                          const std::uint8_t* data, const std::uint64_t* timeStamp)
+int CallbackSink::OnFrames(const char* busName, std::span<const CanFrame> frames)
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
-    CanFrame frame;
-    frame.SetTimeStamp(timeStamp);
-    frame.cobId = cobId;
-    frame.rtr = (flags & 1U) != 0 ? 1 : 0;
-    frame.dlc = dlc;
-    frame.SetData(data, 8);
-    if (busName != nullptr) frame.portName = busName;
-    port_->Meter().CountReceived(frame);
-    port_->HandleReceived(frame);
+    for (const CanFrame& received : frames) {
+        CanFrame frame = received;
+        if (busName != nullptr) frame.portName = busName;
+        port_->Meter().CountReceived(frame);
+        port_->HandleReceived(frame);
+    }
     return 0;
 }
 
@@ -57,17 +53,18 @@ int CallbackSink::OnBusStatus(const char* busName, int passive, const std::uint6
     return 0;
 }
 
-int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t* timeStamp)
+int CallbackSink::OnBusError(const char* busName, std::int32_t errorNumber, std::string_view text,
+                             const std::uint64_t* timeStamp)
 {
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
     const std::string bus = VisibleText(busName != nullptr ? busName : "");
     port_->Meter().CountErrorFrame();
-    const std::optional<std::string> detail = port_->ErrorText(errorNumber);
     port_->ShowNotice(
         "Error on bus " + bus + ", errnum = " + std::to_string(errorNumber) + ". Details follow...",
         OptionalStamp(timeStamp), true);
-    port_->ShowNotice(detail.value_or("No details are available for this error"), std::nullopt, true);
+    port_->ShowNotice(text.empty() ? "No details are available for this error" : std::string(text),
+                      std::nullopt, true);
     return 0;
 }
 

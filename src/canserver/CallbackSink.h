@@ -18,10 +18,12 @@ class CallbackSink : public ICanCallBack {
 public:
     explicit CallbackSink(PortConnection* port) : port_(port) {}
 
-    int OnFrame(const char* busName, std::uint16_t cobId, std::uint32_t flags, std::uint8_t dlc,
-                const std::uint8_t* data, const std::uint64_t* timeStamp) override;
+    // Counts and hands over each frame, as received, with busName as its port name.
+    int OnFrames(const char* busName, std::span<const CanFrame> frames) override;
     int OnBusStatus(const char* busName, int passive, const std::uint64_t* timeStamp) override;
-    int OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t* timeStamp) override;
+    // Says the error's number, then the text that came with it.
+    int OnBusError(const char* busName, std::int32_t errorNumber, std::string_view text,
+                   const std::uint64_t* timeStamp) override;
     // Marks the port lost or back and says so: an error line on a loss, a plain one on the return.
     int OnBusLink(const char* busName, bool up, const char* reason, const std::uint64_t* timeStamp) override;
 

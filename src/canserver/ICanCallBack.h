@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "traffic/CanFrame.h"
 
 namespace orvane {
 
@@ -12,14 +16,17 @@ class ICanCallBack {
 public:
     virtual ~ICanCallBack() = default;
 
-    // A received frame. flags bit 0 = remote request; data points at 8 bytes, all valid;
-    // timeStamp is 100 ns ticks since 1601-01-01 UTC, or null.
-    virtual int OnFrame(const char* busName, std::uint16_t cobId, std::uint32_t flags, std::uint8_t dlc,
-                        const std::uint8_t* data, const std::uint64_t* timeStamp) = 0;
+    // Received frames, in the order received: one batch per read where the server reads several
+    // at once. Each frame: rtr 1 for a remote request (its data all zero), dlc at most 8, all 8
+    // data bytes valid, timeStamp 0 when the server knows none; portName is the sink's to fill
+    // (busName). The frames are valid only during the call.
+    virtual int OnFrames(const char* busName, std::span<const CanFrame> frames) = 0;
     // passive != 0: the bus went error passive; 0: the bus works (again).
     virtual int OnBusStatus(const char* busName, int passive, const std::uint64_t* timeStamp) = 0;
-    // A numbered bus error; its text comes from ICanServer::GetErrorText.
-    virtual int OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t* timeStamp) = 0;
+    // A numbered bus error with its own text (UTF-8, for the user; empty when the server has none),
+    // valid only during the call.
+    virtual int OnBusError(const char* busName, std::int32_t errorNumber, std::string_view text,
+                           const std::uint64_t* timeStamp) = 0;
     // The bus can no longer carry frames (up == false: its interface went down or was deleted, the
     // server behind a virtual bus ended) or carries them again (up == true). Reported once per
     // change. reason (UTF-8, may be null) says what happened, in words for the user.

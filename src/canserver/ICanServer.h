@@ -28,7 +28,8 @@ public:
     virtual int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
                            const std::uint8_t* data) = 0;
     virtual int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) = 0;
-    // Text of a result or error number; text stays empty when the server knows none.
+    // Text of a result of OpenBus or a write (bus errors bring their own text with the event); text
+    // stays empty when the server knows none.
     virtual int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) = 0;
     // Why the bus opened by the last successful OpenBus does not run at the requested bit rate
     // (the interface kept a rate of its own, e.g. no privilege to change it); nothing when it does.

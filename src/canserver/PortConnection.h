@@ -91,7 +91,8 @@ public:
     // The bit rate the bus runs at, in bit/s; 0 when unknown (the interface kept a rate of its own).
     int BitRateValue() const;
 
-    // The server's text for an error number; empty when it has none or the port is closed.
+    // The server's text for the result of a call (OpenBus, a write); empty when it has none or the
+    // port is closed. Bus errors bring their own text with the event.
     std::optional<std::string> ErrorText(std::int32_t errorNumber) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 
 #include "sim/SimNodeFactory.h"
 #include "traffic/CanFrame.h"
@@ -302,12 +303,16 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
     }
     if (receivers.empty()) return;
     lock.unlock();
-    const std::uint64_t stamp = CurrentTimeStamp();
+    CanFrame received;
+    received.timeStamp = CurrentTimeStamp();
+    received.cobId = frame.cobId;
+    received.rtr = frame.rtr ? 1 : 0;
+    received.dlc = frame.dlc;
+    received.data = frame.data;
     for (const auto& endpoint : receivers) {
         const CallbackGate::Pass pass(endpoint->gate_);
         if (!pass.Admitted()) continue;
-        endpoint->sink_->OnFrame(name_.c_str(), frame.cobId, frame.rtr ? 1U : 0U, frame.dlc,
-                                 frame.data.data(), &stamp);
+        endpoint->sink_->OnFrames(name_.c_str(), std::span<const CanFrame>(&received, 1));
     }
     lock.lock();
 }

@@ -23,7 +23,7 @@ struct ReceivingPort {
     }
     void Receive(std::uint16_t cobId, bool remote, std::uint8_t dlc, const Bytes& data)
     {
-        p.server->Sink()->OnFrame("KVPortal+:0", cobId, remote ? 1 : 0, dlc, data.data(), nullptr);
+        test::Receive(*p.server->Sink(), "KVPortal+:0", cobId, remote, dlc, data.data());
     }
 };
 

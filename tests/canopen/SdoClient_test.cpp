@@ -25,7 +25,7 @@ struct ScriptedPort : test::FakeCanopenPort {
 
     void Answer(std::uint16_t cobId, std::uint8_t dlc, const Bytes& data)
     {
-        server->Sink()->OnFrame("KVPortal+:0", cobId, 0, dlc, data.data(), nullptr);
+        test::Receive(*server->Sink(), "KVPortal+:0", cobId, false, dlc, data.data());
     }
     // Runs call on this thread while another thread answers the next written request.
     template <typename Call>

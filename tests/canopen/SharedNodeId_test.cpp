@@ -119,7 +119,7 @@ struct TwinAnswers : test::FakeCanopenPort {
                                0,
                                0};
             for (int i = 0; i < answers; ++i)
-                server->Sink()->OnFrame("KVPortal+:0", 0x585, 0, 8, answer.data(), nullptr);
+                test::Receive(*server->Sink(), "KVPortal+:0", 0x585, false, 8, answer.data());
         });
         const SdoResult result = sdo.Upload(5, index, 0);
         answerer.join();
@@ -146,7 +146,7 @@ TEST(SharedNodeId, HeartbeatsOfTwoStatesAreToldAsAnError)
     TwinAnswers p;
     for (std::uint8_t state : {0x05, 0x7F, 0x05, 0x7F}) {
         const std::uint8_t data[8] = {state};
-        p.server->Sink()->OnFrame("KVPortal+:0", 0x705, 0, 1, data, nullptr);
+        test::Receive(*p.server->Sink(), "KVPortal+:0", 0x705, false, 1, data);
     }
     EXPECT_EQ(
         p.lines.Count("*ERROR*: node 5 reports two NMT states at once: two devices may share node ID 5"), 1);

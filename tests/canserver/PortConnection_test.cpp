@@ -371,8 +371,8 @@ TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
     const std::uint8_t data[8] = {9, 8, 7, 6, 5, 4, 3, 2};
     const std::uint64_t stamp = 116444736000000000ULL;
     std::thread([&] {
-        sink->OnFrame("KVPortal+:0", 0x1705, 3, 2, data, &stamp);
-        sink->OnFrame("KVPortal+:0", 0x181, 0, 1, data, nullptr);
+        test::Receive(*sink, "KVPortal+:0", 0x1705, true, 2, data, &stamp);
+        test::Receive(*sink, "KVPortal+:0", 0x181, false, 1, data);
     }).join();
     ASSERT_EQ(port.frames.size(), 2u);
     EXPECT_EQ(port.frames[0].cobId, 0x1705) << "the low 16 bits of the identifier";
@@ -387,8 +387,7 @@ TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
 
     sink->OnBusStatus("KVPortal+:0", 0, nullptr);
     sink->OnBusStatus("KVPortal+:0", 1, nullptr);
-    server->errorText.reset();
-    sink->OnBusError("KVPortal+:0", -7, nullptr);
+    sink->OnBusError("KVPortal+:0", -7, "", nullptr);
     EXPECT_EQ(lines.Lines(),
               (std::vector<std::string>{
                   " Bus KVPortal+:0 is functioning correctly",
@@ -396,6 +395,27 @@ TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
                   "are connected",
                   "*ERROR*: Error on bus KVPortal+:0, errnum = -7. Details follow...",
                   "*ERROR*: No details are available for this error",
+              }));
+}
+
+// Two errors of one number, each raised on a thread of its own: each line shows the text that came
+// with its own event, and none asks the server for it afterwards.
+TEST(CallbackSink, EachBusErrorShowsTheTextItCameWith)
+{
+    Port p;
+    p.Open();
+    p.server->errorText = L"a text the server has for the number now";
+    auto sink = p.server->Sink();
+    std::thread([&] { sink->OnBusError("KVPortal+:0", 0x1101, "first read error", nullptr); }).join();
+    std::thread([&] { sink->OnBusError("KVPortal+:0", 0x1101, "second read error", nullptr); }).join();
+    const std::vector<std::string> lines = p.lines.Lines();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{
+                  "*ERROR*: Error on bus KVPortal+:0, errnum = 4353. Details follow...",
+                  "*ERROR*: first read error",
+                  "*ERROR*: Error on bus KVPortal+:0, errnum = 4353. Details follow...",
+                  "*ERROR*: second read error",
               }));
 }
 
@@ -408,9 +428,9 @@ TEST(BusMeter, CountsWhatTheServerDeliversAndTakes)
     auto sink = p.server->Sink();
     const std::uint8_t data[8] = {};
     std::thread([&] {
-        sink->OnFrame("KVPortal+:0", 0x185, 0, 8, data, nullptr);
-        sink->OnFrame("KVPortal+:0", 0x705, 1, 0, data, nullptr);
-        sink->OnBusError("KVPortal+:0", 3, nullptr);
+        test::Receive(*sink, "KVPortal+:0", 0x185, false, 8, data);
+        test::Receive(*sink, "KVPortal+:0", 0x705, true, 0, data);
+        sink->OnBusError("KVPortal+:0", 3, "details", nullptr);
         sink->OnBusStatus("KVPortal+:0", 1, nullptr);
     }).join();
     EXPECT_TRUE(p.port.Send(0x605, 0, 8, data));
@@ -502,7 +522,7 @@ TEST(CallbackSink, CloseWaitsForCallbacksAndNoneArriveAfter)
             senders.emplace_back([&] {
                 const std::uint8_t data[8] = {};
                 while (!stop.load()) {
-                    sink->OnFrame("x", 1, 0, 0, data, nullptr);
+                    test::Receive(*sink, "x", 1, false, 0, data);
                     ++started;
                 }
             });

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <span>
+#include <string_view>
 #include <thread>
 
 #include "canopen/CanopenConnection.h"
@@ -145,13 +147,12 @@ TEST(SimBus, ClosingWhileFramesFlowNeverDeliversAfterClose)
 TEST(SimServer, RefusesWhatItCannotDo)
 {
     struct Quiet : ICanCallBack {
-        int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
-                    const std::uint64_t*) override
+        int OnFrames(const char*, std::span<const CanFrame>) override { return 0; }
+        int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
+        int OnBusError(const char*, std::int32_t, std::string_view, const std::uint64_t*) override
         {
             return 0;
         }
-        int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
-        int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
     };
     auto server = std::make_shared<sim::SimServer>(std::vector<SimNodeSpec>{}, false);
     const std::uint8_t data[8] = {};
@@ -186,8 +187,7 @@ public:
         notes_.endedOnBusThread.store(std::this_thread::get_id() == busThread_);
         notes_.gone.store(true);
     }
-    int OnFrame(const char*, std::uint16_t, std::uint32_t, std::uint8_t, const std::uint8_t*,
-                const std::uint64_t*) override
+    int OnFrames(const char*, std::span<const CanFrame>) override
     {
         while (!notes_.handedOver.load()) std::this_thread::yield();  // until ours is the last reference
         busThread_ = std::this_thread::get_id();
@@ -195,7 +195,7 @@ public:
         return 0;
     }
     int OnBusStatus(const char*, int, const std::uint64_t*) override { return 0; }
-    int OnBusError(const char*, std::int32_t, const std::uint64_t*) override { return 0; }
+    int OnBusError(const char*, std::int32_t, std::string_view, const std::uint64_t*) override { return 0; }
 
 private:
     std::shared_ptr<sim::SimBus> bus_;  // touched only on the bus thread once attached

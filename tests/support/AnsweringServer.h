@@ -27,7 +27,7 @@ public:
         const std::shared_ptr<ICanCallBack> sink = Sink();
         if (sink == nullptr) return result;
         for (const auto& [cob, bytes] : script_(written))
-            sink->OnFrame(name, cob, 0, 8, bytes.data(), nullptr);
+            test::Receive(*sink, name, cob, false, 8, bytes.data());
         return result;
     }
 

@@ -6,12 +6,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "canserver/ComponentRegistry.h"
 #include "canserver/ICanServer.h"
 #include "canserver/PortConnection.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane::test {
 
@@ -84,6 +86,19 @@ public:
     std::vector<std::string> opens;
     std::vector<WrittenFrame> writes;
 };
+
+// Hands sink one received frame, as a server does: data points at 8 bytes, all copied.
+inline int Receive(ICanCallBack& sink, const char* busName, std::uint16_t cobId, bool remote,
+                   std::uint8_t dlc, const std::uint8_t* data, const std::uint64_t* stamp = nullptr)
+{
+    CanFrame frame;
+    frame.SetTimeStamp(stamp);
+    frame.cobId = cobId;
+    frame.rtr = remote ? 1 : 0;
+    frame.dlc = dlc;
+    frame.SetData(data, 8);
+    return sink.OnFrames(busName, std::span<const CanFrame>(&frame, 1));
+}
 
 // A registry whose "KVPortal+" creates the given fake (null: creation fails).
 inline std::shared_ptr<ComponentRegistry> RegistryWith(std::shared_ptr<FakeServer> server)

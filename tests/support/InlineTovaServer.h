@@ -17,6 +17,7 @@
 #include "canserver/ICanServer.h"
 #include "protocol/SdoProtocol.h"
 #include "sim/TovaNode.h"
+#include "support/FakeServer.h"
 
 namespace orvane::test {
 
@@ -115,7 +116,7 @@ private:
         }
         if (sink == nullptr) return;
         for (const sim::SimFrame& f : frames) {
-            sink->OnFrame("KVPortal+:0", f.cobId, f.rtr ? 1 : 0, f.dlc, f.data.data(), nullptr);
+            test::Receive(*sink, "KVPortal+:0", f.cobId, f.rtr, f.dlc, f.data.data());
         }
     }
 

@@ -1,23 +1,16 @@
 #include "canserver/qtbus/BusChannel.h"
 
-#include <QSocketNotifier>
-#include <QVariant>
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
-#include <span>
 #include <utility>
 
-#include "canserver/qtbus/ErrorFrameDecoder.h"
 #include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
-#include "canserver/qtbus/PluginWarningTrap.h"
 #include "canserver/qtbus/QtBusResult.h"
 #include "traffic/CanFrame.h"
-#include "traffic/CoarseClock.h"
 
 namespace orvane {
 
@@ -41,20 +34,49 @@ std::uint64_t StampOf(const QCanBusFrame& frame)
     return StampFromUnixTime(time.seconds(), time.microSeconds());
 }
 
+// Adds one frame the plugin read to the delivery; frames of other types are passed over.
+void GatherFrame(FrameDelivery& delivery, const QCanBusFrame& frame)
+{
+    const QByteArray payload = frame.payload();
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.constData());
+    switch (frame.frameType()) {
+        case QCanBusFrame::DataFrame:
+        case QCanBusFrame::RemoteRequestFrame:
+            // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
+            if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho())
+                return;
+            delivery.Data(static_cast<std::uint16_t>(frame.frameId()),
+                          frame.frameType() == QCanBusFrame::RemoteRequestFrame,
+                          static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8)), bytes,
+                          StampOf(frame));
+            return;
+        case QCanBusFrame::ErrorFrame:
+            delivery.Error(static_cast<std::uint32_t>(frame.error()), bytes, payload.size(), StampOf(frame));
+            return;
+        default:
+            return;
+    }
+}
+
 }  // namespace
 
 BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
                        QObject* parent)
-    : QObject(parent), factory_(std::move(factory)), texts_(std::move(texts)), follow_(follow)
+    : QObject(parent),
+      texts_(std::move(texts)),
+      opener_(std::move(factory), texts_, this),
+      follow_(follow),
+      writes_([this] { return device_; },
+              [this](const QCanBusFrame& frame) {
+                  return Fail(kQtBusWriteFailed, "Cannot write frame " + CobIdText(frame) + " on " +
+                                                     busName_ + ": " + Narrow(device_->errorString()));
+              })
 {
     openTimer_.setSingleShot(true);
     connect(&openTimer_, &QTimer::timeout, this, [this] {
         FinishOpen(Fail(kQtBusConnectTimeout, "The CAN device of " + busName_ + " did not connect within " +
                                                   std::to_string(kOpenTimeoutMs) + " ms"));
     });
-    retryTimer_.setSingleShot(true);
-    retryTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&retryTimer_, &QTimer::timeout, this, &BusChannel::PumpWrites);
 }
 
 BusChannel::~BusChannel()
@@ -66,8 +88,8 @@ BusChannel::~BusChannel()
 
 void BusChannel::Shut()
 {
-    shut_ = true;
-    StopSocketReading();
+    Move(ChannelEvent::Shut);
+    reading_.StopDirect();
     sink_.reset();
     StopServerProbe();
     if (device_ != nullptr) device_->disconnect(this);
@@ -82,7 +104,7 @@ int BusChannel::Fail(int result, const std::string& text)
 void BusChannel::Open(std::string busName, const QString& deviceName, std::uint32_t bitRate,
                       IoThread::Done done)
 {
-    if (shut_) {
+    if (IsShut()) {
         done(kQtBusClosed);
         return;
     }
@@ -91,27 +113,20 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
     StopServerProbe();
     CloseDevice();
     reopenReason_.reset();
-    lost_ = false;
+    Move(ChannelEvent::OpenAsked);
     lostReason_.clear();
     busName_ = std::move(busName);
     deviceName_ = deviceName;
     bitRate_ = bitRate;
-    configurationError_.reset();
-    bitRateNotice_.clear();
-    int result = kQtBusOk;
-    device_ = StartDevice(deviceName, bitRate, result);
-    if (configurationError_) {
-        // The plugin refused a setting, most likely the bit rate (setting it needs privileges):
-        // open at the interface's configured rate and tell the program so.
-        bitRateNotice_ = "Bit rate " + std::to_string(bitRate) + " could not be set on " +
-                         Narrow(deviceName) + "; the interface runs at its configured rate (" +
-                         Narrow(*configurationError_) + ")";
-        if (device_ == nullptr) device_ = StartDevice(deviceName, std::nullopt, result);
-    }
+    const DeviceOpener::Opened opened = opener_.Open(deviceName, bitRate);
+    bitRateNotice_ = opened.bitRateRefusal;
+    device_ = opened.device;
     if (device_ == nullptr) {
-        done(result);
+        Move(ChannelEvent::OpenFailed);
+        done(opened.result);
         return;
     }
+    Follow(*device_);
     static std::once_flag exitHandlerOnce;
     std::call_once(exitHandlerOnce, IoThread::RegisterExitHandler);
     openDone_ = std::move(done);
@@ -122,51 +137,17 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
     }
 }
 
-QCanBusDevice* BusChannel::StartDevice(const QString& deviceName, std::optional<std::uint32_t> bitRate,
-                                       int& result)
+void BusChannel::Follow(QCanBusDevice& device)
 {
-    QString error;
-    QCanBusDevice* device = factory_(deviceName, &error);
-    if (device == nullptr) {
-        result = Fail(kQtBusCreateFailed,
-                      "Cannot create the CAN device " + Narrow(deviceName) + ": " + Narrow(error));
-        return nullptr;
-    }
-    if (device->error() != QCanBusDevice::NoError) {
-        result = Fail(kQtBusUnknownDevice, "The CAN plugin refuses the device name " + Narrow(deviceName) +
-                                               ": " + Narrow(device->errorString()));
-        delete device;
-        return nullptr;
-    }
-    device->setParent(this);
-    connect(device, &QCanBusDevice::errorOccurred, this, &BusChannel::OnDeviceError);
-    connect(device, &QCanBusDevice::framesReceived, this, &BusChannel::OnFramesReceived);
-    connect(device, &QCanBusDevice::stateChanged, this, &BusChannel::OnStateChanged);
-    device->setConfigurationParameter(QCanBusDevice::ErrorFilterKey,
-                                      QVariant::fromValue(QCanBusFrame::FrameErrors(QCanBusFrame::AnyError)));
-    // Without a value of ours some plugins (socketcan) apply their own default rate.
-    device->setConfigurationParameter(QCanBusDevice::BitRateKey, bitRate ? QVariant(*bitRate) : QVariant());
-    opening_ = true;
-    bool connected = false;
-    {
-        PluginWarningTrap trap;
-        connected = device->connectDevice();
-        if (trap.BitRateRefusal() && !configurationError_) configurationError_ = *trap.BitRateRefusal();
-    }
-    opening_ = false;
-    if (!connected) {
-        result = Fail(kQtBusConnectFailed, "Cannot connect the CAN device " + Narrow(deviceName) + ": " +
-                                               Narrow(device->errorString()));
-        device->disconnect(this);
-        delete device;
-        return nullptr;
-    }
-    return device;
+    connect(&device, &QCanBusDevice::errorOccurred, this, &BusChannel::OnDeviceError);
+    connect(&device, &QCanBusDevice::framesReceived, this, &BusChannel::OnFramesReceived);
+    connect(&device, &QCanBusDevice::stateChanged, this, &BusChannel::OnStateChanged);
 }
 
 void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
+    Move(result == kQtBusOk ? ChannelEvent::Connected : ChannelEvent::OpenFailed);
     if (result != kQtBusOk) CloseDevice();
     if (result == kQtBusOk) WatchReceiveQueue();
     if (result == kQtBusOk && follow_ == BusFollow::KernelLink) StartLinkWatch();
@@ -193,13 +174,13 @@ void BusChannel::StopLinkWatch()
 
 void BusChannel::OnLinkChange(const LinkChange& change)
 {
-    if (shut_) return;
+    if (IsShut()) return;
     if (!change.up) {
         ReportLost(change.reason);
     } else if (change.recreated) {
         Reopen(change.reason);
     } else {
-        ReportBack(change.reason);
+        ReportBack(change.reason, ChannelEvent::Back);
     }
 }
 
@@ -231,17 +212,20 @@ void BusChannel::Reopen(const std::string& reason)
 {
     CloseDevice();
     reopenReason_.reset();
-    int result = kQtBusOk;
+    Move(ChannelEvent::ReopenStarted);
     // The rate the interface kept last time is the one it keeps now.
     const std::optional<std::uint32_t> rate =
         bitRateNotice_.empty() ? std::optional<std::uint32_t>(bitRate_) : std::nullopt;
-    configurationError_.reset();
-    device_ = StartDevice(deviceName_, rate, result);
+    const DeviceOpener::Opened opened = opener_.OpenOnce(deviceName_, rate);
+    const int result = opened.result;
+    device_ = opened.device;
+    if (device_ != nullptr) Follow(*device_);
     if (device_ != nullptr && device_->state() == QCanBusDevice::ConnectingState) {
         reopenReason_ = reason;
         return;
     }
     if (device_ == nullptr || device_->state() != QCanBusDevice::ConnectedState) {
+        Move(ChannelEvent::ReopenFailed);
         const std::string text = texts_->Get(result).value_or("The CAN device could not be opened again");
         ReportBusError(result == kQtBusOk ? kQtBusConnectFailed : result,
                        reason + ", but it could not be opened again: " + text, CurrentTimeStamp());
@@ -249,15 +233,15 @@ void BusChannel::Reopen(const std::string& reason)
         return;
     }
     WatchReceiveQueue();
-    ReportBack(reason + "; the bus was opened anew");
+    ReportBack(reason + "; the bus was opened anew", ChannelEvent::Connected);
 }
 
 void BusChannel::ReportLost(const std::string& reason)
 {
-    if (lost_) return;
-    lost_ = true;
+    if (IsLost(state_)) return;
+    Move(ChannelEvent::Lost);
     lostReason_ = reason;
-    FailPendingWrites(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
+    writes_.FailAll(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
     StartServerProbe();
     const std::string said = probe_ != nullptr ? reason + "; waiting for the virtual CAN server at " +
                                                      probe_->Address().Text() + " to answer again"
@@ -268,10 +252,10 @@ void BusChannel::ReportLost(const std::string& reason)
     if (sink) sink->OnBusLink(busName.c_str(), false, said.c_str(), &stamp);
 }
 
-void BusChannel::ReportBack(const std::string& reason)
+void BusChannel::ReportBack(const std::string& reason, ChannelEvent event)
 {
-    if (!lost_) return;
-    lost_ = false;
+    if (!IsLost(state_)) return;
+    Move(event);
     lostReason_.clear();
     StopServerProbe();
     const std::shared_ptr<ICanCallBack> sink = sink_;
@@ -284,19 +268,23 @@ void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
 {
     if (sender() != device_) return;
     // The device closes its socket before it says so: nothing may watch that number any more.
-    if (state == QCanBusDevice::UnconnectedState) StopSocketReading();
+    if (state == QCanBusDevice::UnconnectedState) reading_.StopDirect();
     if (!openDone_) {
         if (state == QCanBusDevice::ConnectedState && reopenReason_) {
             WatchReceiveQueue();
-            ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew");
+            ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew",
+                       ChannelEvent::Connected);
             return;
         }
         // Open before: the device dropped its connection by itself (or did not get it back).
-        if (state == QCanBusDevice::UnconnectedState && !shut_) {
+        if (state == QCanBusDevice::UnconnectedState && !IsShut()) {
             // A device made anew that could not connect after all: knock again.
-            if (std::exchange(reopenReason_, std::nullopt) && probe_ != nullptr) {
-                probe_->Start();
-                return;
+            if (std::exchange(reopenReason_, std::nullopt)) {
+                Move(ChannelEvent::ReopenFailed);
+                if (probe_ != nullptr) {
+                    probe_->Start();
+                    return;
+                }
             }
             const std::string error = Narrow(device_->errorString());
             ReportLost("the CAN device " + Narrow(deviceName_) + " lost its connection" +
@@ -316,10 +304,6 @@ void BusChannel::OnDeviceError(QCanBusDevice::CanBusError error)
 {
     auto* device = qobject_cast<QCanBusDevice*>(sender());
     if (device == nullptr) return;
-    if (opening_) {
-        if (error == QCanBusDevice::ConfigurationError) configurationError_ = device->errorString();
-        return;
-    }
     // A refused write is retried and, if it stays refused, reported by the write's own result.
     if (error == QCanBusDevice::WriteError || device != device_) return;
     if (error == QCanBusDevice::ConnectionError && !openDone_) {
@@ -333,76 +317,39 @@ void BusChannel::OnDeviceError(QCanBusDevice::CanBusError error)
 
 void BusChannel::OnFramesReceived()
 {
-    if (shut_ || device_ == nullptr) return;
+    if (IsShut() || device_ == nullptr) return;
     const QList<QCanBusFrame> frames = device_->readAllFrames();
-    for (const QCanBusFrame& frame : frames) {
-        if (shut_) return;
-        switch (frame.frameType()) {
-            case QCanBusFrame::DataFrame:
-            case QCanBusFrame::RemoteRequestFrame:
-                DeliverFrame(frame);
-                break;
-            case QCanBusFrame::ErrorFrame:
-                DeliverErrorFrame(frame);
-                break;
-            default:
-                break;
-        }
+    // Copies: a callback may open the bus anew or let go of the sink.
+    const std::shared_ptr<ICanCallBack> sink = sink_;
+    const std::string busName = busName_;
+    if (sink) {
+        FrameDelivery delivery(*sink, busName, [this] { return IsShut(); });
+        for (const QCanBusFrame& frame : frames) GatherFrame(delivery, frame);
+        delivery.Flush();
     }
-    if (!shut_) ReportDroppedFrames();
+    if (!IsShut()) ReportDroppedFrames();
 }
 
 void BusChannel::WatchReceiveQueue()
 {
-    drops_.reset();
     if (device_ == nullptr) return;
-    // Plugins that read a socket (socketcan) keep a notifier on it; others have no kernel queue.
-    auto* notifier = device_->findChild<QSocketNotifier*>(QString(), Qt::FindDirectChildrenOnly);
-    if (notifier == nullptr || notifier->type() != QSocketNotifier::Read) return;
-    const int fd = static_cast<int>(notifier->socket());
-    ReceiveDropCounter::Enlarge(fd, kReceiveQueueBytes);
-    drops_.emplace(fd);
-    if (!drops_->Readable()) drops_.reset();
-    dropCheck_ = CoarseSteadyNow();
-    if (follow_ == BusFollow::KernelLink) ReadSocketDirectly(*notifier);
-}
-
-void BusChannel::ReadSocketDirectly(QSocketNotifier& pluginNotifier)
-{
-    StopSocketReading();
-    pluginNotifier.setEnabled(false);
-    directSocket_ = static_cast<int>(pluginNotifier.socket());
-    // The receiver counts the frames the kernel dropped itself.
-    drops_.reset();
-    StartReceiver();
+    reading_.Start(*device_, follow_ == BusFollow::KernelLink);
+    if (reading_.ReadsDirectly()) StartReceiver();
 }
 
 void BusChannel::StartReceiver()
 {
-    receiver_.reset();
-    if (!directSocket_ || !sink_ || shut_) return;
-    receiver_ = std::make_unique<SocketCanReceiver>(
-        *directSocket_, SocketCanReceiver::Target{sink_, texts_, busName_, Narrow(deviceName_)});
-    if (!receiver_->Running()) {
-        receiver_.reset();
+    reading_.StopReceiver();
+    if (!reading_.ReadsDirectly() || !sink_ || IsShut()) return;
+    if (!reading_.StartReceiver(SocketCanReceiver::Target{sink_, busName_, Narrow(deviceName_)})) {
         ReportBusError(kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError),
                        "Cannot start reading the CAN socket of " + Narrow(deviceName_), CurrentTimeStamp());
     }
 }
 
-void BusChannel::StopSocketReading()
-{
-    receiver_.reset();
-    directSocket_.reset();
-}
-
 void BusChannel::ReportDroppedFrames()
 {
-    if (!drops_) return;
-    const auto now = CoarseSteadyNow();
-    if (now - dropCheck_ < std::chrono::milliseconds(kDropCheckMs)) return;
-    dropCheck_ = now;
-    const std::uint32_t dropped = drops_->TakeNew();
+    const std::uint32_t dropped = reading_.TakeDropped();
     if (dropped == 0) return;
     ReportBusError(kQtBusReceiveOverflow,
                    std::to_string(dropped) + " received frame" + (dropped == 1 ? "" : "s") +
@@ -411,97 +358,32 @@ void BusChannel::ReportDroppedFrames()
                    CurrentTimeStamp());
 }
 
-void BusChannel::DeliverFrame(const QCanBusFrame& frame)
+void BusChannel::ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp)
 {
-    // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
-    if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho()) return;
     const std::shared_ptr<ICanCallBack> sink = sink_;
-    if (!sink) return;
-    const QByteArray payload = frame.payload();
-    const auto dlc = static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8));
-    std::array<std::uint8_t, 8> data{};
-    std::copy_n(reinterpret_cast<const std::uint8_t*>(payload.constData()), dlc, data.begin());
-    DeliverDataFrame(*sink, busName_, static_cast<std::uint16_t>(frame.frameId()),
-                     frame.frameType() == QCanBusFrame::RemoteRequestFrame, dlc, data.data(), StampOf(frame));
-}
-
-void BusChannel::DeliverErrorFrame(const QCanBusFrame& frame)
-{
-    const QByteArray payload = frame.payload();
-    const ErrorFrameReport report =
-        DecodeErrorFrame(static_cast<std::uint32_t>(frame.error()),
-                         reinterpret_cast<const std::uint8_t*>(payload.constData()), payload.size());
-    const std::uint64_t stamp = StampOf(frame);
-    if (report.passive) {
-        const std::shared_ptr<ICanCallBack> sink = sink_;
-        const std::string busName = busName_;
-        if (sink) sink->OnBusStatus(busName.c_str(), *report.passive, &stamp);
-    }
-    for (const BusErrorReport& error : report.errors) {
-        if (shut_) return;
-        ReportBusError(error.number, error.text, stamp);
-    }
-}
-
-void BusChannel::ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp)
-{
-    texts_->Set(number, std::move(text));
-    const std::shared_ptr<ICanCallBack> sink = sink_;
-    if (!sink || shut_) return;
+    if (!sink || IsShut()) return;
     const std::string busName = busName_;
-    sink->OnBusError(busName.c_str(), number, &stamp);
+    FrameDelivery(*sink, busName, [this] { return IsShut(); }).BusError(number, text, stamp);
 }
 
 void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done)
 {
-    if (lost_ && busName == busName_) {
+    if (IsLost(state_) && busName == busName_) {
         done(Fail(kQtBusNotOpen, "The bus " + busName + " was lost: " + lostReason_));
         return;
     }
-    if (shut_ || device_ == nullptr || openDone_ || busName != busName_ ||
+    if (IsShut() || device_ == nullptr || openDone_ || busName != busName_ ||
         device_->state() != QCanBusDevice::ConnectedState) {
         done(Fail(kQtBusNotOpen, "The bus " + busName + " is not open"));
         return;
     }
-    pending_.push_back({frame, std::move(done), QDeadlineTimer(kWriteRetryWindowMs, Qt::PreciseTimer)});
-    if (!retryTimer_.isActive()) PumpWrites();
-}
-
-void BusChannel::PumpWrites()
-{
-    while (!pending_.empty() && device_ != nullptr) {
-        PendingWrite& next = pending_.front();
-        if (device_->writeFrame(next.frame)) {
-            IoThread::Done done = std::move(next.done);
-            pending_.pop_front();
-            done(kQtBusOk);
-            continue;
-        }
-        if (!next.deadline.hasExpired() && device_->state() == QCanBusDevice::ConnectedState) {
-            retryTimer_.start(kWriteRetryIntervalMs);
-            return;
-        }
-        const std::string text = "Cannot write frame " + CobIdText(next.frame) + " on " + busName_ + ": " +
-                                 Narrow(device_->errorString());
-        IoThread::Done done = std::move(next.done);
-        pending_.pop_front();
-        done(Fail(kQtBusWriteFailed, text));
-    }
-}
-
-void BusChannel::FailPendingWrites(int result)
-{
-    retryTimer_.stop();
-    std::deque<PendingWrite> failed;
-    failed.swap(pending_);
-    for (PendingWrite& write : failed) write.done(result);
+    writes_.Push(frame, std::move(done));
 }
 
 void BusChannel::CloseDevice()
 {
-    FailPendingWrites(kQtBusClosed);
-    StopSocketReading();
-    drops_.reset();
+    writes_.FailAll(kQtBusClosed);
+    reading_.Close();
     if (device_ == nullptr) return;
     QCanBusDevice* device = std::exchange(device_, nullptr);
     device->disconnect(this);

@@ -8,6 +8,12 @@
 // gone; a virtual bus whose server answers again is opened anew as well. A lost bus refuses writes
 // until it returns or is opened again.
 //
+// Its states and the events that move it are ChannelState's table. Its other jobs have classes of
+// their own: opening with the bit-rate fallback (DeviceOpener), the write queue with its retry (WriteQueue),
+// the reading of the device (DeviceReading, with a SocketCanReceiver for the raw socket), the delivery of
+// what was read (FrameDelivery), the kernel's link messages (LinkWatch), the knocking at a virtual CAN server
+// (VirtualServerProbe) and the texts of results (ErrorTextTable). The channel ties them to the device.
+//
 // Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
 // the constructor and destructor included, is used on that thread only, so its fields need no lock.
 // Callbacks run on the I/O thread, except received frames of a SocketCAN device, which its
@@ -18,26 +24,25 @@
 
 #include <QCanBusDevice>
 #include <QCanBusFrame>
-#include <QDeadlineTimer>
 #include <QObject>
-#include <QSocketNotifier>
 #include <QTimer>
-#include <chrono>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "canserver/ICanCallBack.h"
 #include "canserver/qtbus/BusFollow.h"
+#include "canserver/qtbus/ChannelState.h"
 #include "canserver/qtbus/DeviceFactory.h"
+#include "canserver/qtbus/DeviceOpener.h"
+#include "canserver/qtbus/DeviceReading.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/LinkWatch.h"
-#include "canserver/qtbus/ReceiveDropCounter.h"
 #include "canserver/qtbus/SocketCanReceiver.h"
 #include "canserver/qtbus/VirtualServerProbe.h"
+#include "canserver/qtbus/WriteQueue.h"
 
 namespace orvane {
 
@@ -45,13 +50,6 @@ class BusChannel : public QObject {
 public:
     // How long OpenBus waits for the device to finish connecting.
     static constexpr int kOpenTimeoutMs = 5000;
-    // How often, at most, the kernel's count of dropped received frames is read while frames come.
-    static constexpr int kDropCheckMs = SocketCanReceiver::kDropCheckMs;
-    // The receive queue asked for (the kernel caps it at net.core.rmem_max).
-    static constexpr int kReceiveQueueBytes = 4 * 1024 * 1024;
-    // How long a frame that the device refuses (full transmit queue) is retried.
-    static constexpr int kWriteRetryWindowMs = 10;
-    static constexpr int kWriteRetryIntervalMs = 1;
 
     BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> texts, BusFollow follow,
                QObject* parent);
@@ -60,7 +58,7 @@ public:
     void SetSink(std::shared_ptr<ICanCallBack> sink)
     {
         sink_ = std::move(sink);
-        if (directSocket_) StartReceiver();
+        if (reading_.ReadsDirectly()) StartReceiver();
     }
     // Closes any open device, then opens deviceName at bitRate; reports 0 once it is connected.
     void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
@@ -77,30 +75,20 @@ public:
     void Shut();
 
 private:
-    struct PendingWrite {
-        QCanBusFrame frame;
-        IoThread::Done done;
-        QDeadlineTimer deadline;
-    };
-
-    QCanBusDevice* StartDevice(const QString& deviceName, std::optional<std::uint32_t> bitRate, int& result);
+    // Hears the device's errors, frames and state changes from now on.
+    void Follow(QCanBusDevice& device);
     void FinishOpen(int result);
     void OnStateChanged(QCanBusDevice::CanBusDeviceState state);
     void OnDeviceError(QCanBusDevice::CanBusError error);
     void OnFramesReceived();
-    // Reads the kernel socket on a thread of its own (SocketCAN) instead of through the plugin's
-    // reader on this thread.
-    void ReadSocketDirectly(QSocketNotifier& pluginNotifier);
+    // (Re)starts reading the socket on a thread of its own, when it is read so (SocketCAN).
     void StartReceiver();
-    void StopSocketReading();
-    // Follows the connected device's socket, when it shows one, for frames the kernel dropped.
+    // Follows the connected device's socket, when it shows one, for frames the kernel dropped, and
+    // for SocketCAN reads it directly instead of through the plugin's reader on this thread.
     void WatchReceiveQueue();
     void ReportDroppedFrames();
-    void DeliverFrame(const QCanBusFrame& frame);
-    void DeliverErrorFrame(const QCanBusFrame& frame);
-    void ReportBusError(std::int32_t number, std::string text, std::uint64_t stamp);
-    void PumpWrites();
-    void FailPendingWrites(int result);
+    // Says a bus error of the device (not of a received frame) with its text.
+    void ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp);
     void CloseDevice();
     int Fail(int result, const std::string& text);
     void StartLinkWatch();
@@ -112,39 +100,36 @@ private:
     // later reports the return from OnStateChanged.
     void Reopen(const std::string& reason);
     void ReportLost(const std::string& reason);
-    void ReportBack(const std::string& reason);
+    // event: Back for the same device, Connected for one made anew.
+    void ReportBack(const std::string& reason, ChannelEvent event);
+    void Move(ChannelEvent event) { state_ = Next(state_, event); }
+    bool IsShut() const { return state_ == ChannelState::Shut; }
 
-    DeviceFactory factory_;
     std::shared_ptr<ErrorTextTable> texts_;
+    DeviceOpener opener_;
     std::shared_ptr<ICanCallBack> sink_;
     QCanBusDevice* device_ = nullptr;  // child of this
     std::string busName_;
     QString deviceName_;
     std::uint32_t bitRate_ = 0;
-    bool shut_ = false;
+    // Where the channel is in its life (see ChannelState for the moves).
+    ChannelState state_ = ChannelState::Idle;
     const BusFollow follow_;
     LinkWatch* watch_ = nullptr;           // child of this; while open, following the kernel link
     VirtualServerProbe* probe_ = nullptr;  // child of this; while lost, knocking at the server
     // While a device made by Reopen connects: why it was made.
     std::optional<std::string> reopenReason_;
-    // Set when the open bus was lost, with why; cleared when it returns or opens again.
-    bool lost_ = false;
+    // Why the open bus was lost, while it is (IsLost).
     std::string lostReason_;
-    // While opening: the caller's Done, the time-out, and whether the plugin refused a setting.
+    // While opening: the caller's Done and the time-out.
     IoThread::Done openDone_;
     QTimer openTimer_;
-    bool opening_ = false;
-    std::optional<QString> configurationError_;
+    // Why the last open kept the interface's own bit rate; empty when it runs at ours.
     std::string bitRateNotice_;
-    // The connected device's receive socket, when it has one, and when it was last read.
-    std::optional<ReceiveDropCounter> drops_;
-    // While the socket is read directly: its number and the receiver reading it, stopped before
-    // the device closes the socket and before the sink changes.
-    std::optional<int> directSocket_;
-    std::unique_ptr<SocketCanReceiver> receiver_;
-    std::chrono::steady_clock::time_point dropCheck_;  // coarse: read once per batch
-    std::deque<PendingWrite> pending_;
-    QTimer retryTimer_;
+    // How the connected device is read; its direct reading stops before the device closes the
+    // socket and before the sink changes.
+    DeviceReading reading_;
+    WriteQueue writes_;  // frames waiting for the device, retried while it refuses them
 };
 
 }  // namespace orvane

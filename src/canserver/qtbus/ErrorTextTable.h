@@ -1,4 +1,5 @@
-// The texts that GetErrorText gives: the latest detailed text of each number, else its default.
+// The texts that GetErrorText gives for results of calls (OpenBus, writes): the latest detailed text
+// of each number, else its default. Bus errors never pass through it: each brings its own text.
 //
 // Thread rule: every operation may be called from any thread; one mutex guards the map and is never
 // held while calling out, so GetErrorText works from inside a callback.

@@ -1,31 +1,49 @@
-// Hands received frames to a callback sink: data and remote frames as OnFrame, error frames
-// decoded into OnBusStatus and OnBusError (their texts kept in the error-text table first). Shared
-// by the plugin's road and the SocketCAN socket reader.
+// Hands what one read of the bus brought to a callback sink, in the order received: data and remote
+// frames gathered into one OnFrames batch, error frames decoded into OnBusStatus and OnBusError,
+// each error with its own text. The one delivery road of the adapter, shared by the plugin's reader
+// on the I/O thread and the SocketCAN socket reader on its own thread.
 //
-// Thread rule: pure functions; they run on whichever thread delivers, and the sink and the table
-// must allow that (both do: callbacks never wait, the table has its own lock).
+// Thread rule: a FrameDelivery is used on one thread at a time (the one that reads); the sink must
+// allow being called on it (callbacks never wait). stopped, when given, is asked on that thread
+// only: once it says true after a callback, nothing more is delivered.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "canserver/ICanCallBack.h"
-#include "canserver/qtbus/ErrorTextTable.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane {
 
-// A remote request's data bytes are not passed on: it has none on the bus, whatever its length.
-void DeliverDataFrame(ICanCallBack& sink, const std::string& busName, std::uint16_t cobId, bool remote,
-                      std::uint8_t dlc, const std::uint8_t* data, std::uint64_t stamp);
+class FrameDelivery {
+public:
+    // sink and busName must outlive the delivery; stopped may be empty.
+    FrameDelivery(ICanCallBack& sink, const std::string& busName, std::function<bool()> stopped = {});
 
-// errorClass: the frame's error bits; data/size: its payload.
-void DeliverErrorFrame(ICanCallBack& sink, ErrorTextTable& texts, const std::string& busName,
-                       std::uint32_t errorClass, const std::uint8_t* data, std::size_t size,
-                       std::uint64_t stamp);
+    // Gathers a data frame or remote request (its data bytes are not passed on: it has none on the
+    // bus, whatever its length); dlc is cut to 8.
+    void Data(std::uint16_t cobId, bool remote, std::uint8_t dlc, const std::uint8_t* data,
+              std::uint64_t stamp);
+    // Hands over the frames gathered so far, then the decoded error frame. errorClass: the frame's
+    // error bits; data/size: its payload.
+    void Error(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size, std::uint64_t stamp);
+    // Hands over the frames gathered so far, then reports number with its text.
+    void BusError(std::int32_t number, std::string_view text, std::uint64_t stamp);
+    // Hands over the frames gathered so far (call it at the end of each read).
+    void Flush();
 
-// Keeps text for number in the table, then reports number as a bus error.
-void DeliverBusError(ICanCallBack& sink, ErrorTextTable& texts, const std::string& busName,
-                     std::int32_t number, std::string text, std::uint64_t stamp);
+private:
+    bool Stopped() const { return stopped_ && stopped_(); }
+
+    ICanCallBack& sink_;
+    const std::string& busName_;
+    const std::function<bool()> stopped_;
+    std::vector<CanFrame> frames_;  // gathered since the last flush
+};
 
 }  // namespace orvane

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orvane {
 
@@ -62,6 +63,12 @@ IoThread::IoThread() : thread_(new QThread), context_(new QObject)
     thread_->start();
 }
 
+IoThread::~IoThread()
+{
+    Stop();
+    delete thread_;
+}
+
 IoThread* IoThread::Instance()
 {
     std::lock_guard lock(gInstanceMutex);
@@ -95,16 +102,17 @@ void IoThread::Stop()
 {
     {
         std::lock_guard lock(mutex_);
-        stopped_ = true;
-        // Runs after every job posted before it.
-        QMetaObject::invokeMethod(
-            context_,
-            [this] {
-                const QObjectList children = context_->children();
-                for (QObject* child : children) delete child;
-                thread_->quit();
-            },
-            Qt::QueuedConnection);
+        if (!std::exchange(stopped_, true)) {
+            // Runs after every job posted before it.
+            QMetaObject::invokeMethod(
+                context_,
+                [this] {
+                    const QObjectList children = context_->children();
+                    for (QObject* child : children) delete child;
+                    thread_->quit();
+                },
+                Qt::QueuedConnection);
+        }
     }
     if (IsCurrent()) return;
     thread_->wait();
@@ -117,6 +125,12 @@ bool IoThread::Post(std::function<void()> fn)
     std::lock_guard lock(mutex_);
     if (stopped_) return false;
     return QMetaObject::invokeMethod(context_, std::move(fn), Qt::QueuedConnection);
+}
+
+bool IoThread::Stopped() const
+{
+    std::lock_guard lock(mutex_);
+    return stopped_;
 }
 
 bool IoThread::IsCurrent() const

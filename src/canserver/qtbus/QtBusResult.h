@@ -2,7 +2,8 @@
 //
 // Results of OpenBus and the writes are the 0x10xx numbers; OnBusError numbers are the 0x11xx
 // (device errors, offset by QCanBusDevice::CanBusError) and 0x20xx (decoded error frames) ones, plus
-// kQtBusBitRateNotSet. GetErrorText gives the latest detailed text of a number, else its default.
+// kQtBusBitRateNotSet. A bus error brings its text with the event; GetErrorText gives the latest
+// detailed text of a call's result, else the number's default.
 //
 // Thread rule: constants and a pure function; safe from any thread.
 #pragma once

@@ -56,10 +56,10 @@ QtBusServer::QtBusServer(std::string plugin, std::string devicePattern)
 {
 }
 
-QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern, BusFollow follow)
-    : devicePattern_(std::move(devicePattern))
+QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern, BusFollow follow, IoThread* ownIo)
+    : devicePattern_(std::move(devicePattern)), io_(ownIo)
 {
-    IoThread* io = IoThread::Instance();
+    IoThread* io = Io();
     if (io == nullptr) return;
     io->Run(
         [&] {
@@ -71,7 +71,7 @@ QtBusServer::QtBusServer(DeviceFactory factory, std::string devicePattern, BusFo
 
 QtBusServer::~QtBusServer()
 {
-    IoThread* io = IoThread::Instance();
+    IoThread* io = Io();
     if (io == nullptr || channel_ == nullptr) return;
     BusChannel* channel = channel_;
     if (io->IsCurrent()) {
@@ -87,6 +87,12 @@ QtBusServer::~QtBusServer()
         kQtBusNoIoThread);
 }
 
+IoThread* QtBusServer::Io() const
+{
+    if (io_ == nullptr) return IoThread::Instance();
+    return io_->Stopped() ? nullptr : io_;
+}
+
 bool QtBusServer::PluginAvailable(const std::string& plugin)
 {
     return QCanBus::instance()->plugins().contains(QString::fromStdString(plugin));
@@ -100,7 +106,7 @@ int QtBusServer::Fail(int result, const std::string& text)
 
 int QtBusServer::Advise(std::shared_ptr<ICanCallBack> sink)
 {
-    IoThread* io = IoThread::Instance();
+    IoThread* io = Io();
     if (!sink) return Fail(kQtBusBadArgument, "Advise needs a callback sink");
     if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
     BusChannel* channel = channel_;
@@ -123,7 +129,7 @@ int QtBusServer::OpenBus(const char* interfaceName, const char* bitRate)
     if (!rate)
         return Fail(kQtBusBadBitRate,
                     std::string("Bit rate \"") + bitRate + "\" is not a number of bit/s from 1 to 1000000");
-    IoThread* io = IoThread::Instance();
+    IoThread* io = Io();
     if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
     const QString deviceName = QString::fromStdString(ExpandDevicePattern(devicePattern_, port));
     BusChannel* channel = channel_;
@@ -169,7 +175,7 @@ int QtBusServer::WriteRemoteRequest(const char* interfaceName, std::uint16_t cob
 
 int QtBusServer::Write(const std::string& busName, const QCanBusFrame& frame)
 {
-    IoThread* io = IoThread::Instance();
+    IoThread* io = Io();
     if (io == nullptr || channel_ == nullptr) return kQtBusNoIoThread;
     BusChannel* channel = channel_;
     return io->Call([=](IoThread::Done done) { channel->Write(busName, frame, std::move(done)); },

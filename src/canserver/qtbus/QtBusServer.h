@@ -1,20 +1,20 @@
 // A CAN server on top of a QtSerialBus plugin ("socketcan", "virtualcan", ...).
 //
 // The port of the interface name "<ProgID>:<port>" becomes the device name through the device
-// pattern (ExpandDevicePattern). Every device call runs on the process-wide I/O thread (IoThread);
-// OpenBus and the writes carry their work there and wait for its result. Callbacks arrive on the I/O
-// thread: OnFrame for data frames and remote requests (11-bit identifiers only), OnBusStatus and
-// OnBusError for decoded error frames, OnBusError for device errors. When the plugin refuses the
-// requested bit rate (socketcan without privileges), OpenBus still opens the interface at its
-// configured rate and says so through BitRateRefusal, whose text names rate and device. OnBusLink
-// says when the open bus is lost (the device's connection dropped; for socketcan also the kernel's
-// word that the interface went down or was deleted) and, for socketcan, when it is back.
+// pattern (ExpandDevicePattern). Every device call runs on the server's I/O thread (IoThread: the
+// process-wide one unless the server was given its own); OpenBus and the writes carry their work
+// there and wait for its result. Callbacks arrive on the I/O thread: OnFrame for data frames and remote
+// requests (11-bit identifiers only), OnBusStatus and OnBusError for decoded error frames, OnBusError for
+// device errors. When the plugin refuses the requested bit rate (socketcan without privileges), OpenBus still
+// opens the interface at its configured rate and says so through BitRateRefusal, whose text names rate and
+// device. OnBusLink says when the open bus is lost (the device's connection dropped; for socketcan also the
+// kernel's word that the interface went down or was deleted) and, for socketcan, when it is back.
 //
 // Thread rule: every operation may be called from any thread, including from inside a callback.
-// channel_ is set in the constructor and used only inside jobs on the I/O thread; texts_ has its own
-// lock. The destructor returns once the device is closed and no callback runs or will run; run on
-// the I/O thread itself (the last owner let go inside a callback), it stops the callbacks at once and
-// leaves the device's deletion to the I/O thread's event loop.
+// io_ and channel_ are set in the constructor; channel_ is used only inside jobs on the I/O thread;
+// texts_ has its own lock. The destructor returns once the device is closed and no callback runs or
+// will run; run on the I/O thread itself (the last owner let go inside a callback), it stops the
+// callbacks at once and leaves the device's deletion to the I/O thread's event loop.
 #pragma once
 
 #include <memory>
@@ -32,13 +32,16 @@ class QCanBusFrame;
 namespace orvane {
 
 class BusChannel;
+class IoThread;
 
 class QtBusServer : public ICanServer {
 public:
     QtBusServer(std::string plugin, std::string devicePattern);
     // With a factory of its own (tests, or a plugin that needs setting up before use). follow: how a
-    // lost bus is seen to come back (the plugin's own way for the first constructor).
-    QtBusServer(DeviceFactory factory, std::string devicePattern, BusFollow follow = BusFollow::None);
+    // lost bus is seen to come back (the plugin's own way for the first constructor). io: the I/O
+    // thread to work on, which must outlive the server; null: the shared one.
+    QtBusServer(DeviceFactory factory, std::string devicePattern, BusFollow follow = BusFollow::None,
+                IoThread* io = nullptr);
     ~QtBusServer() override;
     QtBusServer(const QtBusServer&) = delete;
     QtBusServer& operator=(const QtBusServer&) = delete;
@@ -55,11 +58,14 @@ public:
     std::optional<std::string> BitRateRefusal(const char* interfaceName) override;
 
 private:
+    // The I/O thread to work on; null once it has stopped.
+    IoThread* Io() const;
     int Fail(int result, const std::string& text);
     // Hands a frame to the I/O thread and waits for the device's answer.
     int Write(const std::string& busName, const QCanBusFrame& frame);
 
     std::string devicePattern_;
+    IoThread* const io_;  // null: the shared I/O thread
     std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
     BusChannel* channel_ = nullptr;  // lives on the I/O thread; null when it had ended already
     // Why the last open kept the interface's bit rate; set on the I/O thread when an open finishes,

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <span>
 
-#include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
 #include "canserver/qtbus/QtBusResult.h"
 #include "traffic/CanFrame.h"
@@ -32,7 +31,12 @@ constexpr int kReadErrorNumber = kQtBusDeviceError + 1;
 }  // namespace
 
 SocketCanReceiver::SocketCanReceiver(int fd, Target target)
-    : fd_(fd), target_(std::move(target)), reader_(fd), drops_(fd), dropCheck_(CoarseSteadyNow())
+    : fd_(fd),
+      target_(std::move(target)),
+      delivery_(*target_.sink, target_.busName),
+      reader_(fd),
+      drops_(fd),
+      dropCheck_(CoarseSteadyNow())
 {
     stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopFd_ < 0) return;
@@ -87,24 +91,24 @@ bool SocketCanReceiver::Drain()
             ReportReadError(errorNumber);
             return false;
         }
-        for (const RawCanFrame& frame : frames) Deliver(frame);
+        for (const RawCanFrame& frame : frames) Gather(frame);
+        delivery_.Flush();
         if (frames.size() < SocketCanReader::kBatch) break;
     }
     ReportDroppedFrames();
     return true;
 }
 
-void SocketCanReceiver::Deliver(const RawCanFrame& frame)
+void SocketCanReceiver::Gather(const RawCanFrame& frame)
 {
     pace_.Arrived(frame.seconds, frame.microseconds);
     const std::uint64_t stamp = StampFromUnixTime(frame.seconds, frame.microseconds);
     if (frame.Error()) {
-        DeliverErrorFrame(*target_.sink, *target_.texts, target_.busName, frame.Id(), frame.data.data(),
-                          frame.length, stamp);
+        delivery_.Error(frame.Id(), frame.data.data(), frame.length, stamp);
     } else if (!frame.Extended() && !frame.ownEcho) {
         // The program speaks 11-bit CAN: extended frames would alias its identifiers.
-        DeliverDataFrame(*target_.sink, target_.busName, static_cast<std::uint16_t>(frame.Id()),
-                         frame.Remote(), frame.length, frame.data.data(), stamp);
+        delivery_.Data(static_cast<std::uint16_t>(frame.Id()), frame.Remote(), frame.length,
+                       frame.data.data(), stamp);
     }
 }
 
@@ -115,18 +119,19 @@ void SocketCanReceiver::ReportDroppedFrames()
     dropCheck_ = now;
     const std::uint32_t dropped = drops_.TakeNew();
     if (dropped == 0) return;
-    DeliverBusError(*target_.sink, *target_.texts, target_.busName, kQtBusReceiveOverflow,
-                    std::to_string(dropped) + " received frame" + (dropped == 1 ? "" : "s") +
-                        " left out: the receive queue of " + target_.deviceName +
-                        " was full before the program could read them",
-                    CurrentTimeStamp());
+    delivery_.BusError(kQtBusReceiveOverflow,
+                       std::to_string(dropped) + " received frame" + (dropped == 1 ? "" : "s") +
+                           " left out: the receive queue of " + target_.deviceName +
+                           " was full before the program could read them",
+                       CurrentTimeStamp());
 }
 
 void SocketCanReceiver::ReportReadError(int errorNumber)
 {
-    DeliverBusError(*target_.sink, *target_.texts, target_.busName, kReadErrorNumber,
-                    "Cannot read the CAN socket of " + target_.deviceName + ": " + std::strerror(errorNumber),
-                    CurrentTimeStamp());
+    delivery_.BusError(
+        kReadErrorNumber,
+        "Cannot read the CAN socket of " + target_.deviceName + ": " + std::strerror(errorNumber),
+        CurrentTimeStamp());
 }
 
 }  // namespace orvane

@@ -8,8 +8,8 @@
 //
 // Thread rule: constructed and destroyed on one thread (the I/O thread); the destructor stops the
 // reading thread and waits for it, so no callback runs after it returns. Callbacks run on the
-// reading thread and must not wait for the thread that destroys the receiver. The socket, sink
-// and table are shared with or owned by the caller and outlive the receiver.
+// reading thread and must not wait for the thread that destroys the receiver. The socket is owned
+// by the caller and outlives the receiver; the sink is shared.
 #pragma once
 
 #include <atomic>
@@ -19,7 +19,7 @@
 
 #include "canserver/ICanCallBack.h"
 #include "canserver/qtbus/ArrivalPace.h"
-#include "canserver/qtbus/ErrorTextTable.h"
+#include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/ReceiveDropCounter.h"
 #include "canserver/qtbus/SocketCanReader.h"
 
@@ -34,7 +34,6 @@ public:
 
     struct Target {
         std::shared_ptr<ICanCallBack> sink;
-        std::shared_ptr<ErrorTextTable> texts;
         std::string busName;
         std::string deviceName;  // named in the notices
     };
@@ -53,12 +52,13 @@ private:
     bool StopWithin(int milliseconds) const;
     // Reads until nothing waits; false when the socket cannot be read at all.
     bool Drain();
-    void Deliver(const RawCanFrame& frame);
+    void Gather(const RawCanFrame& frame);
     void ReportDroppedFrames();
     void ReportReadError(int errorNumber);
 
     const int fd_;
     const Target target_;
+    FrameDelivery delivery_;                           // reading thread only
     SocketCanReader reader_;                           // reading thread only
     ReceiveDropCounter drops_;                         // reading thread only
     ArrivalPace pace_;                                 // reading thread only

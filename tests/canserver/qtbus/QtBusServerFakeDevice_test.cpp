@@ -146,23 +146,25 @@ struct Rig {
     std::shared_ptr<FakeDevice*> device = std::make_shared<FakeDevice*>(nullptr);  // I/O thread only
     std::shared_ptr<QString> deviceName = std::make_shared<QString>();             // I/O thread only
 
-    explicit Rig(Script script, BusFollow follow = BusFollow::None)
+    IoThread* io = IoThread::Instance();
+
+    explicit Rig(Script script, BusFollow follow = BusFollow::None, IoThread* ownIo = nullptr)
     {
+        if (ownIo != nullptr) io = ownIo;
         server = std::make_shared<QtBusServer>(
             [script, device = device, name = deviceName](const QString& deviceName, QString*) {
                 *name = deviceName;
                 *device = new FakeDevice(script);
                 return static_cast<QCanBusDevice*>(*device);
             },
-            "dev{number}", follow);
-        sink->SetServer(server);
+            "dev{number}", follow, ownIo);
         EXPECT_EQ(server->Advise(sink), 0);
     }
 
     // Runs fn with the current device on the I/O thread.
     void OnDevice(const std::function<void(FakeDevice&)>& fn)
     {
-        IoThread::Instance()->Run(
+        io->Run(
             [&] {
                 fn(**device);
                 return 0;
@@ -170,6 +172,32 @@ struct Rig {
             -1);
     }
 };
+
+// A server given an I/O thread of its own keeps its device there and calls back from there, not
+// from the shared one.
+TEST(QtBusFakeDeviceTest, AServerGivenItsOwnIoThreadWorksThere)
+{
+    const auto threadOf = [](IoThread& io) {
+        std::thread::id id;
+        io.Run(
+            [&] {
+                id = std::this_thread::get_id();
+                return 0;
+            },
+            -1);
+        return id;
+    };
+    IoThread own;
+    const std::thread::id ownThread = threadOf(own);
+    ASSERT_NE(ownThread, threadOf(*IoThread::Instance()));
+    {
+        Rig rig({}, BusFollow::None, &own);
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        rig.OnDevice([](FakeDevice& device) { device.Receive(QCanBusFrame(0x181, QByteArray(1, 0))); });
+        ASSERT_TRUE(rig.sink->WaitForFrames(1));
+        EXPECT_EQ(rig.sink->Frames()[0].thread, ownThread);
+    }
+}
 
 TEST(QtBusFakeDeviceTest, OpenBusWaitsUntilTheDeviceIsConnected)
 {
@@ -267,6 +295,28 @@ TEST(QtBusFakeDeviceTest, ErrorFramesAndDeviceErrorsReachTheSink)
     EXPECT_NE(Narrow(errors[0].text).find("Bus off"), std::string::npos);
     EXPECT_EQ(errors[1].number, kQtBusDeviceError + static_cast<int>(QCanBusDevice::ReadError));
     EXPECT_EQ(Narrow(errors[1].text), "cable unplugged");
+}
+
+// Two errors of one number, the second raised while the first is on its way to the sink (as the
+// I/O thread and the socket's receiving thread do): each reaches the sink with its own text.
+TEST(QtBusFakeDeviceTest, BusErrorsOfOneNumberEachKeepTheirOwnText)
+{
+    Rig rig({});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    rig.sink->SetOnError([&rig] {
+        rig.OnDevice([](FakeDevice& device) {
+            device.RaiseError(QStringLiteral("second read error"), QCanBusDevice::ReadError);
+        });
+    });
+    rig.OnDevice([](FakeDevice& device) {
+        device.RaiseError(QStringLiteral("first read error"), QCanBusDevice::ReadError);
+    });
+    ASSERT_TRUE(rig.sink->WaitForErrors(2));
+    const std::vector<ReceivedError> errors = rig.sink->Errors();
+    // The second, raised inside the first's delivery, arrives first.
+    EXPECT_EQ(Narrow(errors[0].text), "second read error");
+    EXPECT_EQ(Narrow(errors[1].text), "first read error");
+    EXPECT_EQ(errors[0].number, errors[1].number);
 }
 
 // Frames the kernel dropped from the device's full receive queue are counted and said as a bus

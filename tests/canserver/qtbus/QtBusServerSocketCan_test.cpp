@@ -23,11 +23,7 @@ struct SocketCanEndpoint {
     std::shared_ptr<QtBusServer> server = std::make_shared<QtBusServer>("socketcan", "{port}");
     std::shared_ptr<RecordingSink> sink = std::make_shared<RecordingSink>();
 
-    SocketCanEndpoint()
-    {
-        sink->SetServer(server);
-        EXPECT_EQ(server->Advise(sink), 0);
-    }
+    SocketCanEndpoint() { EXPECT_EQ(server->Advise(sink), 0); }
 };
 
 TEST(QtBusSocketCanTest, DISABLED_OpensExchangesAndReportsTheBitRate)

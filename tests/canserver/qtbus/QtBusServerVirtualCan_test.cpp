@@ -26,7 +26,6 @@ Endpoint MakeEndpoint()
 {
     Endpoint endpoint{std::make_shared<QtBusServer>("virtualcan", VirtualCanPattern()),
                       std::make_shared<RecordingSink>()};
-    endpoint.sink->SetServer(endpoint.server);
     EXPECT_EQ(endpoint.server->Advise(endpoint.sink), 0);
     return endpoint;
 }
@@ -235,6 +234,7 @@ TEST_F(QtBusVirtualCanTest, ReleasingTheLastOwnerInsideACallbackIsSafe)
             holder->reset();  // destroys the server on its own callback thread
             ++releases;
         }
+        return false;  // the rest of the batch came from a server that is gone
     });
     Writer writer(sender.server);
     ASSERT_TRUE(victim.sink->WaitForFrames(1));

@@ -14,12 +14,16 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "canserver/ICanCallBack.h"
 #include "canserver/ICanServer.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane::test {
 
@@ -54,38 +58,45 @@ struct ReceivedLink {
 struct ReceivedError {
     std::string busName;
     std::int32_t number = 0;
-    std::optional<std::wstring> text;  // fetched from the server inside the callback
+    std::string text;  // as it came with the event
 };
 
 class RecordingSink : public ICanCallBack {
 public:
-    // The server asked for error texts from inside OnBusError (not owned; may expire).
-    void SetServer(std::weak_ptr<ICanServer> server)
+    // Runs at the start of the next OnBusError, once, on the callback thread.
+    void SetOnError(std::function<void()> hook)
     {
         std::lock_guard lock(mutex_);
-        server_ = std::move(server);
+        onError_ = std::move(hook);
     }
-    // Runs at the end of every OnFrame, on the callback thread.
-    void SetOnFrame(std::function<void()> hook)
+    // Runs after each frame is recorded, on the callback thread; false: the rest of that batch is
+    // not taken (as a sink that ended its server inside the callback would do).
+    void SetOnFrame(std::function<bool()> hook)
     {
         std::lock_guard lock(mutex_);
         onFrame_ = std::move(hook);
     }
 
-    int OnFrame(const char* busName, std::uint16_t cobId, std::uint32_t flags, std::uint8_t dlc,
-                const std::uint8_t* data, const std::uint64_t* timeStamp) override
+    int OnFrames(const char* busName, std::span<const CanFrame> frames) override
     {
-        ReceivedFrame frame{busName, cobId, flags, dlc, {}, {}, std::this_thread::get_id()};
-        for (std::size_t i = 0; i < frame.data.size(); ++i) frame.data[i] = data[i];
-        if (timeStamp != nullptr) frame.stamp = *timeStamp;
-        std::function<void()> hook;
-        {
-            std::lock_guard lock(mutex_);
-            frames_.push_back(frame);
-            hook = onFrame_;
+        for (const CanFrame& received : frames) {
+            ReceivedFrame frame{busName,
+                                received.cobId,
+                                received.rtr,
+                                received.dlc,
+                                received.data,
+                                {},
+                                std::this_thread::get_id()};
+            if (received.timeStamp != 0) frame.stamp = received.timeStamp;
+            std::function<bool()> hook;
+            {
+                std::lock_guard lock(mutex_);
+                frames_.push_back(frame);
+                hook = onFrame_;
+            }
+            changed_.notify_all();
+            if (hook && !hook()) break;
         }
-        changed_.notify_all();
-        if (hook) hook();
         return 0;
     }
 
@@ -99,18 +110,19 @@ public:
         return 0;
     }
 
-    int OnBusError(const char* busName, std::int32_t errorNumber, const std::uint64_t*) override
+    int OnBusError(const char* busName, std::int32_t errorNumber, std::string_view text,
+                   const std::uint64_t*) override
     {
-        std::shared_ptr<ICanServer> server;
+        std::function<void()> hook;
         {
             std::lock_guard lock(mutex_);
-            server = server_.lock();
+            hook = std::exchange(onError_, nullptr);
         }
-        std::optional<std::wstring> text;
-        if (server) server->GetErrorText(errorNumber, text);
+        if (hook) hook();
+        // Kept only now, after the hook: what the text was when the event came is what counts.
         {
             std::lock_guard lock(mutex_);
-            errors_.push_back({busName, errorNumber, text});
+            errors_.push_back({busName, errorNumber, std::string(text)});
         }
         changed_.notify_all();
         return 0;
@@ -181,13 +193,21 @@ public:
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    std::weak_ptr<ICanServer> server_;      // guarded by mutex_
-    std::function<void()> onFrame_;         // guarded by mutex_
+    std::function<bool()> onFrame_;         // guarded by mutex_
+    std::function<void()> onError_;         // guarded by mutex_; runs once
     std::vector<ReceivedFrame> frames_;     // guarded by mutex_
     std::vector<ReceivedStatus> statuses_;  // guarded by mutex_
     std::vector<ReceivedError> errors_;     // guarded by mutex_
     std::vector<ReceivedLink> links_;       // guarded by mutex_
 };
+
+// The text as ASCII (anything else as '?'), for matching.
+inline std::string Narrow(const std::string& text)
+{
+    std::string narrow;
+    for (char c : text) narrow += static_cast<unsigned char>(c) < 128 ? c : '?';
+    return narrow;
+}
 
 // The text as narrow UTF-8-free ASCII, for matching.
 inline std::string Narrow(const std::optional<std::wstring>& text)

@@ -80,7 +80,7 @@ protected:
     void Start()
     {
         receiver_ = std::make_unique<SocketCanReceiver>(
-            fds_[0], SocketCanReceiver::Target{sink_, texts_, "NIPortal+:can0", "can0"});
+            fds_[0], SocketCanReceiver::Target{sink_, "NIPortal+:can0", "can0"});
         ASSERT_TRUE(receiver_->Running());
     }
     void Send(std::uint32_t canId, std::uint8_t length, std::uint8_t first = 0)
@@ -94,7 +94,6 @@ protected:
 
     int fds_[2] = {-1, -1};
     std::shared_ptr<RecordingSink> sink_ = std::make_shared<RecordingSink>();
-    std::shared_ptr<ErrorTextTable> texts_ = std::make_shared<ErrorTextTable>();
     std::unique_ptr<SocketCanReceiver> receiver_;
 };
 
@@ -145,9 +144,7 @@ TEST_F(ReceiverFixture, ASocketThatCannotBeReadIsReportedOnceAndReadingStops)
     ASSERT_TRUE(sink_->WaitForErrors(1));
     const ReceivedError error = sink_->Errors().front();
     EXPECT_EQ(error.number, kQtBusDeviceError + 1);
-    const std::optional<std::string> text = texts_->Get(error.number);
-    ASSERT_TRUE(text.has_value());
-    EXPECT_NE(text->find("Cannot read the CAN socket of can0"), std::string::npos) << *text;
+    EXPECT_NE(error.text.find("Cannot read the CAN socket of can0"), std::string::npos) << error.text;
 }
 
 }  // namespace
