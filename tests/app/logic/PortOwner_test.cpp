@@ -119,7 +119,7 @@ TEST(PortOwner, OpenNeedsCardPortAndRateAndAnswersLaterOnTheOwnersThread)
         f.FinishOpen();
         EXPECT_EQ(f.results, std::vector<int>{0});
         EXPECT_FALSE(f.owner->Opening());
-        EXPECT_EQ(f.Opens(), Strings{"can0@250000"});
+        EXPECT_EQ(f.Opens(), Strings{"KVPortal+:can0@250000"});
         EXPECT_EQ(f.owner->CheckedBitRateEntry(), 2);
     }
 }
@@ -144,9 +144,9 @@ TEST(PortOwner, InitialiseAndSetBitrateShareOneSequence)
         std::string reopened;  // the open that follows the first; empty: none
         std::optional<int> checked;
     } cases[] = {
-        {"Initialise: the stored port and rate", std::nullopt, "can0@125000", 1},
-        {"50 kbit/s", 0, "can0@50000", 0},
-        {"500 kbit/s", 3, "can0@500000", 3},
+        {"Initialise: the stored port and rate", std::nullopt, "KVPortal+:can0@125000", 1},
+        {"50 kbit/s", 0, "KVPortal+:can0@50000", 0},
+        {"500 kbit/s", 3, "KVPortal+:can0@500000", 3},
         {"no such entry", 4, "", 1},
         {"no such entry", -1, "", 1},
     };
@@ -154,19 +154,21 @@ TEST(PortOwner, InitialiseAndSetBitrateShareOneSequence)
         SCOPED_TRACE(c.what);
         OwnerFixture f;
         f.OpenAt("125000");
+        std::optional<bool> openWhileReopening;
+        f.server->openHook = [&] { openWhileReopening = f.owner->Connection().IsPortOpen(); };
         const OpenStart start = f.owner->Reopen(c.entry, f.Record());
         if (c.reopened.empty()) {
             EXPECT_EQ(start.step, OpenStep::NothingToOpen);
             EXPECT_TRUE(f.owner->Connection().IsPortOpen()) << "the open port is left as it was";
-            EXPECT_EQ(f.Opens(), Strings{"can0@125000"});
+            EXPECT_EQ(f.Opens(), Strings{"KVPortal+:can0@125000"});
         } else {
             EXPECT_EQ(start.step, OpenStep::Started);
-            EXPECT_FALSE(f.owner->Connection().IsPortOpen()) << "closed, connected again, not open yet";
             EXPECT_TRUE(f.owner->Opening());
             f.FinishOpen();
+            EXPECT_EQ(openWhileReopening, false) << "closed before it opens again";
             EXPECT_EQ(f.results, std::vector<int>{0});
             EXPECT_TRUE(f.owner->Connection().IsPortOpen());
-            EXPECT_EQ(f.Opens(), (Strings{"can0@125000", c.reopened}));
+            EXPECT_EQ(f.Opens(), (Strings{"KVPortal+:can0@125000", c.reopened}));
         }
         EXPECT_EQ(f.owner->CheckedBitRateEntry(), c.checked);
     }
@@ -186,7 +188,7 @@ TEST(PortOwner, ReopenWhileAnOpenRunsDoesNothing)
     release.set_value();
     f.FinishOpen();
     EXPECT_EQ(f.results, std::vector<int>{0});
-    EXPECT_EQ(f.Opens(), Strings{"can0@125000"});
+    EXPECT_EQ(f.Opens(), Strings{"KVPortal+:can0@125000"});
     EXPECT_EQ(f.owner->CheckedBitRateEntry(), 1) << "the refused entry took no mark";
 }
 
@@ -201,7 +203,7 @@ TEST(PortOwner, FailedReconnectKeepsTheMarkedEntryAndStartsNothing)
     EXPECT_FALSE(f.owner->Opening());
     EXPECT_EQ(f.posted.Waiting(), 0u);
     EXPECT_EQ(f.owner->CheckedBitRateEntry(), 1);
-    EXPECT_EQ(f.Opens(), Strings{"can0@125000"});
+    EXPECT_EQ(f.Opens(), Strings{"KVPortal+:can0@125000"});
 }
 
 TEST(PortOwner, MarkOnlyWhileTheBusRunsAtARateOfTheMenu)
