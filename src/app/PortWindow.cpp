@@ -400,7 +400,6 @@ void PortWindow::RefreshList()
 
 void PortWindow::RefreshNodeCombo()
 {
-    nodeRefreshPending_.store(false);
     const NodeComboData data = MakeNodeComboData(Connection().Nodes().Nodes());
     nodeIds_->clear();
     for (const std::string& text : data.texts) nodeIds_->addItem(QString::fromStdString(text));
