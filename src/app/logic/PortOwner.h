@@ -4,14 +4,16 @@
 //
 // Thread rule: every member runs on the owner's thread (the window thread), which post (given at
 // construction) reaches: post hands a task to that thread to run later, never inside the call, and
-// may be called from any thread. Three other kinds of thread reach the owner:
+// may be called from any thread. Other threads reach the owner:
 // - the opener thread calls only the connection's Initialise and then post;
 // - the CAN server's callback threads report new lines and node-list changes, and only post
 //   (nodesPending_, atomic, merges node-list changes until the owner's thread has taken them);
-// - the timed-SYNC worker (see TimedSync) only sends SYNC frames.
-// opening_, openRun_, bitRateEntry_, events_ and alive_ belong to the owner's thread. A posted task
-// runs only while this owner lives (alive_), and an open's result only while no ClosePort came
-// after it (openRun_).
+// - the timed-SYNC worker (see TimedSync) only sends SYNC frames;
+// - the workers of the child windows use the session and the connection, which guard themselves.
+// opening_, openRun_, bitRateEntry_ and events_ belong to the owner's thread; post_ and alive_ are
+// set at construction and only read afterwards, on any thread. A posted task runs only while this
+// owner lives (alive_), and an open's result only while no ClosePort or Stop came after it
+// (openRun_).
 // Teardown order: Stop (the opener is joined, the callbacks are cleared, the timed-SYNC worker is
 // stopped); then the owner's window tears down its child windows; then the destructor closes the
 // log file (after its writer wrote what it held) and destroys the session and the connection.
