@@ -14,14 +14,11 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/AboutDialog.h"
 #include "app/AppIcon.h"
 #include "app/InterfaceSelection.h"
 #include "app/LogSetupDialog.h"
-#include "app/PasswordDialog.h"
 #include "app/logic/NodeIdText.h"
-#include "canopen/TimedSync.h"
-#include "setup/BitRateChoices.h"
+#include "windows/tova/NodeConfigDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
 #include "ui/FixedPitchLineDelegate.h"
@@ -55,22 +52,24 @@ constexpr int kStatusMilliseconds = 250;
 PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::string portName)
     : services_(std::move(services)),
       owner_(owner),
-      portName_(std::move(portName)),
-      connection_(std::make_unique<CanopenConnection>(services_.registry)),
-      session_(std::make_unique<PortSession>(*connection_, services_.sdoTimeout))
+      port_(services_.registry, std::move(portName), services_.sdoTimeout,
+            [this](PortOwner::Task task) {
+                QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+            }),
+      childContext_{this, &services_, &port_, [this](int seconds) { ApplySyncInterval(seconds); },
+                    [this] { ReleaseCalibration(); }}
 {
-    timedSync_ = std::make_unique<TimedSync>(*connection_);
     setWindowIcon(AppIcon());
     menu_ = BuildPortMenu(*menuBar());
     UpdateTitle();
     setCentralWidget(BuildControls());
-    RegisterChildWindows();
+    RegisterPortChildWindows(children_, childContext_);
     ConnectMenu();
     InitialiseMenuState();
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(kRefreshMilliseconds);
     connect(&refreshTimer_, &QTimer::timeout, this, &PortWindow::RefreshList);
-    WatchConnection();
+    port_.Watch({[this] { ScheduleListRefresh(); }, [this] { RefreshNodeCombo(); }});
     RefreshNodeCombo();
     busFigures_ = new QLabel;
     statusBar()->addWidget(busFigures_, 1);
@@ -84,15 +83,8 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
 PortWindow::~PortWindow()
 {
     statusTimer_.stop();
-    opener_.Join();
-    log_.SetLinesReadyCallback({});
-    connection_->Nodes().SetChangedCallback({});
-    timedSync_->Stop();
+    port_.Stop();
     children_.DestroyAll();
-    log_.SetLogFile(false, log_.LogFileName());
-    timedSync_.reset();
-    session_.reset();
-    connection_.reset();
 }
 
 QWidget* PortWindow::BuildControls()
@@ -140,9 +132,9 @@ QWidget* PortWindow::BuildControls()
 
 void PortWindow::ConnectMenu()
 {
-    connect(menu_.initialise, &QAction::triggered, this, &PortWindow::Reinitialise);
+    connect(menu_.initialise, &QAction::triggered, this, [this] { Reopen(std::nullopt); });
     for (int i = 0; i < static_cast<int>(menu_.bitRates.size()); ++i) {
-        connect(menu_.bitRates[i], &QAction::triggered, this, [this, i] { ChangeBitRate(i); });
+        connect(menu_.bitRates[i], &QAction::triggered, this, [this, i] { Reopen(i); });
     }
     connect(menu_.close, &QAction::triggered, this, &PortWindow::RequestClose);
     connect(menu_.showIncoming, &QAction::triggered, this, &PortWindow::ToggleShowIncoming);
@@ -150,8 +142,8 @@ void PortWindow::ConnectMenu()
     connect(menu_.showDate, &QAction::triggered, this, &PortWindow::ToggleShowDate);
     connect(menu_.saveToFile, &QAction::triggered, this, [this] { OpenChild(ChildWindow::LogSetup); });
     connect(menu_.clearMessages, &QAction::triggered, this, &PortWindow::ClearMessages);
-    connect(menu_.scan, &QAction::triggered, this, [this] { ScanBus(*connection_); });
-    connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(*connection_); });
+    connect(menu_.scan, &QAction::triggered, this, [this] { ScanBus(Connection()); });
+    connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(Connection()); });
     connect(menu_.timedSyncActive, &QAction::triggered, this, &PortWindow::ToggleTimedSync);
     connect(menu_.setTimeInterval, &QAction::triggered, this,
             [this] { OpenChild(ChildWindow::SyncInterval); });
@@ -159,7 +151,7 @@ void PortWindow::ConnectMenu()
                                                       {menu_.busStop, NmtCommand::Stop},
                                                       {menu_.busReset, NmtCommand::Reset}};
     for (const auto& [action, command] : busNmt) {
-        connect(action, &QAction::triggered, this, [this, command] { SendNmt(*connection_, command, 0); });
+        connect(action, &QAction::triggered, this, [this, command] { SendNmt(Connection(), command, 0); });
     }
     ConnectNodeMenu();
     connect(menu_.nodeOverview, &QAction::triggered, this, [this] { OpenChild(ChildWindow::NodeOverview); });
@@ -167,9 +159,9 @@ void PortWindow::ConnectMenu()
     connect(menu_.plotChannels, &QAction::triggered, this, [this] { OpenChild(ChildWindow::PlotChannels); });
     connect(menu_.about, &QAction::triggered, this, [this] { OpenChild(ChildWindow::About); });
     // The child windows read the node proposal from the session, possibly on a worker.
-    connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] { session_->SetNodeProposal(NodeId()); });
+    connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] { Session().SetNodeProposal(NodeId()); });
     connect(displayFormat_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0) connection_->SetDisplayFormat(index);
+        if (index >= 0) Connection().SetDisplayFormat(index);
     });
 }
 
@@ -184,11 +176,11 @@ void PortWindow::ConnectNodeMenu()
     };
     for (const auto& [action, command] : nmt) {
         connect(action, &QAction::triggered, this, [this, command] {
-            if (const auto node = CommandNode()) SendNmt(*connection_, command, *node);
+            if (const auto node = CommandNode()) SendNmt(Connection(), command, *node);
         });
     }
     connect(menu_.nodeGuard, &QAction::triggered, this, [this] {
-        if (const auto node = CommandNode()) SendNodeGuard(*connection_, *node);
+        if (const auto node = CommandNode()) SendNodeGuard(Connection(), *node);
     });
     connect(menu_.sdoClient, &QAction::triggered, this, [this] { OpenChild(ChildWindow::SdoClient); });
     connect(menu_.writePdo, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WritePdo); });
@@ -203,21 +195,9 @@ void PortWindow::ConnectNodeMenu()
     connect(menu_.rtrPdo3, &QAction::triggered, this, [this] { SendRtr(3); });
 }
 
-// Lines and nodes arrive on the CAN server's threads: both callbacks only post to this window.
-void PortWindow::WatchConnection()
-{
-    log_.SetLinesReadyCallback(
-        [this] { QMetaObject::invokeMethod(this, &PortWindow::ScheduleListRefresh, Qt::QueuedConnection); });
-    connection_->Nodes().SetChangedCallback([this] {
-        if (nodeRefreshPending_.exchange(true)) return;
-        QMetaObject::invokeMethod(this, &PortWindow::RefreshNodeCombo, Qt::QueuedConnection);
-    });
-    connection_->SetMessageSink(&log_);
-}
-
 void PortWindow::InitialiseMenuState()
 {
-    displayFormat_->setCurrentIndex(connection_->DisplayFormat());
+    displayFormat_->setCurrentIndex(Connection().DisplayFormat());
     UpdateCheckMarks();
     UpdateSyncMenu();
     UpdateCalibrationEntry();
@@ -226,21 +206,7 @@ void PortWindow::InitialiseMenuState()
 void PortWindow::OpenPort(int card, const std::string& portName, const std::string& bitRate,
                           std::function<void(bool opened)> done)
 {
-    const auto later = [this, done](bool opened) {
-        QMetaObject::invokeMethod(
-            this, [done, opened] { done(opened); }, Qt::QueuedConnection);
-    };
-    if (card == kNoCard || portName.empty() || bitRate.empty()) return later(false);
-    const int status = connection_->Connect(card);
-    if (status != PortConnected) {
-        QString text = QString::fromStdString(PortStatusMessage(status));
-        if (const std::string why = connection_->ConnectFault(); !why.empty())
-            text += QLatin1Char('\n') + QString::fromStdString(why);
-        services_.prompter->Ask(QStringLiteral("Creation Failure"), text, PromptButtons::Ok, owner_);
-        return later(false);
-    }
-    bitRateEntry_ = BitRateEntryIndex(bitRate);
-    InitialiseOffThread(portName, bitRate, [this, done](int result) {
+    const OpenStart start = port_.Open(card, portName, bitRate, [this, done](int result) {
         if (result != 0) {
             ReportBusOpenFailure(result);
             return done(false);
@@ -249,22 +215,25 @@ void PortWindow::OpenPort(int card, const std::string& portName, const std::stri
         UpdateTitle();
         done(true);
     });
+    if (start.step == OpenStep::Started) return;
+    if (start.step == OpenStep::NotConnected) ReportConnectFailure(start.connectStatus);
+    QMetaObject::invokeMethod(
+        this, [done] { done(false); }, Qt::QueuedConnection);
 }
 
-bool PortWindow::InitialiseOffThread(std::optional<std::string> portName, std::optional<std::string> bitRate,
-                                     std::function<void(int result)> after)
+void PortWindow::ReportConnectFailure(int status)
 {
-    CanopenConnection* connection = connection_.get();
-    return opener_.Start<int>([connection, portName = std::move(portName), bitRate = std::move(bitRate)](
-                                  std::stop_token) { return connection->Initialise(portName, bitRate); },
-                              std::move(after));
+    QString text = QString::fromStdString(PortStatusMessage(status));
+    if (const std::string why = Connection().ConnectFault(); !why.empty())
+        text += QLatin1Char('\n') + QString::fromStdString(why);
+    services_.prompter->Ask(QStringLiteral("Creation Failure"), text, PromptButtons::Ok, owner_);
 }
 
 // The window goes with a failed open, and its list with the notice: say it in a box instead.
 void PortWindow::ReportBusOpenFailure(int result)
 {
-    QString text = QStringLiteral("Cannot open the bus %1").arg(QString::fromStdString(portName_));
-    if (const std::optional<std::string> details = connection_->ErrorText(result);
+    QString text = QStringLiteral("Cannot open the bus %1").arg(QString::fromStdString(port_.PortName()));
+    if (const std::optional<std::string> details = Connection().ErrorText(result);
         details && !details->empty())
         text += QLatin1Char('\n') + QString::fromStdString(*details);
     services_.prompter->Ask(QStringLiteral("Creation Failure"), text, PromptButtons::Ok, owner_);
@@ -272,8 +241,7 @@ void PortWindow::ReportBusOpenFailure(int result)
 
 void PortWindow::ClosePortConnection()
 {
-    opener_.Join();
-    connection_->Close();
+    port_.ClosePort();
 }
 
 int PortWindow::NodeId() const
@@ -296,83 +264,64 @@ void PortWindow::RequestClose()
         return;
     }
     QMetaObject::invokeMethod(
-        owner_, [owner = owner_, name = portName_] { owner->ClosePort(name, true); }, Qt::QueuedConnection);
+        owner_, [owner = owner_, name = port_.PortName()] { owner->ClosePort(name, true); },
+        Qt::QueuedConnection);
 }
 
-// Both re-open the bus off the window thread; while an open runs their entries are disabled and
-// the title says so.
-void PortWindow::Reinitialise()
+// While an open runs, the entries that open the bus again are disabled and the title says so. The
+// marks are shown again either way: a triggered entry toggled its own.
+void PortWindow::Reopen(std::optional<int> bitRateEntry)
 {
-    if (opener_.Busy()) return;
-    connection_->Close();
-    if (connection_->Connect(connection_->CardIndex()) != PortConnected) return;
-    InitialiseOffThread(std::nullopt, std::nullopt, [this](int) {
+    port_.Reopen(bitRateEntry, [this](int) {
         UpdateCheckMarks();
         UpdateTitle();
     });
-    UpdateTitle();
-}
-
-void PortWindow::ChangeBitRate(int entry)
-{
-    if (!opener_.Busy()) {
-        connection_->Close();
-        if (connection_->Connect(connection_->CardIndex()) == PortConnected) {
-            bitRateEntry_ = entry;
-            InitialiseOffThread(portName_, std::string(kBitRateEntries[entry].rate), [this](int) {
-                UpdateCheckMarks();
-                UpdateTitle();
-            });
-        }
-    }
     UpdateCheckMarks();
     UpdateTitle();
 }
 
 void PortWindow::ToggleShowIncoming()
 {
-    log_.SetShowIncoming(!log_.ShowIncoming());
+    Log().SetShowIncoming(!Log().ShowIncoming());
     UpdateCheckMarks();
 }
 
 void PortWindow::ToggleShowOutgoing()
 {
-    log_.SetShowOutgoing(!log_.ShowOutgoing());
+    Log().SetShowOutgoing(!Log().ShowOutgoing());
     UpdateCheckMarks();
 }
 
 void PortWindow::ToggleShowDate()
 {
-    connection_->SetShowDate(!connection_->ShowDate());
+    Connection().SetShowDate(!Connection().ShowDate());
     UpdateCheckMarks();
 }
 
 void PortWindow::ClearMessages()
 {
-    log_.ClearLines();
+    Log().ClearLines();
     messages_->clear();
 }
 
 void PortWindow::ToggleTimedSync()
 {
-    timedSync_->SetTimedSyncActive(!timedSync_->TimedSyncActive());
-    RestartTimedSync();
+    TimedSyncRestarted(port_.ToggleTimedSync());
 }
 
 void PortWindow::ApplySyncInterval(int seconds)
 {
-    timedSync_->SetSyncInterval(seconds);
-    RestartTimedSync();
+    TimedSyncRestarted(port_.ApplySyncInterval(seconds));
 }
 
 int PortWindow::SyncIntervalSeconds() const
 {
-    return timedSync_->SyncIntervalSeconds();
+    return port_.Sync().SyncIntervalSeconds();
 }
 
-void PortWindow::RestartTimedSync()
+void PortWindow::TimedSyncRestarted(bool started)
 {
-    if (!timedSync_->RestartTimedSync()) {
+    if (!started) {
         services_.prompter->Ask(QStringLiteral("Error"), QStringLiteral("Could not set timed sync"),
                                 PromptButtons::Ok, this);
     }
@@ -393,12 +342,12 @@ std::optional<int> PortWindow::CommandNode()
 void PortWindow::SendRtr(int pdo)
 {
     const int node = NodeId();
-    if (IsValidNodeForRtr(node)) SendPdoRequest(*connection_, pdo, node);
+    if (IsValidNodeForRtr(node)) SendPdoRequest(Connection(), pdo, node);
 }
 
 void PortWindow::OnExpertAccessRequest()
 {
-    if (session_->Expert().Request() == ExpertAccessState::Action::Locked) {
+    if (Session().Expert().Request() == ExpertAccessState::Action::Locked) {
         UpdateCalibrationEntry();
         // The window that needs the access goes with it; a sequence it started runs to its end.
         if (ChildDialog* calibration = children_.Find(static_cast<int>(ChildWindow::Calibration)))
@@ -410,7 +359,7 @@ void PortWindow::OnExpertAccessRequest()
 
 void PortWindow::ReleaseCalibration()
 {
-    session_->Expert().Release();
+    Session().Expert().Release();
     UpdateCalibrationEntry();
 }
 
@@ -425,52 +374,6 @@ NodeConfigDialog& PortWindow::NodeConfigWindow()
     return *static_cast<NodeConfigDialog*>(children_.Find(static_cast<int>(ChildWindow::NodeConfig)));
 }
 
-void PortWindow::RegisterChildWindows()
-{
-    const auto add = [this](ChildWindow kind, ChildWindows::Factory factory) {
-        children_.Register(static_cast<int>(kind), std::move(factory));
-    };
-    add(ChildWindow::About, [this] { return std::make_unique<AboutDialog>(this); });
-    add(ChildWindow::LogSetup, [this] {
-        return std::make_unique<LogSetupDialog>(this, log_, *services_.fileDialogs, *services_.prompter);
-    });
-    add(ChildWindow::SyncInterval, [this] {
-        return std::make_unique<SyncIntervalDialog>(
-            this, *services_.prompter, [this] { return SyncIntervalSeconds(); },
-            [this](int seconds) { ApplySyncInterval(seconds); });
-    });
-    add(ChildWindow::Password, [this] {
-        return std::make_unique<PasswordDialog>(this, services_.passwordSha256, *services_.prompter,
-                                                [this] { ReleaseCalibration(); });
-    });
-    add(ChildWindow::SdoClient,
-        [this] { return std::make_unique<SdoClientDialog>(this, *session_, *services_.prompter); });
-    add(ChildWindow::WritePdo,
-        [this] { return std::make_unique<WritePdoDialog>(this, *session_, *services_.prompter); });
-    add(ChildWindow::DeltaValues,
-        [this] { return std::make_unique<DeltaValuesDialog>(this, *session_, *services_.prompter); });
-    add(ChildWindow::WindowLimits,
-        [this] { return std::make_unique<WindowLimitsDialog>(this, *session_, *services_.prompter); });
-    add(ChildWindow::EepromValues,
-        [this] { return std::make_unique<EepromValuesDialog>(this, *session_, *services_.prompter); });
-    add(ChildWindow::AdcConfig,
-        [this] { return std::make_unique<AdcConfigDialog>(this, *session_, *services_.prompter); });
-    add(ChildWindow::Calibration, [this] {
-        return std::make_unique<CalibrationDialog>(this, *session_, *services_.prompter,
-                                                   *services_.fileDialogs);
-    });
-    add(ChildWindow::NodeConfig, [this] {
-        return std::make_unique<NodeConfigDialog>(this, *session_, *services_.prompter,
-                                                  *services_.fileDialogs);
-    });
-    add(ChildWindow::NodeOverview,
-        [this] { return std::make_unique<NodeOverviewDialog>(this, connection_->Monitor()); });
-    add(ChildWindow::PlotChannels, [this] {
-        return std::make_unique<PlotChannelsDialog>(this, *session_, *services_.prompter,
-                                                    *services_.fileDialogs);
-    });
-}
-
 void PortWindow::ScheduleListRefresh()
 {
     if (!refreshTimer_.isActive()) refreshTimer_.start();
@@ -480,14 +383,14 @@ void PortWindow::ScheduleListRefresh()
 // waits longer while the bus floods the list.
 void PortWindow::RefreshList()
 {
-    const bool flood = log_.PendingCount() >= MessageList::kMaxLines;
+    const bool flood = Log().PendingCount() >= MessageList::kMaxLines;
     refreshTimer_.setInterval(flood ? kFloodRefreshMilliseconds : kRefreshMilliseconds);
-    if (!log_.Drain()) return;
+    if (!Log().Drain()) return;
     UpdateTitle();  // a lost bus arrives with its notice
     // A write error stops logging from the writer's thread; its notice arrives with these lines.
     if (auto* setup = static_cast<LogSetupDialog*>(children_.Find(static_cast<int>(ChildWindow::LogSetup))))
         setup->FollowLogging();
-    const std::deque<std::string>& lines = log_.List().Lines();
+    const std::deque<std::string>& lines = Log().List().Lines();
     if (messages_->count() == static_cast<int>(lines.size())) {
         // A full list takes the new texts in place: only the rows repaint; its scroll range and
         // scroll bars stay as they are.
@@ -502,14 +405,13 @@ void PortWindow::RefreshList()
         messages_->setUpdatesEnabled(true);
     }
     // Selecting the row that is already selected would lay the list out again.
-    if (messages_->currentRow() != log_.List().Selected()) messages_->setCurrentRow(log_.List().Selected());
+    if (messages_->currentRow() != Log().List().Selected()) messages_->setCurrentRow(Log().List().Selected());
     messages_->scrollToBottom();
 }
 
 void PortWindow::RefreshNodeCombo()
 {
-    nodeRefreshPending_.store(false);
-    const NodeComboData data = MakeNodeComboData(connection_->Nodes().Nodes());
+    const NodeComboData data = MakeNodeComboData(Connection().Nodes().Nodes());
     nodeIds_->clear();
     for (const std::string& text : data.texts) nodeIds_->addItem(QString::fromStdString(text));
     nodeIds_->setCurrentIndex(data.selected);
@@ -520,46 +422,46 @@ void PortWindow::UpdateCheckMarks()
 {
     for (int i = 0; i < static_cast<int>(menu_.bitRates.size()); ++i) {
         // No mark when the interface runs at a rate of its own.
-        menu_.bitRates[i]->setChecked(bitRateEntry_ == i && connection_->BitRateApplied());
+        menu_.bitRates[i]->setChecked(port_.CheckedBitRateEntry() == i);
     }
-    menu_.showIncoming->setChecked(log_.ShowIncoming());
-    menu_.showOutgoing->setChecked(log_.ShowOutgoing());
-    menu_.showDate->setChecked(connection_->ShowDate());
+    menu_.showIncoming->setChecked(Log().ShowIncoming());
+    menu_.showOutgoing->setChecked(Log().ShowOutgoing());
+    menu_.showDate->setChecked(Connection().ShowDate());
 }
 
 // "CAN Port Interface <port>", with " - bus not open" while the port cannot send (lost, or not
 // initialised again yet), so that a lost port never looks open.
 void PortWindow::UpdateTitle()
 {
-    QString title = QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(portName_));
-    if (opener_.Busy()) {
+    QString title = QStringLiteral("CAN Port Interface %1").arg(QString::fromStdString(port_.PortName()));
+    if (port_.Opening()) {
         title += QStringLiteral(" - opening the bus");
-    } else if (!connection_->IsPortOpen()) {
+    } else if (!Connection().IsPortOpen()) {
         title += QStringLiteral(" - bus not open");
     }
     setWindowTitle(title);
     // One open at a time: the entries that open the bus again wait for the one under way.
-    menu_.initialise->setEnabled(!opener_.Busy());
-    for (QAction* entry : menu_.bitRates) entry->setEnabled(!opener_.Busy());
+    menu_.initialise->setEnabled(!port_.Opening());
+    for (QAction* entry : menu_.bitRates) entry->setEnabled(!port_.Opening());
 }
 
 void PortWindow::UpdateSyncMenu()
 {
-    menu_.timedSyncActive->setEnabled(timedSync_->ActiveEntryEnabled());
-    menu_.timedSyncActive->setChecked(timedSync_->ActiveEntryChecked());
+    menu_.timedSyncActive->setEnabled(port_.Sync().ActiveEntryEnabled());
+    menu_.timedSyncActive->setChecked(port_.Sync().ActiveEntryChecked());
 }
 
 void PortWindow::RefreshStatusLine()
 {
     const BusFigures figures =
-        busRates_.Sample(connection_->Meter().Totals(), connection_->Meter().Status(),
-                         std::chrono::steady_clock::now(), connection_->BitRateValue());
+        busRates_.Sample(Connection().Meter().Totals(), Connection().Meter().Status(),
+                         std::chrono::steady_clock::now(), Connection().BitRateValue());
     busFigures_->setText(QString::fromStdString(FormatBusFigures(figures)));
 }
 
 void PortWindow::UpdateCalibrationEntry()
 {
-    menu_.calibrationConstants->setEnabled(session_->Expert().CalibrationEntryEnabled());
+    menu_.calibrationConstants->setEnabled(Session().Expert().CalibrationEntryEnabled());
 }
 
 }  // namespace orvane

@@ -1,40 +1,37 @@
 // The window of one open port, "CAN Port Interface %s": the message list, the node list, the
 // display format, the main menu, and every child window opened from it (at most one of each kind,
-// kept until this window ends).
+// kept until this window ends). What it shows belongs to its PortOwner (connection, log, session,
+// timed SYNC, the opener thread); the window forwards the user's actions to it.
 //
-// Thread rule: every member runs on the window thread. The CAN server's callback threads reach
-// this window only through the MessageLog and the NodeList callbacks, which post to the window
-// thread and never wait; nodeRefreshPending_ (atomic) merges node-list refreshes, and the list
-// refresh is merged by refreshTimer_ (40 ms; 250 ms while more than a list of lines waits, as
+// Thread rule: every member runs on the window thread, the owner's thread: the owner posts what
+// the CAN server's threads and its opener report to this window's event queue (never waiting). The
+// list refresh is merged by refreshTimer_ (40 ms; 250 ms while more than a list of lines waits, as
 // nobody reads lines that pass faster and repainting is the costliest work of a flood), so a
 // flooded bus cannot flood the event queue. The status line samples the connection's bus meter
 // (counted on the callback and sending threads) on statusTimer_, four times a second.
-// Opening the bus (the first open, Initialise, a new bit rate) runs on the opener's thread, which
-// only calls the connection's Initialise; the window is not shown before the first open ends, and
-// the opener is joined before the connection is closed or destroyed.
-// Teardown order: the opener is joined, the callbacks are cleared, the timed-SYNC worker is stopped, the
-// child windows go (newest first), the log file is closed (after its writer wrote what it held), then the
-// session and the connection.
+// The window is not shown before the first open ends.
+// Teardown order: the owner stops (the opener is joined, the callbacks are cleared, the timed-SYNC
+// worker is stopped), the child windows go (newest first), then the owner (the log file is closed
+// after its writer wrote what it held, then the session and the connection go).
 #pragma once
 
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "app/AppServices.h"
+#include "app/PortChildWindows.h"
 #include "app/PortMenu.h"
+#include "app/logic/PortOwner.h"
 #include "canopen/CanopenConnection.h"
 #include "canopen/NetworkCommands.h"
 #include "canopen/PortSession.h"
 #include "traffic/BusRates.h"
 #include "traffic/MessageLog.h"
 #include "ui/ChildWindows.h"
-#include "ui/WindowWorker.h"
 
 class QComboBox;
 class QLabel;
@@ -45,25 +42,6 @@ namespace orvane {
 
 class InterfaceSelection;
 class NodeConfigDialog;
-class TimedSync;
-
-// The child windows of a port window.
-enum class ChildWindow {
-    About,
-    LogSetup,
-    SyncInterval,
-    Password,
-    SdoClient,
-    WritePdo,
-    DeltaValues,
-    WindowLimits,
-    EepromValues,
-    AdcConfig,
-    Calibration,
-    NodeConfig,
-    NodeOverview,
-    PlotChannels,
-};
 
 class PortWindow : public QMainWindow {
     Q_OBJECT
@@ -83,13 +61,13 @@ public:
     // The node ID in "Node IDs:", or -1.
     int NodeId() const;
 
-    CanopenConnection& Connection() { return *connection_; }
-    MessageLog& Log() { return log_; }
-    PortSession& Session() { return *session_; }
-    bool CalibrationLocked() const { return session_->Expert().Locked(); }
+    CanopenConnection& Connection() { return port_.Connection(); }
+    MessageLog& Log() { return port_.Log(); }
+    PortSession& Session() { return port_.Session(); }
+    bool CalibrationLocked() const { return port_.Session().Expert().Locked(); }
     // The password window's success: enables "Calibration Constants..." when locked.
     void ReleaseCalibration();
-    // The interval window's "Apply": SetSyncInterval, then RestartTimedSync.
+    // The interval window's "Apply": the new interval, timed SYNC restarted (a box when it cannot).
     void ApplySyncInterval(int seconds);
     int SyncIntervalSeconds() const;
 
@@ -106,24 +84,20 @@ private:
     QWidget* BuildControls();
     void ConnectMenu();
     void ConnectNodeMenu();
-    void WatchConnection();
     void InitialiseMenuState();
-    void RegisterChildWindows();
     // The "Node Configuration" window, opened.
     NodeConfigDialog& NodeConfigWindow();
 
     void RequestClose();
-    void Reinitialise();
-    void ChangeBitRate(int entry);
-    // Initialise on the opener thread; after(result) on the window thread. Nothing while one runs.
-    bool InitialiseOffThread(std::optional<std::string> portName, std::optional<std::string> bitRate,
-                             std::function<void(int result)> after);
+    // "Initialise" (no entry) and "Set Bitrate": the bus opens again off the window thread.
+    void Reopen(std::optional<int> bitRateEntry);
     void ToggleShowIncoming();
     void ToggleShowOutgoing();
     void ToggleShowDate();
     void ClearMessages();
     void ToggleTimedSync();
-    void RestartTimedSync();
+    // Shows the menu state of a restarted timed SYNC; a box when it could not start.
+    void TimedSyncRestarted(bool started);
     std::optional<int> CommandNode();
     void SendRtr(int pdo);
 
@@ -131,6 +105,7 @@ private:
     void RefreshList();
     void RefreshNodeCombo();
     void UpdateCheckMarks();
+    void ReportConnectFailure(int status);
     void ReportBusOpenFailure(int result);
     void UpdateSyncMenu();
     void UpdateTitle();
@@ -139,14 +114,9 @@ private:
 
     const AppServices services_;
     const QPointer<InterfaceSelection> owner_;
-    const std::string portName_;
 
-    MessageLog log_;
-    std::unique_ptr<CanopenConnection> connection_;
-    std::unique_ptr<TimedSync> timedSync_;
-    // Handed to the child windows; goes after them and before the connection.
-    std::unique_ptr<PortSession> session_;
-    std::optional<int> bitRateEntry_;  // entry with the check mark
+    PortOwner port_;
+    PortChildContext childContext_;
     ChildWindows children_;
 
     PortMenu menu_;
@@ -158,9 +128,6 @@ private:
     QLabel* busFigures_ = nullptr;
     QTimer statusTimer_;
     BusRates busRates_;
-    std::atomic<bool> nodeRefreshPending_{false};
-    // Opens the bus off the window thread; joined before the connection is closed or destroyed.
-    WindowWorker opener_{*this};
 };
 
 }  // namespace orvane
