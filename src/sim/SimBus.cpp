@@ -38,6 +38,27 @@ std::vector<std::unique_ptr<SimNode>> TakeNodes(const std::string& name,
     return nodes;
 }
 
+// The steady clock from the moment it is made.
+class SteadySimClock : public SimBus::Clock {
+public:
+    SimTime Now() const override
+    {
+        return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
+    }
+    void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+              std::optional<SimTime> deadline, const std::function<bool()>& done) override
+    {
+        if (deadline) {
+            wake.wait_until(lock, start_ + *deadline, done);
+        } else {
+            wake.wait(lock, done);
+        }
+    }
+
+private:
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+};
+
 }  // namespace
 
 struct SimBus::Party {
@@ -69,18 +90,23 @@ private:
     SimTime now_;
 };
 
-std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& config)
+std::shared_ptr<SimBus> SimBus::Acquire(const std::string& name, const Config& config,
+                                        std::shared_ptr<Clock> clock)
 {
     std::lock_guard lock(registryMutex);
     if (auto bus = registry[name].lock()) return bus;
     auto bus = std::shared_ptr<SimBus>(
-        new SimBus(name, config, TakeNodes(name, config.nodes, config.makeNode)), &SimBus::Release);
+        new SimBus(name, config, std::move(clock), TakeNodes(name, config.nodes, config.makeNode)),
+        &SimBus::Release);
     registry[name] = bus;
     return bus;
 }
 
-SimBus::SimBus(std::string name, const Config& config, std::vector<std::unique_ptr<SimNode>> nodes)
-    : name_(std::move(name)), config_(config), start_(std::chrono::steady_clock::now())
+SimBus::SimBus(std::string name, const Config& config, std::shared_ptr<Clock> clock,
+               std::vector<std::unique_ptr<SimNode>> nodes)
+    : name_(std::move(name)),
+      config_(config),
+      clock_(clock ? std::move(clock) : std::make_shared<SteadySimClock>())
 {
     for (auto& node : nodes) {
         auto party = std::make_unique<Party>();
@@ -122,7 +148,7 @@ SimBus::~SimBus()
 
 SimTime SimBus::Now() const
 {
-    return std::chrono::duration_cast<SimTime>(std::chrono::steady_clock::now() - start_);
+    return clock_->Now();
 }
 
 std::shared_ptr<SimBus::Endpoint> SimBus::Attach(int bitRate, std::shared_ptr<ICanCallBack> sink)
@@ -203,12 +229,7 @@ void SimBus::Run()
         if (Step(lock)) continue;
         const std::optional<SimTime> next = NextEventLocked();
         const std::uint64_t seen = sequence_;
-        auto changed = [&] { return stopping_ || sequence_ != seen; };
-        if (next) {
-            wake_.wait_until(lock, start_ + *next, changed);
-        } else {
-            wake_.wait(lock, changed);
-        }
+        clock_->Wait(lock, wake_, next, [&] { return stopping_ || sequence_ != seen; });
     }
 }
 

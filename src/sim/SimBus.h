@@ -9,6 +9,9 @@
 // and every callback to the ports. mutex_ guards the parties, their queues and the wire state.
 // Callbacks are made without mutex_ held, so a callback may write to the bus. Each endpoint has
 // its own callback gate: once Detach returns, no callback reaches that endpoint's sink.
+//
+// The bus keeps its time by a clock it is handed (by default the steady clock, started with the
+// bus); the bus thread both reads it and waits on it for the next due event.
 #pragma once
 
 #include <chrono>
@@ -35,6 +38,20 @@ public:
     // Builds the node of a settings entry (tests give nodes with injected faults); empty: the
     // usual simulated TOVA node.
     using NodeMaker = std::function<std::unique_ptr<SimNode>(const SimNodeSpec&)>;
+
+    // The bus's time since the clock's start, and the bus thread's wait for a moment of it.
+    // Thread rule: Now runs on any thread. Wait runs on the bus thread only, with the bus's lock
+    // held on entry and on return; it may let go of the lock meanwhile, as a condition wait does.
+    class Clock {
+    public:
+        virtual ~Clock() = default;
+        virtual SimTime Now() const = 0;
+        // Waits on wake until done() holds or, with a deadline, until this clock reaches it
+        // (spurious returns allowed: the caller looks again). done() is called with the lock held.
+        virtual void Wait(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                          std::optional<SimTime> deadline, const std::function<bool()>& done) = 0;
+    };
+
     struct Config {
         std::vector<SimNodeSpec> nodes;
         bool pacing = true;
@@ -60,7 +77,9 @@ public:
     // them) and powers them on anew, as a machine keeps its nodes while the laptop is unplugged.
     // The last owner may let go on any thread, the bus thread included (a port closed from inside
     // its own callback): there the bus is destroyed on a thread of its own, after the callback.
-    static std::shared_ptr<SimBus> Acquire(const std::string& name, const Config& config);
+    // A bus created here keeps its time by clock (empty: the steady clock, at zero then).
+    static std::shared_ptr<SimBus> Acquire(const std::string& name, const Config& config,
+                                           std::shared_ptr<Clock> clock = nullptr);
 
     SimBus(const SimBus&) = delete;
     SimBus& operator=(const SimBus&) = delete;
@@ -74,7 +93,8 @@ public:
     bool Submit(Endpoint& endpoint, const SimFrame& frame);
 
 private:
-    SimBus(std::string name, const Config& config, std::vector<std::unique_ptr<SimNode>> nodes);
+    SimBus(std::string name, const Config& config, std::shared_ptr<Clock> clock,
+           std::vector<std::unique_ptr<SimNode>> nodes);
     // Joins the bus thread: never runs on it (see Release).
     ~SimBus();
     static void Release(SimBus* bus);
@@ -97,7 +117,7 @@ private:
 
     const std::string name_;
     const Config config_;
-    const std::chrono::steady_clock::time_point start_;
+    const std::shared_ptr<Clock> clock_;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

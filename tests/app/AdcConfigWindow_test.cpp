@@ -368,7 +368,7 @@ TEST_F(AdcConfigSilentNodeTest, WorkerKeepsTheOtherButtonsOffAndClosingThePortEn
     port = nullptr;
     EXPECT_LT(timer.elapsed(), 30000) << "the wait ran out instead of ending";
     EXPECT_EQ(gone, nullptr);
-    QTest::qWait(50);  // a late report would arrive now
+    DeliverPosted();  // the port's workers are joined: a late report would be in now
     EXPECT_TRUE(app.prompter.prompts.empty());
 }
 

@@ -277,6 +277,14 @@ inline bool WaitForLine(QWidget& port, const QString& part)
     return QTest::qWaitFor([&] { return AnyLineContains(port, part); }, kWaitMs);
 }
 
+// Delivers the events already posted to the window thread, and those that they post in turn (a
+// report that asks a box). Once every worker that could report has been joined, whatever it
+// reported has been handled when this returns: no wait for time is needed.
+inline void DeliverPosted()
+{
+    for (int round = 0; round < 3; ++round) QCoreApplication::sendPostedEvents();
+}
+
 // What the port listed since its list was last cleared, up to a SYNC sent now (the SYNC left out):
 // every frame sent before the SYNC has been listed by then.
 inline QStringList LinesBeforeSyncMarker(PortWindow& port)

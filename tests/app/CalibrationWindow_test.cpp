@@ -198,7 +198,7 @@ TEST_F(CalibrationWindowTest, ReadWriteAndEraseSendExactlyTheirFrames)
     for (const QString& button :
          {QStringLiteral("Read"), QStringLiteral("Write"), QStringLiteral("Erase...")})
         Click(*window, button);
-    QTest::qWait(20);
+    // A job started here would run before the write below and show in what follows it.
     EXPECT_TRUE(Prompts().empty());
     EXPECT_TRUE(Sent().empty());
 
@@ -262,8 +262,7 @@ TEST_F(CalibrationWindowTest, ReadWriteAndEraseSendExactlyTheirFrames)
                        "to 2147483647:\n1V #1\n1V #2"),
         nullptr);
     Prompts().clear();
-    QTest::qWait(20);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Sent().empty());  // the write has ended: its warning is its last word
 
     // Erase 25mV and 5V: code 2 before code 4, each after its write enable; the fields stay.
     Tick(*window, QStringLiteral("1V"));
@@ -277,8 +276,7 @@ TEST_F(CalibrationWindowTest, ReadWriteAndEraseSendExactlyTheirFrames)
     ExpectPrompt(1, QStringLiteral("Cancelled"), QStringLiteral("Operation cancelled at user request"),
                  window);
     Prompts().clear();
-    QTest::qWait(20);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Sent().empty());  // an erase started by the No would come before the next one's
     Click(*window, QStringLiteral("Erase..."));
     ASSERT_TRUE(WaitPrompts(2));
     ExpectPrompt(1, QStringLiteral("Success"),
@@ -470,7 +468,7 @@ TEST_F(CalibrationWindowTest, CloseDuringASequence)
     port = nullptr;
     EXPECT_EQ(gone, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
-    QTest::qWait(50);
+    DeliverPosted();  // the port's workers are joined: anything they reported is in
     ASSERT_EQ(Prompts().size(), 1u) << "only the erase warning";
     EXPECT_EQ(Prompts()[0].caption, kWarningCaption);
     const std::vector<Frame> sent = server->TakeSent(0x614);
@@ -489,7 +487,7 @@ TEST_F(CalibrationWindowTest, PortClosedWhileTheWarningIsOpen)
     FindButton(*window, QStringLiteral("Write"))->click();
     port = nullptr;
     EXPECT_EQ(gone, nullptr);
-    QTest::qWait(50);
+    DeliverPosted();  // the port's workers are joined: anything they reported is in
     ASSERT_EQ(Prompts().size(), 1u);
     EXPECT_EQ(Prompts()[0].caption, kWarningCaption);
     EXPECT_TRUE(Sent().empty());

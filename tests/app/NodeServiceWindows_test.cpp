@@ -249,7 +249,7 @@ TEST_F(SdoClientWindowTest, ClosingThePortDuringATransactionEndsItCleanly)
     EXPECT_TRUE(app.selection->ClosePort("7", false));
     port = nullptr;
     EXPECT_EQ(gone, nullptr);
-    QTest::qWait(50);  // a late result would arrive now
+    DeliverPosted();  // the port's worker is joined: a late result would be in now
     EXPECT_TRUE(app.prompter.prompts.empty());
 }
 

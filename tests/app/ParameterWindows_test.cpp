@@ -102,11 +102,20 @@ protected:
     {
         return ControlAfterLabel<QLineEdit>(window, label);
     }
-    // Waits for the requests the window sends at opening (the flags) and forgets them.
-    void SettleOpening(std::size_t requests)
+    // Waits for the flags the window reads at opening, one request each, until it shows them (the
+    // simulated node holds every flag set), and forgets the requests.
+    void SettleOpening(QWidget& window, std::size_t requests)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return server->TakeSentCopy(0x605).size() >= requests; }, kWaitMs));
-        QTest::qWait(20);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto boxes = window.findChildren<QCheckBox*>();
+                const auto shown = std::count_if(boxes.begin(), boxes.end(), [](QCheckBox* box) {
+                    return box->checkState() == Qt::Checked;
+                });
+                return server->TakeSentCopy(0x605).size() >= requests &&
+                       static_cast<std::size_t>(shown) >= requests;
+            },
+            kWaitMs));
         Sent();
     }
     // Waits for the next box shown off the window thread's button handler.
@@ -223,9 +232,7 @@ TEST_F(DeltaValuesWindowTest, SetSaveAndTheNodeField)
     ASSERT_NO_FATAL_FAILURE(Start());
     QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->TakeSentCopy(0x605).size() == 2; }, kWaitMs));
-    QTest::qWait(20);
-    Sent();  // the flags read at opening
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, 2));
     QLineEdit* setAll = Field(*window, QStringLiteral("Set all channels to:"));
     const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
     ASSERT_NE(setAll, nullptr);
@@ -275,8 +282,7 @@ TEST_F(DeltaValuesWindowTest, SetSaveAndTheNodeField)
               QStringLiteral("This will save ALL delta values currently set in the TOVA to the "
                              "EEPROM\nDo you wish to continue?"));
     Prompts().clear();
-    QTest::qWait(20);
-    EXPECT_TRUE(Sent().empty());
+    EXPECT_TRUE(Sent().empty());  // a request queued by the No would come before the next Save's
     Click(*window, QStringLiteral("Save"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Prompts().size() == 2; }, kWaitMs));
     EXPECT_EQ(Prompts()[1].caption, QStringLiteral("Success"));
@@ -359,7 +365,7 @@ TEST_F(DeltaValuesWindowTest, ThresholdReadBeyondTheRangeIsShownAndLeftAlone)
     ASSERT_NO_FATAL_FAILURE(Start(faults));
     QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, 2));
     const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
     Run(*window, QStringLiteral("Read"));
     ExpectOnePrompt(QStringLiteral("Success"),
@@ -393,7 +399,7 @@ TEST_F(DeltaValuesWindowTest, CancelDuringAWriteLeavesTheChannelCutShortUnset)
     ASSERT_NO_FATAL_FAILURE(Start());
     QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, 2));
     const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
     Run(*window, QStringLiteral("Read"));
     Prompts().clear();
@@ -437,7 +443,7 @@ TEST_F(DeltaValuesWindowTest, FailedSetSaysSoAndKeepsTheCache)
     ASSERT_NO_FATAL_FAILURE(Start(faults));
     QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, 2));
     const std::vector<QLineEdit*> channels = GridFields(*window, QStringLiteral("Ch. 0-7"));
     Run(*window, QStringLiteral("Read"));
     Prompts().clear();
@@ -460,16 +466,14 @@ TEST_F(DeltaValuesWindowTest, PortClosedWhileTheWriteQuestionIsOpen)
     ASSERT_NO_FATAL_FAILURE(Start());
     QWidget* window = Open(QStringLiteral("Delta Values..."), QStringLiteral("Delta Values"));
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->TakeSentCopy(0x605).size() == 2; }, kWaitMs));
-    QTest::qWait(20);
-    Sent();
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, 2));
     GridFields(*window, QStringLiteral("Ch. 0-7"))[0]->setText(QStringLiteral("5"));
     QPointer<QWidget> gone = window;
     app->prompter.whileOpen = [&] { EXPECT_TRUE(app->selection->ClosePort(portName, false)); };
     MainButton(*window, QStringLiteral("Write"))->click();
     port = nullptr;
     EXPECT_EQ(gone, nullptr);
-    QTest::qWait(50);
+    DeliverPosted();  // the port's workers are joined: anything they reported is in
     ASSERT_EQ(Prompts().size(), 1u);
     EXPECT_EQ(Prompts()[0].caption, QStringLiteral("Question"));
     EXPECT_TRUE(Sent().empty());
@@ -570,7 +574,7 @@ TEST_F(ParameterWindowTest, WindowLimitsFailuresOfSetAndTheExceedCounter)
     QWidget* window =
         Open(QStringLiteral("Window values..."), QStringLiteral("Window Upper and Lower Limit Values"));
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(SettleOpening(2));
+    ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, 2));
     const std::vector<QPushButton*> sets = SetButtons(*window);
     ASSERT_EQ(sets.size(), 2u);
     Field(*window, QStringLiteral("Set upper limit for all channels to:"))->setText(QStringLiteral("1000"));
@@ -636,7 +640,7 @@ TEST_F(ParameterWindowTest, SaveSaysWhetherTheNodeStoredInEachWindow)
         SCOPED_TRACE(r.title.toStdString());
         QWidget* window = Open(r.entry, r.title);
         ASSERT_NE(window, nullptr);
-        ASSERT_NO_FATAL_FAILURE(SettleOpening(r.openingRequests));
+        ASSERT_NO_FATAL_FAILURE(SettleOpening(*window, r.openingRequests));
         QLineEdit* node = Field(*window, QStringLiteral("Node ID (dec.):"));
         node->setText(QStringLiteral("5"));
         Click(*window, QStringLiteral("Save"));
@@ -752,7 +756,7 @@ TEST_F(EepromValuesWindowTest, CloseLeavesAWriteGoingAndThePortWindowEndsAReadAt
     port = nullptr;
     EXPECT_EQ(gone, nullptr);
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 2s);
-    QTest::qWait(50);
+    DeliverPosted();  // the port's workers are joined: anything they reported is in
     EXPECT_TRUE(Prompts().empty());
 }
 

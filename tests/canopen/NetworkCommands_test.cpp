@@ -10,6 +10,7 @@
 #include "canopen/TimedSync.h"
 #include "sim/SimServer.h"
 #include "support/FakeServer.h"
+#include "support/ManualSimClock.h"
 #include "support/RecordingSink.h"
 
 namespace orvane {
@@ -101,18 +102,18 @@ TEST(NetworkCommands, NodeChecks)
     EXPECT_FALSE(IsValidNodeForRtr(128));
 }
 
-// The real client against simulated TOVA nodes on a simulated bus.
+// The real client against simulated TOVA nodes on a simulated bus (on the clock given, if any).
 struct SimulatedBus {
+    static inline const std::vector<SimNodeSpec> kNodes{{5, 42}, {6, 36}};
+    std::shared_ptr<sim::SimBus> held;
     std::shared_ptr<ComponentRegistry> registry = std::make_shared<ComponentRegistry>();
     test::RecordingSink lines;  // outlives the port, whose callbacks write to it
     CanopenConnection port{registry};
-    explicit SimulatedBus(const std::string& name)
+    explicit SimulatedBus(const std::string& name, std::shared_ptr<sim::SimBus::Clock> clock = nullptr)
     {
-        registry->Bind("KVPortal+", ServerFactory{[] {
-                                                      return std::make_shared<sim::SimServer>(
-                                                          std::vector<SimNodeSpec>{{5, 42}, {6, 36}}, false);
-                                                  },
-                                                  {}});
+        if (clock != nullptr) held = test::SimBusOnClock(name, kNodes, false, std::move(clock));
+        registry->Bind("KVPortal+",
+                       ServerFactory{[] { return std::make_shared<sim::SimServer>(kNodes, false); }, {}});
         port.SetMessageSink(&lines);
         port.SetDisplayFormat(0);
         EXPECT_EQ(port.Connect(0), PortConnected);
@@ -122,13 +123,11 @@ struct SimulatedBus {
 
 TEST(NetworkCommands, ScanFindsExactlyTheSimulatedNodes)
 {
-    SimulatedBus bus("scan");
+    auto clock = std::make_shared<test::ManualSimClock>();
+    SimulatedBus bus("scan", clock);
     // Boot-ups may already have entered the nodes; the scan must find them either way.
     ScanBus(bus.port);
-    for (int i = 0; i < 1000 && bus.port.Nodes().Count() < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(clock->Advance(std::chrono::milliseconds(50)));  // every answer, and 50 ms more
     EXPECT_EQ(bus.port.Nodes().Nodes(), (std::vector<int>{5, 6}));
 }
 

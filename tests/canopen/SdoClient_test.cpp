@@ -8,6 +8,7 @@
 
 #include "protocol/SdoAbortCode.h"
 #include "support/FakeCanopenPort.h"
+#include "support/WaitUntil.h"
 
 namespace orvane {
 namespace {
@@ -424,12 +425,7 @@ struct CancelledWrite : ScriptedPort {
     }
     bool WaitForWrites(std::size_t count, std::chrono::milliseconds limit)
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (server->Writes().size() < count) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return test::WaitUntil([&] { return server->Writes().size() >= count; }, limit);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "canserver/ComponentRegistry.h"
 #include "sim/SimServer.h"
 #include "support/FakeCanopenPort.h"
+#include "support/ManualSimClock.h"
 #include "support/RecordingSink.h"
 
 namespace orvane {
@@ -156,13 +157,12 @@ TEST(SharedNodeId, HeartbeatsOfTwoStatesAreToldAsAnError)
 // Two simulated nodes with ID 5 and one with ID 6 on a simulated bus.
 TEST(SharedNodeId, TheScanTellsTheSharedNodeId)
 {
+    const std::vector<SimNodeSpec> nodes{{5, 42}, {5, 42}, {6, 42}};
+    auto clock = std::make_shared<test::ManualSimClock>();
+    const auto bus = test::SimBusOnClock("twins", nodes, false, clock);
     auto registry = std::make_shared<ComponentRegistry>();
-    registry->Bind("KVPortal+", ServerFactory{[] {
-                                                  return std::make_shared<sim::SimServer>(
-                                                      std::vector<SimNodeSpec>{{5, 42}, {5, 42}, {6, 42}},
-                                                      false);
-                                              },
-                                              {}});
+    registry->Bind("KVPortal+",
+                   ServerFactory{[nodes] { return std::make_shared<sim::SimServer>(nodes, false); }, {}});
     test::RecordingSink lines;
     CanopenConnection port{registry};
     port.SetMessageSink(&lines);
@@ -172,7 +172,7 @@ TEST(SharedNodeId, TheScanTellsTheSharedNodeId)
     ASSERT_TRUE(lines.WaitFor(" 706 0 1 00"));
     ScanBus(port);
     EXPECT_TRUE(lines.WaitFor("*ERROR*: node 5 answered twice: two devices may share node ID 5"));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(clock->Advance(100ms));  // every answer, and whatever the nodes send for 100 ms more
     EXPECT_EQ(lines.Count("answered twice"), 1);
     EXPECT_EQ(port.Sdo().Ledger().ConflictsSince(Clock::time_point{}).size(), 1u) << "node 6 is alone";
     port.Close();

@@ -3,11 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
+
+#include "support/WaitUntil.h"
 
 namespace orvane {
 namespace {
+
+// True once the gate lets no new callback in: its closer has begun to close it (and waits).
+bool Closing(CallbackGate& gate)
+{
+    return test::WaitUntil([&] { return !CallbackGate::Pass(gate).Admitted(); });
+}
 
 TEST(CallbackGate, CloseWaitsForOtherThreadsAndLetsNoneInAfter)
 {
@@ -27,7 +34,7 @@ TEST(CallbackGate, CloseWaitsForOtherThreadsAndLetsNoneInAfter)
         gate.Close();
         EXPECT_TRUE(left.load()) << "Close returned while a callback was still running";
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Closing(gate));
     release = true;
     closer.join();
     callback.join();
@@ -64,7 +71,7 @@ TEST(CallbackGate, ClosingFromInsideWaitsForAnotherThreadsCallback)
         gate.Close();  // waits for the other thread's callback, not for its own
         EXPECT_TRUE(left.load());
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(Closing(gate));
     release = true;
     closer.join();
     other.join();

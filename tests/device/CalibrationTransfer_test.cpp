@@ -14,6 +14,7 @@
 #include "device/SimulatedTova.h"
 #include "support/AnsweringServer.h"
 #include "support/InlineTovaServer.h"
+#include "support/WaitUntil.h"
 
 namespace orvane::test {
 namespace {
@@ -271,7 +272,7 @@ TEST(CalibrationSequences, AStopEndsTheWaitAtOnceAndReportsNothing)
         CalibrationJobs jobs(patient, sink);
         jobs.StartWrite(5, Ranges({k25mV}), texts);
         jobs.StartRead(5, Ranges({k25mV}));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(test::WaitUntil([&] { return !RequestsTo5(bus.server->Writes()).empty(); }));
     }
     EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(sink.reports.empty());

@@ -10,7 +10,9 @@
 #include "canopen/CanopenConnection.h"
 #include "canserver/ComponentRegistry.h"
 #include "sim/SimServer.h"
+#include "support/ManualSimClock.h"
 #include "support/RecordingSink.h"
+#include "support/WaitUntil.h"
 
 namespace orvane {
 namespace {
@@ -102,16 +104,18 @@ TEST(SimBus, FullTransmitQueueRefusesWithText)
 TEST(SimBus, PacingTakesTheFramesBitTime)
 {
     // 100 eight-byte frames at 125 kbit/s take 100 * 111 bits = 88.8 ms on the wire.
+    auto clock = std::make_shared<test::ManualSimClock>();
+    const auto bus = test::SimBusOnClock("pacing", {}, true, clock);
     auto registry = SimRegistry({}, true);
     SimPort sender(registry), receiver(registry);
     ASSERT_EQ(sender.Open("pacing", "125000"), 0);
     ASSERT_EQ(receiver.Open("pacing", "125000"), 0);
     const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-    const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(sender.port.Send(0x200, 0, 8, data));
-    while (receiver.lines.Count(" 200 0 8 ") < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(elapsed, std::chrono::microseconds(88800)) << "frames cannot beat the bus's bit time";
+    ASSERT_TRUE(clock->AdvanceTo(std::chrono::microseconds(88799)));
+    EXPECT_EQ(receiver.lines.Count(" 200 0 8 "), 99) << "frames cannot beat the bus's bit time";
+    ASSERT_TRUE(clock->AdvanceTo(std::chrono::microseconds(88800)));
+    EXPECT_EQ(receiver.lines.Count(" 200 0 8 "), 100);
 }
 
 TEST(SimBus, ClosingWhileFramesFlowNeverDeliversAfterClose)
@@ -120,28 +124,35 @@ TEST(SimBus, ClosingWhileFramesFlowNeverDeliversAfterClose)
     SimPort sender(registry);
     ASSERT_EQ(sender.Open("close-while-flowing", "125000"), 0);
     sender.port.SetMessageSink(nullptr);
+    struct Counting : PortConnection {
+        using PortConnection::PortConnection;
+        void HandleReceived(const CanFrame&) override { ++received; }
+        std::atomic<int> received{0};
+    };
+    // A port open throughout: what it receives after a close shows the bus delivering on.
+    Counting witness(registry);
+    ASSERT_EQ(witness.Connect(0), PortConnected);
+    ASSERT_EQ(witness.Initialise(std::string("close-while-flowing"), std::string("125000")), 0);
     std::atomic<bool> stop{false};
     std::thread flood([&] {
         const std::uint8_t data[8] = {};
         while (!stop.load()) sender.port.Send(0x181, 0, 8, data);
     });
     for (int round = 0; round < 30; ++round) {
-        struct Counting : PortConnection {
-            using PortConnection::PortConnection;
-            void HandleReceived(const CanFrame&) override { ++received; }
-            std::atomic<int> received{0};
-        };
         auto port = std::make_unique<Counting>(registry);
         ASSERT_EQ(port->Connect(0), PortConnected);
         ASSERT_EQ(port->Initialise(std::string("close-while-flowing"), std::string("125000")), 0);
         while (port->received.load() < 5) std::this_thread::yield();
         port->Close();
         const int atClose = port->received.load();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Two more frames to the witness: the second one's delivery began after the close.
+        const int seen = witness.received.load();
+        EXPECT_TRUE(test::WaitUntil([&] { return witness.received.load() >= seen + 2; }));
         EXPECT_EQ(port->received.load(), atClose);
     }
     stop.store(true);
     flood.join();
+    witness.Close();
 }
 
 TEST(SimServer, RefusesWhatItCannotDo)
@@ -215,9 +226,7 @@ TEST(SimBus, LastOwnerLettingGoInsideACallbackEndsTheBusAfterTheCallback)
     }
     notes.handedOver.store(true);
     // The bus, and with it the endpoint holding the sink, ends once the callback has returned.
-    for (int i = 0; i < 2000 && !notes.gone.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_TRUE(notes.gone.load());
+    EXPECT_TRUE(test::WaitUntil([&] { return notes.gone.load(); }));
     EXPECT_FALSE(notes.endedOnBusThread.load()) << "the bus was destroyed on its own running thread";
 }
 
