@@ -18,6 +18,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompter.h"
+#include "windows/tova/NodeIdRow.h"
 
 namespace orvane {
 
@@ -43,7 +44,7 @@ CalibrationDialog::CalibrationDialog(QWidget* owner, PortSession& session, Promp
       session_(session),
       prompter_(prompter),
       files_(files),
-      node_(NumberFieldEdit(this, FieldText::Decimal)),
+      node_(NodeIdField(this)),
       fileWriter_(*this),
       sink_(*this, {[this](int column, int row, std::optional<std::int32_t> value) {
                         ShowConstant(column, row, value);
@@ -52,11 +53,8 @@ CalibrationDialog::CalibrationDialog(QWidget* owner, PortSession& session, Promp
       jobs_(session.MakeSdoClient(), sink_)
 {
     setWindowTitle(QStringLiteral("Calibration Constants"));
-    auto* nodeRow = new QHBoxLayout;
-    nodeRow->addWidget(new QLabel(QStringLiteral("Node ID (dec.):")));
     node_->setMaximumWidth(60);
-    nodeRow->addWidget(node_);
-    nodeRow->addStretch();
+    QHBoxLayout* nodeRow = NodeIdRow(node_);
 
     auto* help = new QLabel(QStringLiteral(
         "Click the check boxes corresponding to the ADC range you wish to read, write or erase. "
@@ -121,7 +119,7 @@ QWidget* CalibrationDialog::BuildTable()
 
 void CalibrationDialog::LoadState()
 {
-    node_->setText(QString::fromStdString(InitialNodeText(session_.NodeProposal())));
+    ShowProposedNode(*node_, session_);
     for (QCheckBox* range : ranges_) range->setChecked(false);
     for (const auto& column : fields_) {
         for (QLineEdit* field : column) field->clear();

@@ -23,6 +23,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompter.h"
+#include "windows/tova/NodeIdRow.h"
 
 namespace orvane {
 
@@ -70,7 +71,7 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
       session_(session),
       prompter_(prompter),
       files_(files),
-      node_(NumberFieldEdit(this, FieldText::Decimal)),
+      node_(NodeIdField(this)),
       calibration_(new QCheckBox(QStringLiteral("Include calibration constants (expert access)"))),
       table_(new QTableWidget(0, 4)),
       status_(new QLabel),
@@ -92,12 +93,8 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
                                    });
     starters_ = {buttons.buttons[0], buttons.buttons[1]};
 
-    auto* nodeRow = new QHBoxLayout;
-    nodeRow->addWidget(new QLabel(QStringLiteral("Node ID (dec.):")));
-    nodeRow->addWidget(node_);
-    nodeRow->addStretch();
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(nodeRow);
+    layout->addLayout(NodeIdRow(node_));
     layout->addWidget(calibration_);
     layout->addWidget(new QLabel(QStringLiteral("Entries that differ between the node and the file:")));
     layout->addWidget(table_);
@@ -108,7 +105,7 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
 
 void NodeConfigDialog::LoadState()
 {
-    node_->setText(QString::fromStdString(InitialNodeText(session_.NodeProposal())));
+    ShowProposedNode(*node_, session_);
     calibration_->setChecked(false);
     table_->setRowCount(0);
 }
