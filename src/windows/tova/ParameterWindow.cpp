@@ -12,6 +12,7 @@
 #include "device/ParameterRules.h"
 #include "ui/FormWidgets.h"
 #include "ui/Prompter.h"
+#include "windows/tova/NodeIdRow.h"
 
 namespace orvane {
 
@@ -103,11 +104,8 @@ QLayout* ParameterWindow::SetAllRow(const QString& label, int fieldWidth, ItemKi
 
 QLayout* ParameterWindow::HeaderRow()
 {
-    auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(QStringLiteral("Node ID (dec.):")));
     node_->setMaximumWidth(60);
-    row->addWidget(node_);
-    row->addStretch();
+    QHBoxLayout* row = NodeIdRow(node_);
     refresh_ = new QPushButton(QStringLiteral("Refresh Fields from Cache"));
     clear_ = new QPushButton(kind_.clearText);
     connect(refresh_, &QPushButton::clicked, this, &ParameterWindow::RefreshFieldsFromCache);
@@ -140,7 +138,7 @@ QLayout* ParameterWindow::FooterRow()
 
 void ParameterWindow::LoadState()
 {
-    node_->setText(QString::fromStdString(InitialNodeText(session_.NodeProposal())));
+    ShowProposedNode(*node_, session_);
     if (engine_->State() == RunState::Idle) RefreshFieldsFromCache();
     if (const std::optional<int> node = Node()) Opened(*node);
 }
