@@ -34,7 +34,7 @@ ParameterWindow::ParameterWindow(QWidget* owner, PortSession& session, Prompter&
       session_(session),
       prompter_(prompter),
       kind_(std::move(kind)),
-      node_(NumberFieldEdit(this, FieldText::Decimal)),
+      node_(NodeIdField(this)),
       items_(table.items.size()),
       sink_(*this, {[this](std::uint64_t run, int item, int count) { ShowProgress(run, item, count); },
                     [this](const RunReport& report) { RunEnded(report); },
