@@ -463,7 +463,8 @@ private:
 };
 
 // The node refuses the ADC mode, or the store in EEPROM after it: the report and the document say
-// so with the node's abort code, in the entry's place or the store's.
+// so with the node's abort code, in the entry's place or the store's. Each run has a bus (and a
+// node) of its own.
 TEST_F(CliTest, ARefusedAdcWriteOrStoreSaysTheAbortCode)
 {
     const std::string cannotStore =
@@ -489,11 +490,12 @@ TEST_F(CliTest, ARefusedAdcWriteOrStoreSaysTheAbortCode)
         registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, {}});
         registry_ = registry;
 
-        const Outcome text = Run({"import", "5", file, "--save"});
+        const std::string port = std::string("refusing ") + row.what;
+        const Outcome text = Run({"--port", port, "import", "5", file, "--save"});
         EXPECT_EQ(text.code, 1);
         EXPECT_NE(text.out.find(row.line + "\n"), std::string::npos) << text.out;
 
-        const Outcome json = Run({"--json", "import", "5", file, "--save"});
+        const Outcome json = Run({"--json", "--port", port + " again", "import", "5", file, "--save"});
         EXPECT_EQ(json.code, 1);
         const Json node = json.Document()["nodes"][0];
         EXPECT_EQ(node["ok"], false);
