@@ -1,8 +1,9 @@
 // What the configuration window shows of the ADC configuration read and write, as texts: the view
 // that AdcConfigMessages fills from each step's result.
 //
-// Thread rule: whoever calls it keeps to its implementation's rule; an implementation that shows
-// anything hands each call over to the window thread (device/widgets/AdcConfigPoster).
+// Thread rule: called on the thread that makes the texts (the read's or write's worker); an
+// implementation that shows anything hands each call over to the window thread
+// (device/widgets/AdcConfigPoster).
 #pragma once
 
 #include <optional>

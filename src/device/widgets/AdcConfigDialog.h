@@ -6,12 +6,12 @@
 // forwards.
 //
 // Thread rule: window thread only. "Read", "Write", "Invalidate" and "Save" run on the worker from
-// a snapshot (node ID, selections, group) taken on the window thread; the read and write make each
-// step's result into its list selection, texts and messages there and hand them back through
-// poster_; the four buttons stay disabled while a
-// worker runs. Closing the window only hides it and lets the worker finish; destroying it stops
-// the worker's wait at once and joins it. The worker uses only the port session (destroyed after
-// the window) and poster_ (destroyed after the worker).
+// a snapshot (node ID, selections, group) taken on the window thread; the read and write turn each
+// step's result into list selections, texts and messages on the worker (AdcConfigMessages) and
+// hand them back through poster_; the four buttons stay disabled while a worker runs. Closing the
+// window only hides it and lets the worker finish; destroying it stops the worker's wait at once
+// and joins it. The worker uses only the port session (destroyed after the window) and poster_
+// (destroyed after the worker).
 #pragma once
 
 #include <QString>
