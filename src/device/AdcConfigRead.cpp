@@ -1,52 +1,37 @@
 #include "device/AdcConfigRead.h"
 
-#include <optional>
-
-#include "canopen/SdoClient.h"
-#include "device/AdcConfigView.h"
 #include "device/FirmwareVersion.h"
 
 namespace orvane {
 
 namespace {
 
-struct ListStep {
-    AdcList list;
-    const char* failure;
-};
-
-constexpr ListStep kListSteps[] = {
-    {AdcList::Range, "Range could not be read"},
-    {AdcList::Rate, "Rate could not be read"},
-    {AdcList::Mode, "Mode could not be read"},
-    {AdcList::Channels, "Number of channels could not be read"},
-};
+constexpr AdcList kReadOrder[] = {AdcList::Range, AdcList::Rate, AdcList::Mode, AdcList::Channels};
 
 class ReadSequence {
 public:
-    ReadSequence(SdoClient& sdo, int nodeId, AdcConfigView& view, std::stop_token stop)
-        : sdo_(sdo), nodeId_(nodeId), view_(view), stop_(std::move(stop))
+    ReadSequence(SdoClient& sdo, int nodeId, std::stop_token stop, const AdcReadReport& report)
+        : sdo_(sdo), nodeId_(nodeId), stop_(std::move(stop)), report_(report)
     {
     }
 
     void Run()
     {
-        for (const ListStep& step : kListSteps) {
-            if (!ReadList(step)) return;
+        for (AdcList list : kReadOrder) {
+            const std::optional<SdoResult> result = Upload(AdcListEntry(list));
+            if (!result) return;
+            Report(AdcListRead{list, *result});
         }
-        const std::optional<SdoResult> version = Upload(tova::kSoftwareVersion);
-        if (!version) return;
-        if (!version->Ok()) {
-            view_.ShowError("SW Version could not be read.\nSerial number read aborted");
-            view_.ShowFirmware(std::string(kUnknownText));
-            return ShowNoSerial();
+        const std::optional<FirmwareRead> firmware = ReadFirmware();
+        if (!firmware) return;
+        Report(*firmware);
+        SerialRead serial;
+        serial.storeOnlyGroups = HoldsStoreOnlyGroups(firmware->Number());
+        if (firmware->version.Ok() && HoldsSerialNumber(firmware->Number())) {
+            serial.serial = Upload(tova::kSerialNumber);
+            if (!serial.serial) return;
         }
-        const std::string versionText = AnswerText(version->answer);
-        const int number = VersionNumber(versionText);
-        if (!ShowFirmware(versionText, number)) return;
-        if (!HoldsSerialNumber(number)) return ShowNoSerial();
-        if (!ShowSerial()) return;
-        view_.EnableStoreOnlyGroups(HoldsStoreOnlyGroups(number));
+        Report(serial);
     }
 
 private:
@@ -58,62 +43,60 @@ private:
         return result;
     }
 
-    // False once stopped.
-    bool ReadList(const ListStep& step)
+    // The version, with the build digits when this version holds them; nothing once stopped.
+    std::optional<FirmwareRead> ReadFirmware()
     {
-        const std::optional<SdoResult> result = Upload(AdcListEntry(step.list));
-        if (!result) return false;
-        if (!result->Ok()) {
-            view_.ShowError(step.failure);
-        } else {
-            view_.Select(step.list, AdcListPosition(step.list, result->answer[kSdoValue]));
+        const std::optional<SdoResult> version = Upload(tova::kSoftwareVersion);
+        if (!version) return std::nullopt;
+        FirmwareRead firmware{*version, std::nullopt};
+        if (firmware.version.Ok() && HoldsBuildDigits(firmware.Number())) {
+            firmware.build = Upload(tova::kSoftwareVersionSuffix);
+            if (!firmware.build) return std::nullopt;
         }
-        return true;
+        return firmware;
     }
 
-    // The version text, with the build digits when this version holds them and they can be read.
-    bool ShowFirmware(const std::string& versionText, int number)
+    void Report(const AdcReadStep& step)
     {
-        std::string firmware = versionText;
-        if (HoldsBuildDigits(number)) {
-            const std::optional<SdoResult> build = Upload(tova::kSoftwareVersionSuffix);
-            if (!build) return false;
-            if (build->Ok()) firmware = FirmwareWithBuild(versionText, build->answer);
-        }
-        view_.ShowFirmware(firmware);
-        return true;
-    }
-
-    bool ShowSerial()
-    {
-        const std::optional<SdoResult> serial = Upload(tova::kSerialNumber);
-        if (!serial) return false;
-        if (serial->Ok()) {
-            view_.ShowSerial(AnswerText(serial->answer));
-        } else {
-            view_.ShowError("Serial Number could not be read");
-            view_.ShowSerial(std::string(kUnknownText));
-        }
-        return true;
-    }
-
-    void ShowNoSerial()
-    {
-        view_.EnableStoreOnlyGroups(false);
-        view_.ShowSerial(std::string(kNotHeldText));
+        if (report_) report_(step);
     }
 
     SdoClient& sdo_;
     const int nodeId_;
-    AdcConfigView& view_;
     const std::stop_token stop_;
+    const AdcReadReport& report_;
 };
 
 }  // namespace
 
-void ReadAdcConfiguration(SdoClient& sdo, int nodeId, AdcConfigView& view, std::stop_token stop)
+std::optional<int> AdcListRead::Position() const
 {
-    ReadSequence(sdo, nodeId, view, std::move(stop)).Run();
+    if (!result.Ok()) return std::nullopt;
+    return AdcListPosition(list, result.answer[kSdoValue]);
+}
+
+std::optional<std::string> FirmwareRead::Text() const
+{
+    if (!version.Ok()) return std::nullopt;
+    const std::string text = AnswerText(version.answer);
+    if (build && build->Ok()) return FirmwareWithBuild(text, build->answer);
+    return text;
+}
+
+int FirmwareRead::Number() const
+{
+    return version.Ok() ? VersionNumber(AnswerText(version.answer)) : 0;
+}
+
+std::optional<std::string> SerialRead::Text() const
+{
+    if (!serial || !serial->Ok()) return std::nullopt;
+    return AnswerText(serial->answer);
+}
+
+void ReadAdcConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop, const AdcReadReport& report)
+{
+    ReadSequence(sdo, nodeId, std::move(stop), report).Run();
 }
 
 }  // namespace orvane

@@ -1,29 +1,62 @@
 // Reads the ADC configuration, the software version and the serial number of one TOVA node, one
-// SDO upload at a time, and reports each result to the view as soon as it is known:
+// SDO upload at a time, and hands each step's result on as soon as it is known, in this order:
 //
-//   1. range, rate, mode, number of channels (0x2100 sub 3, 2, 4, 1): the list shows the code;
-//      a failure says "Range could not be read" (and so on) and leaves the list as it is;
-//   2. software version (0x100A sub 0); a failure says "SW Version could not be read.\nSerial
-//      number read aborted", shows "<Unknown>" and goes to 5;
-//   3. above version 41 the build digits (0x100A sub 1) join the firmware text when they can be
-//      read;
-//   4. above version 36 the serial number (0x3100 sub 0), or "Serial Number could not be read" and
-//      "<Unknown>"; the store-only groups are enabled above version 41; the read ends;
-//   5. no serial number in this version: "<Not held in version>", store-only groups disabled.
+//   1. range, rate, mode, number of channels (0x2100 sub 3, 2, 4, 1): one AdcListRead each; a
+//      failed one does not end the read;
+//   2. the software version (0x100A sub 0) and, above version 41, the build digits (0x100A sub 1):
+//      one FirmwareRead;
+//   3. above version 36 the serial number (0x3100 sub 0): one SerialRead with its result; for an
+//      older version, or one that could not be read, a SerialRead without any. The read ends.
 //
-// A stop request ends the read at once (the wait in progress with it); nothing more reaches the
-// view.
+// A stop request ends the read at once (the wait in progress with it); nothing more is handed on.
 //
-// Thread rule: runs on the caller's thread (a worker) and blocks for each transaction.
+// Thread rule: runs on the caller's thread (a worker) and blocks for each transaction; report is
+// called on that thread.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <stop_token>
+#include <string>
+#include <variant>
+
+#include "canopen/SdoClient.h"
+#include "device/AdcConfigLists.h"
 
 namespace orvane {
 
-class AdcConfigView;
-class SdoClient;
+// One list's upload.
+struct AdcListRead {
+    AdcList list = AdcList::Range;
+    SdoResult result;
+    // The position that shows the code read; nothing when the upload failed or the list does not
+    // hold the code.
+    std::optional<int> Position() const;
+};
 
-void ReadAdcConfiguration(SdoClient& sdo, int nodeId, AdcConfigView& view, std::stop_token stop);
+// The software version's upload and, when that version holds them, the build digits'.
+struct FirmwareRead {
+    SdoResult version;
+    std::optional<SdoResult> build;  // asked for above version 41 only
+    // "V142-0123": the version text, with the build digits when they could be read; nothing when
+    // the version could not be read.
+    std::optional<std::string> Text() const;
+    // The version number; 0 when the version could not be read.
+    int Number() const;
+};
+
+// The serial number's upload, the last step.
+struct SerialRead {
+    std::optional<SdoResult> serial;  // nothing: this version holds none, or it is not known
+    // Whether the firmware stores the delta-change and limit groups on their own.
+    bool storeOnlyGroups = false;
+    // The serial number; nothing when none was read.
+    std::optional<std::string> Text() const;
+};
+
+using AdcReadStep = std::variant<AdcListRead, FirmwareRead, SerialRead>;
+using AdcReadReport = std::function<void(const AdcReadStep& step)>;
+
+void ReadAdcConfiguration(SdoClient& sdo, int nodeId, std::stop_token stop, const AdcReadReport& report);
 
 }  // namespace orvane

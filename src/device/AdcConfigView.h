@@ -1,7 +1,9 @@
-// What the ADC configuration read and write report, as they learn it, to whoever shows it.
+// What the configuration window shows of the ADC configuration read and write, as texts: the view
+// that AdcConfigMessages fills from each step's result.
 //
-// Thread rule: the read and write call it on their own thread; an implementation that shows
-// anything hands each call over to the window thread (device/widgets/AdcConfigPoster).
+// Thread rule: called on the thread that makes the texts (the read's or write's worker); an
+// implementation that shows anything hands each call over to the window thread
+// (device/widgets/AdcConfigPoster).
 #pragma once
 
 #include <optional>

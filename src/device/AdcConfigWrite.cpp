@@ -3,24 +3,11 @@
 #include <array>
 #include <cstdint>
 
-#include "canopen/SdoClient.h"
-#include "device/AdcConfigView.h"
-
 namespace orvane {
 
 namespace {
 
-struct WriteStep {
-    AdcList list;
-    const char* failure;
-};
-
-constexpr WriteStep kWriteSteps[] = {
-    {AdcList::Range, "Range not set"},
-    {AdcList::Rate, "Rate not set"},
-    {AdcList::Mode, "Mode not set"},
-    {AdcList::Channels, "Channels not set"},
-};
+constexpr AdcList kWriteOrder[] = {AdcList::Range, AdcList::Rate, AdcList::Mode, AdcList::Channels};
 
 constexpr int kCodeSize = 1;
 
@@ -46,18 +33,22 @@ const std::optional<int>& AdcSelections::Of(AdcList list) const
     return mode;
 }
 
-void WriteAdcConfiguration(SdoClient& sdo, int nodeId, const AdcSelections& selections, AdcConfigView& view,
-                           std::stop_token stop)
+SdoResult WriteAdcList(SdoClient& sdo, int nodeId, AdcList list, int position, std::stop_token stop)
 {
-    for (const WriteStep& step : kWriteSteps) {
-        const std::optional<int>& position = selections.Of(step.list);
+    const tova::Entry entry = AdcListEntry(list);
+    const std::array<std::uint8_t, 4> code = {static_cast<std::uint8_t>(position), 0, 0, 0};
+    return sdo.Download(nodeId, entry.index, entry.subIndex, code, kCodeSize, true, std::move(stop));
+}
+
+void WriteAdcConfiguration(SdoClient& sdo, int nodeId, const AdcSelections& selections, std::stop_token stop,
+                           const AdcWriteReport& report)
+{
+    for (AdcList list : kWriteOrder) {
+        const std::optional<int>& position = selections.Of(list);
         if (!position) continue;
-        const tova::Entry entry = AdcListEntry(step.list);
-        const std::array<std::uint8_t, 4> code = {static_cast<std::uint8_t>(*position), 0, 0, 0};
-        const SdoResult result =
-            sdo.Download(nodeId, entry.index, entry.subIndex, code, kCodeSize, true, stop);
+        const SdoResult result = WriteAdcList(sdo, nodeId, list, *position, stop);
         if (stop.stop_requested()) return;
-        if (!result.Ok()) view.ShowError(step.failure);
+        if (report) report({list, result});
     }
 }
 

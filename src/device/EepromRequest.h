@@ -1,12 +1,7 @@
 // "Invalidate" and "Save" of the configuration window: restore a parameter group's defaults
 // (0x1011, "load") or store it in EEPROM (0x1010, "save"), four bytes with the size indicated
 // (command byte 0x23), at the group's restore or store sub-index (device/EepromGroups.h). The
-// result is the box that tells the outcome:
-//   restore: "Default configuration loaded successfully" ("Success") or "Default configuration
-//            load failure" ("Failure");
-//   store:   "Configuration saved successfully" ("Success") or "Configuration save failure"
-//            ("Failure").
-// Nothing when a stop request ended the wait.
+// result is the node's answer; nothing when a stop request ended the wait.
 //
 // Thread rule: runs on the caller's thread (a worker) and blocks for the transaction.
 #pragma once
@@ -14,16 +9,14 @@
 #include <optional>
 #include <stop_token>
 
-#include "canopen/SdoClientForm.h"
+#include "canopen/SdoClient.h"
 #include "device/EepromGroups.h"
 
 namespace orvane {
 
-class SdoClient;
-
-std::optional<FormMessage> RestoreDefaults(SdoClient& sdo, int nodeId, const EepromGroup& group,
-                                           std::stop_token stop);
-std::optional<FormMessage> StoreParameters(SdoClient& sdo, int nodeId, const EepromGroup& group,
-                                           std::stop_token stop);
+std::optional<SdoResult> RestoreDefaults(SdoClient& sdo, int nodeId, const EepromGroup& group,
+                                         std::stop_token stop);
+std::optional<SdoResult> StoreParameters(SdoClient& sdo, int nodeId, const EepromGroup& group,
+                                         std::stop_token stop);
 
 }  // namespace orvane

@@ -3,16 +3,15 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <variant>
 
 #include "canopen/SdoClient.h"
 #include "device/AdcConfigRead.h"
-#include "device/AdcConfigView.h"
 #include "device/AdcConfigWrite.h"
 #include "device/CalibrationTransfer.h"
 #include "device/EepromGroups.h"
 #include "device/EepromRequest.h"
 #include "device/EepromValuesTable.h"
-#include "device/FirmwareVersion.h"
 #include "device/NodeConfigEntries.h"
 #include "device/ParameterRules.h"
 
@@ -20,26 +19,22 @@ namespace orvane {
 
 namespace {
 
-// What the ADC read and write of the configuration window report, kept instead of shown.
-class RecordingAdcView : public AdcConfigView {
-public:
-    void Select(AdcList list, std::optional<int> position) override { selected[list] = position; }
-    void ShowFirmware(const std::string& text) override { firmware = text; }
-    void ShowSerial(const std::string& text) override { serial = text; }
-    void EnableStoreOnlyGroups(bool) override {}
-    void ShowError(const std::string& text) override { errors.push_back(text); }
+// The steps of the configuration window's ADC read, kept as they come.
+struct AdcReading {
+    std::map<AdcList, AdcListRead> lists;
+    std::optional<FirmwareRead> firmware;
+    std::optional<SerialRead> serial;
 
-    std::map<AdcList, std::optional<int>> selected;
-    std::string firmware;
-    std::string serial;
-    std::vector<std::string> errors;
+    void operator()(const AdcListRead& read) { lists.insert_or_assign(read.list, read); }
+    void operator()(const FirmwareRead& read) { firmware = read; }
+    void operator()(const SerialRead& read) { serial = read; }
 };
 
-// A text the window shows in place of a value ("<Unknown>") is no value.
-std::optional<std::string> Known(const std::string& text)
+// The node's abort code, when it aborted the transfer.
+std::optional<std::uint32_t> AbortCodeOf(const SdoResult& result)
 {
-    if (text.empty() || text == kUnknownText || text == kNotHeldText) return std::nullopt;
-    return text;
+    if (result.outcome != SdoResult::Outcome::Aborted) return std::nullopt;
+    return result.abortCode;
 }
 
 // The node did not answer or the request did not leave: the node is taken to be gone. Two devices
@@ -102,22 +97,22 @@ EntryValue ReadEntry(SdoClient& sdo, int nodeId, const ConfigEntry& entry, std::
 void ReadIdentityAndAdc(SdoClient& sdo, int nodeId, std::stop_token stop, NodeRead& read,
                         const NodeConfiguration* wanted)
 {
-    RecordingAdcView view;
-    ReadAdcConfiguration(sdo, nodeId, view, stop);
+    AdcReading adc;
+    ReadAdcConfiguration(sdo, nodeId, stop, [&adc](const AdcReadStep& step) { std::visit(adc, step); });
     if (stop.stop_requested()) return;
     read.config.identity.nodeId = nodeId;
-    read.config.identity.firmware = Known(view.firmware);
-    read.config.identity.serial = Known(view.serial);
+    if (adc.firmware) read.config.identity.firmware = adc.firmware->Text();
+    if (adc.serial) read.config.identity.serial = adc.serial->Text();
     const std::span<const ConfigEntry> entries = ConfigEntries();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (!entries[i].adcList || (wanted != nullptr && !wanted->values[i])) continue;
-        const auto selected = view.selected.find(*entries[i].adcList);
-        if (selected == view.selected.end()) {
+        const auto list = adc.lists.find(*entries[i].adcList);
+        if (list == adc.lists.end() || !list->second.result.Ok()) {
             read.failures.push_back(entries[i].Name() + ": could not be read");
-        } else if (!selected->second) {
-            read.failures.push_back(entries[i].Name() + ": the node holds a code outside the list");
+        } else if (const std::optional<int> position = list->second.Position()) {
+            read.config.values[i] = *position;
         } else {
-            read.config.values[i] = *selected->second;
+            read.failures.push_back(entries[i].Name() + ": the node holds a code outside the list");
         }
     }
     const tova::Entry dac = tova::kDacChannelCount;
@@ -126,17 +121,12 @@ void ReadIdentityAndAdc(SdoClient& sdo, int nodeId, std::stop_token stop, NodeRe
         read.config.identity.dacChannels = static_cast<int>(DecodeAnswer(EepromValuesTable(), count));
 }
 
-// "Range not set" and the like, as the configuration window's write says them.
+// The list's code, as the configuration window writes it.
 EntryValue WriteAdcEntry(SdoClient& sdo, int nodeId, AdcList list, std::int32_t code, std::stop_token stop)
 {
-    AdcSelections selections;
-    selections.Of(list) = code;
-    RecordingAdcView view;
-    WriteAdcConfiguration(sdo, nodeId, selections, view, stop);
     EntryValue written;
-    written.result.outcome = view.errors.empty() ? SdoResult::Outcome::Done : SdoResult::Outcome::Aborted;
-    if (stop.stop_requested()) written.result.outcome = SdoResult::Outcome::Cancelled;
-    if (!view.errors.empty()) written.reason = view.errors.front();
+    written.result = WriteAdcList(sdo, nodeId, list, code, stop);
+    if (!written.result.Ok()) written.reason = SdoFailureReason(written.result, sdo.Timeout());
     return written;
 }
 
@@ -299,6 +289,7 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
         gone = NodeGone(written.result);
         if (!written.result.Ok()) {
             outcome.reason = "not written: " + written.reason;
+            outcome.abortCode = AbortCodeOf(written.result);
             continue;
         }
         Report(progress, "Verifying", i + 1, total);
@@ -313,6 +304,7 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
         gone = NodeGone(back.result);
         if (!back.value) {
             outcome.reason = "written, but not read back: " + back.reason;
+            outcome.abortCode = AbortCodeOf(back.result);
         } else if (*back.value != outcome.difference.inFile) {
             outcome.reason = "written, but the node holds " + std::to_string(*back.value);
         } else {
@@ -327,12 +319,16 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
         return result;
     }
     result.saveSent = true;
-    const std::optional<FormMessage> stored = StoreParameters(sdo, nodeId, kEepromGroups[0], stop);
+    const std::optional<SdoResult> stored = StoreParameters(sdo, nodeId, kEepromGroups[0], stop);
     if (!stored) {
         result.cancelled = true;
         return result;
     }
-    result.saved = stored->caption == "Success";
+    result.saved = stored->Ok();
+    if (!stored->Ok()) {
+        result.saveReason = SdoFailureReason(*stored, sdo.Timeout());
+        result.saveAbortCode = AbortCodeOf(*stored);
+    }
     return result;
 }
 
@@ -359,7 +355,8 @@ std::vector<std::string> DescribeImport(int nodeId, const ImportResult& result)
         summary += ", " + std::to_string(left) + " not attempted";
     if (result.cancelled) summary += "; cancelled";
     if (result.saved == true) summary += "; stored in EEPROM";
-    if (result.saved == false) summary += "; the store in EEPROM failed";
+    if (result.saved == false)
+        summary += "; not stored in EEPROM" + (result.saveReason.empty() ? "" : ": " + result.saveReason);
     if (result.saveSent && !result.saved) summary += "; the store in EEPROM was not confirmed";
     if (result.saveAsked && !result.saveSent && !result.cancelled) summary += "; not stored in EEPROM";
     lines.push_back(summary);

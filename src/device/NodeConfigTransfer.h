@@ -3,7 +3,7 @@
 // optional store of all parameters in EEPROM (0x1010 sub 1 "save") at the end.
 //
 // Reads and writes follow the windows' own rules: the ADC lists through ReadAdcConfiguration and
-// WriteAdcConfiguration, the other entries through their item table (DecodeAnswer, DecideWrite,
+// WriteAdcList, the other entries through their item table (DecodeAnswer, DecideWrite,
 // the table's write size and size indication); a calibration constant is written right after the
 // write enable (0xA5 to 0x2D00 sub 0), both without size indication. A value the node holds
 // outside its entry's range counts as not read: a file could not hold it.
@@ -73,6 +73,8 @@ struct EntryOutcome {
     ConfigDifference difference;
     State state = State::NotAttempted;
     std::string reason;  // Failed, Unconfirmed: why
+    // Failed: the code with which the node aborted the entry's write or its read back.
+    std::optional<std::uint32_t> abortCode = std::nullopt;
 };
 
 struct ImportResult {
@@ -80,6 +82,10 @@ struct ImportResult {
     bool saveAsked = false;
     std::optional<bool> saved;  // nothing when the save was not sent or not answered
     bool saveSent = false;      // the save left (its answer may not have come)
+    // saved false: why ("the node aborted the transfer: 0x08000020: ...", "no answer within
+    // 2500 ms"), and the code with which the node aborted it.
+    std::string saveReason;
+    std::optional<std::uint32_t> saveAbortCode;
     bool cancelled = false;
     int Count(EntryOutcome::State state) const;
     // Every difference verified, and stored when that was asked.
@@ -96,7 +102,8 @@ ImportResult ApplyConfigDifferences(SdoClient& sdo, int nodeId,
                                     std::stop_token stopBetween = {});
 
 // The outcome for a person, one line per entry that was not verified and a closing line:
-// "Node 5: 3 of 3 entries written and verified; stored in EEPROM".
+// "Node 5: 3 of 3 entries written and verified; stored in EEPROM", or "...; not stored in EEPROM:
+// the node aborted the transfer: 0x08000020: ..." when the store failed.
 std::vector<std::string> DescribeImport(int nodeId, const ImportResult& result);
 
 }  // namespace orvane

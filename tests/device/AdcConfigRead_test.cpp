@@ -1,6 +1,7 @@
 // The ADC configuration read against a simulated TOVA node (node 5: range 5V, rate code 2, bipolar,
 // 8 channels, serial "S005", build digits "0123"): what reaches the window, in order, and which
-// entries are asked for, for each firmware branch and each failing step.
+// entries are asked for, for each firmware branch and each failing step; the node's answers in
+// each step's result.
 #include "device/AdcConfigRead.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "canopen/SdoClient.h"
+#include "device/AdcConfigMessages.h"
 #include "device/RecordingAdcView.h"
 #include "support/InlineTovaServer.h"
 
@@ -128,10 +130,38 @@ TEST(AdcConfigRead, EachFirmwareBranchAndFailingStep)
         for (const auto& [index, sub] : r.unanswered) bus.server->LeaveUnanswered(index, sub);
         SdoClient sdo(bus.port, kLostAnswer);
         RecordingAdcView view;
-        ReadAdcConfiguration(sdo, 5, view, {});
+        ReadAdcConfiguration(sdo, 5, {}, [&view](const AdcReadStep& step) { ShowAdcRead(step, view); });
         EXPECT_EQ(view.Lines(), r.lines);
         EXPECT_EQ(UploadsAsked(bus.server->Writes()), r.asked);
     }
+}
+
+// The steps hand on the node's answers: a refused list or serial number with its abort code, and
+// what each step made of its answers.
+TEST(AdcConfigRead, EachStepHandsOnTheNodesAnswers)
+{
+    sim::TovaConfig config = Node5(42);
+    config.faults.abortOn[{0x2100, 3}] = kNoObject;
+    config.faults.abortOn[{0x3100, 0}] = kNoObject;
+    InlineTovaPort bus({config});
+    SdoClient sdo(bus.port, kLostAnswer);
+    std::vector<AdcReadStep> steps;
+    ReadAdcConfiguration(sdo, 5, {}, [&steps](const AdcReadStep& step) { steps.push_back(step); });
+    ASSERT_EQ(steps.size(), 6u);
+    const auto& range = std::get<AdcListRead>(steps[0]);
+    EXPECT_EQ(range.list, AdcList::Range);
+    EXPECT_EQ(range.result.outcome, SdoResult::Outcome::Aborted);
+    EXPECT_EQ(range.result.abortCode, kNoObject);
+    EXPECT_EQ(range.Position(), std::nullopt);
+    EXPECT_EQ(std::get<AdcListRead>(steps[1]).Position(), 2) << "rate";
+    const auto& firmware = std::get<FirmwareRead>(steps[4]);
+    EXPECT_EQ(firmware.Text(), "V142-0123");
+    EXPECT_EQ(firmware.Number(), 42);
+    const auto& serial = std::get<SerialRead>(steps[5]);
+    ASSERT_TRUE(serial.serial.has_value());
+    EXPECT_EQ(serial.serial->abortCode, kNoObject);
+    EXPECT_EQ(serial.Text(), std::nullopt);
+    EXPECT_TRUE(serial.storeOnlyGroups);
 }
 
 // Nobody answers node 9. A stop ends the wait in progress at once; nothing more is reported or
@@ -141,7 +171,9 @@ TEST(AdcConfigRead, StopEndsTheReadAtOnceWithoutReports)
     InlineTovaPort bus({Node5(42)});
     SdoClient sdo(bus.port, std::chrono::seconds(30));
     RecordingAdcView view;
-    std::jthread read([&](std::stop_token stop) { ReadAdcConfiguration(sdo, 9, view, stop); });
+    std::jthread read([&](std::stop_token stop) {
+        ReadAdcConfiguration(sdo, 9, stop, [&view](const AdcReadStep& step) { ShowAdcRead(step, view); });
+    });
     while (bus.server->Writes().empty()) std::this_thread::yield();
     const auto start = std::chrono::steady_clock::now();
     read.request_stop();

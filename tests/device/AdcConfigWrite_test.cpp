@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "canopen/SdoClient.h"
+#include "device/AdcConfigMessages.h"
 #include "device/EepromRequest.h"
 #include "device/RecordingAdcView.h"
 #include "support/InlineTovaServer.h"
@@ -35,6 +36,29 @@ sim::TovaConfig Node5()
     return config;
 }
 
+// What the window says of the write, line by line.
+void Write(SdoClient& sdo, const AdcSelections& selections, RecordingAdcView& view)
+{
+    WriteAdcConfiguration(sdo, 5, selections, {},
+                          [&view](const AdcListWrite& write) { ShowAdcWrite(write, view); });
+}
+
+// The boxes the window shows for the EEPROM requests' results; nothing when a stop ended them.
+std::optional<FormMessage> Restore(SdoClient& sdo, int node, const EepromGroup& group,
+                                   std::stop_token stop = {})
+{
+    const std::optional<SdoResult> result = RestoreDefaults(sdo, node, group, stop);
+    if (!result) return std::nullopt;
+    return RestoreMessage(*result);
+}
+std::optional<FormMessage> Store(SdoClient& sdo, int node, const EepromGroup& group,
+                                 std::stop_token stop = {})
+{
+    const std::optional<SdoResult> result = StoreParameters(sdo, node, group, stop);
+    if (!result) return std::nullopt;
+    return StoreMessage(*result);
+}
+
 TEST(AdcConfigWrite, OnlySelectedListsInRangeRateModeChannelsOrder)
 {
     struct Row {
@@ -61,7 +85,7 @@ TEST(AdcConfigWrite, OnlySelectedListsInRangeRateModeChannelsOrder)
         InlineTovaPort bus({Node5()});
         SdoClient sdo(bus.port, kLostAnswer);
         RecordingAdcView view;
-        WriteAdcConfiguration(sdo, 5, r.selections, view, {});
+        Write(sdo, r.selections, view);
         EXPECT_EQ(RequestsTo5(bus.server->Writes()), r.requests);
         EXPECT_TRUE(view.Lines().empty()) << "success says nothing";
     }
@@ -77,10 +101,31 @@ TEST(AdcConfigWrite, EachFailureIsSaidAndTheNextWriteGoesOn)
     bus.server->LeaveUnanswered(0x2100, 1);
     SdoClient sdo(bus.port, kLostAnswer);
     RecordingAdcView view;
-    WriteAdcConfiguration(sdo, 5, {.rate = 1, .range = 1, .channels = 1, .mode = 1}, view, {});
+    Write(sdo, {.rate = 1, .range = 1, .channels = 1, .mode = 1}, view);
     EXPECT_EQ(view.Lines(), (std::vector<std::string>{"error Range not set", "error Rate not set",
                                                       "error Mode not set", "error Channels not set"}));
     EXPECT_EQ(RequestsTo5(bus.server->Writes()).size(), 4u);
+}
+
+// What the write hands on is the node's own answer: the abort code of a refusal, a time-out apart.
+TEST(AdcConfigWrite, EachWriteHandsOnTheNodesAnswer)
+{
+    sim::TovaConfig config = Node5();
+    config.faults.abortOn[{0x2100, 3}] = kCannotStore;
+    InlineTovaPort bus({config});
+    bus.server->LeaveUnanswered(0x2100, 4);
+    SdoClient sdo(bus.port, kLostAnswer);
+    std::vector<AdcListWrite> writes;
+    WriteAdcConfiguration(sdo, 5, {.rate = 1, .range = 1, .channels = std::nullopt, .mode = 1}, {},
+                          [&writes](const AdcListWrite& write) { writes.push_back(write); });
+    ASSERT_EQ(writes.size(), 3u);
+    EXPECT_EQ(writes[0].list, AdcList::Range);
+    EXPECT_EQ(writes[0].result.outcome, SdoResult::Outcome::Aborted);
+    EXPECT_EQ(writes[0].result.abortCode, kCannotStore);
+    EXPECT_EQ(writes[1].list, AdcList::Rate);
+    EXPECT_TRUE(writes[1].result.Ok());
+    EXPECT_EQ(writes[2].list, AdcList::Mode);
+    EXPECT_EQ(writes[2].result.outcome, SdoResult::Outcome::TimedOut);
 }
 
 // Each radio button: the frame of "Invalidate" (0x1011, "load") and of "Save" (0x1010, "save"),
@@ -105,10 +150,9 @@ TEST(EepromRequest, EachGroupRestoresAndStoresAtItsSubIndex)
         EXPECT_EQ(group.name, r.group);
         InlineTovaPort bus({Node5()});
         SdoClient sdo(bus.port, kLostAnswer);
-        EXPECT_EQ(RestoreDefaults(sdo, 5, group, {}),
+        EXPECT_EQ(Restore(sdo, 5, group),
                   (FormMessage{"Success", "Default configuration loaded successfully"}));
-        EXPECT_EQ(StoreParameters(sdo, 5, group, {}),
-                  (FormMessage{"Success", "Configuration saved successfully"}));
+        EXPECT_EQ(Store(sdo, 5, group), (FormMessage{"Success", "Configuration saved successfully"}));
         EXPECT_EQ(RequestsTo5(bus.server->Writes()),
                   (std::vector<Bytes>{{0x23, 0x11, 0x10, r.restoreSub, 'l', 'o', 'a', 'd'},
                                       {0x23, 0x10, 0x10, r.storeSub, 's', 'a', 'v', 'e'}}));
@@ -123,14 +167,17 @@ TEST(EepromRequest, RefusedOrUnansweredRequestsSayFailure)
     InlineTovaPort bus({config});
     bus.server->LeaveUnanswered(0x1011, 1);
     SdoClient sdo(bus.port, kLostAnswer);
-    EXPECT_EQ(RestoreDefaults(sdo, 5, delta, {}),
-              (FormMessage{"Failure", "Default configuration load failure"}));
-    EXPECT_EQ(StoreParameters(sdo, 5, delta, {}), (FormMessage{"Failure", "Configuration save failure"}));
+    EXPECT_EQ(Restore(sdo, 5, delta), (FormMessage{"Failure", "Default configuration load failure"}));
+    EXPECT_EQ(Store(sdo, 5, delta), (FormMessage{"Failure", "Configuration save failure"}));
+    const std::optional<SdoResult> refused = StoreParameters(sdo, 5, delta, {});
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(refused->outcome, SdoResult::Outcome::Aborted);
+    EXPECT_EQ(refused->abortCode, kCannotStore);
     // A stop ends the wait: no box at all, the window is going.
     std::stop_source stop;
     stop.request_stop();
     SdoClient patient(bus.port, std::chrono::seconds(30));
-    EXPECT_EQ(StoreParameters(patient, 9, delta, stop.get_token()), std::nullopt);
+    EXPECT_EQ(Store(patient, 9, delta, stop.get_token()), std::nullopt);
 }
 
 }  // namespace

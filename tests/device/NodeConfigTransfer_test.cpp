@@ -211,6 +211,80 @@ TEST(NodeConfigTransfer, AnEntryTheNodeRefusesFailsAloneAndTheRestGoOn)
     EXPECT_EQ(result.entries[1].state, EntryOutcome::State::Verified);
 }
 
+// An ADC list the node refuses or leaves unanswered fails with the node's own reason (its abort
+// code), as every other entry does: a refusal fails that entry alone, silence ends the run. A
+// store in EEPROM that fails says "not stored" and why.
+TEST(NodeConfigTransfer, AFailedAdcWriteOrStoreSaysWhyWithTheAbortCode)
+{
+    const std::string cannotStore =
+        "the node aborted the transfer: 0x08000020: data cannot be transferred or stored to the application";
+    struct Row {
+        const char* what;
+        std::optional<std::pair<std::uint16_t, std::uint8_t>> refused;
+        std::optional<std::pair<std::uint16_t, std::uint8_t>> unanswered;
+        std::vector<EntryOutcome::State> states;
+        std::optional<std::uint32_t> abortCode;  // of the range entry
+        std::optional<bool> saved;
+        std::optional<std::uint32_t> saveAbortCode;
+        std::vector<std::string> lines;
+    };
+    using State = EntryOutcome::State;
+    const Row rows[] = {
+        {"range refused",
+         std::pair<std::uint16_t, std::uint8_t>{0x2100, 3},
+         std::nullopt,
+         {State::Failed, State::Verified},
+         0x08000020,
+         std::nullopt,
+         std::nullopt,
+         {"Node 5: adc.range not written: " + cannotStore,
+          "Node 5: 1 of 2 entries written and verified, 1 failed; not stored in EEPROM"}},
+        {"range unanswered",
+         std::nullopt,
+         std::pair<std::uint16_t, std::uint8_t>{0x2100, 3},
+         {State::Failed, State::NotAttempted},
+         std::nullopt,
+         std::nullopt,
+         std::nullopt,
+         {"Node 5: adc.range not written: no answer within 50 ms", "Node 5: not written: adc.mode",
+          "Node 5: 0 of 2 entries written and verified, 1 failed, 1 not attempted; not stored in EEPROM"}},
+        {"store refused",
+         std::pair<std::uint16_t, std::uint8_t>{0x1010, 1},
+         std::nullopt,
+         {State::Verified, State::Verified},
+         std::nullopt,
+         false,
+         0x08000020,
+         {"Node 5: 2 of 2 entries written and verified; not stored in EEPROM: " + cannotStore}},
+        {"store unanswered",
+         std::nullopt,
+         std::pair<std::uint16_t, std::uint8_t>{0x1010, 1},
+         {State::Verified, State::Verified},
+         std::nullopt,
+         false,
+         std::nullopt,
+         {"Node 5: 2 of 2 entries written and verified; not stored in EEPROM: no answer within 50 ms"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        sim::TovaFaults faults;
+        if (row.refused) faults.abortOn[*row.refused] = 0x08000020;
+        Fixture f(faults);
+        if (row.unanswered) f.port.server->LeaveUnanswered(row.unanswered->first, row.unanswered->second);
+        const std::vector<ConfigDifference> differences = {{Entry(ConfigSection::Adc, "range"), 4, 2},
+                                                           {Entry(ConfigSection::Adc, "mode"), 0, 1}};
+        const ImportResult result = ApplyConfigDifferences(f.sdo, kNode, differences, true, {});
+        ASSERT_EQ(result.entries.size(), 2u);
+        EXPECT_EQ(result.entries[0].state, row.states[0]);
+        EXPECT_EQ(result.entries[1].state, row.states[1]);
+        EXPECT_EQ(result.entries[0].abortCode, row.abortCode);
+        EXPECT_EQ(result.entries[1].abortCode, std::nullopt);
+        EXPECT_EQ(result.saved, row.saved);
+        EXPECT_EQ(result.saveAbortCode, row.saveAbortCode);
+        EXPECT_EQ(DescribeImport(kNode, result), row.lines);
+    }
+}
+
 TEST(NodeConfigTransfer, ReadingStopsWhereTheNodeStopsAnswering)
 {
     Fixture f;

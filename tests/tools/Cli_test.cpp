@@ -424,6 +424,93 @@ TEST_F(CliTest, CalibrationConstantsGoOnlyWhenAskedFor)
     EXPECT_EQ(TakeDownloads(), 2u);  // the write enable and the constant
 }
 
+// Simulated node 5 whose downloads to one entry are refused with abort code 0x08000020 instead of
+// reaching the node; its uploads are served as usual.
+class DownloadRefusingServer : public test::RecordingSimServer {
+public:
+    DownloadRefusingServer(std::uint16_t index, std::uint8_t sub)
+        : RecordingSimServer(5, sim::TovaFaults{}), index_(index), sub_(sub)
+    {
+    }
+    int Advise(std::shared_ptr<ICanCallBack> sink) override
+    {
+        sink_ = sink;
+        return RecordingSimServer::Advise(std::move(sink));
+    }
+    int WriteFrame(const char* name, std::uint16_t cobId, std::uint8_t dlc, const std::uint8_t* data) override
+    {
+        const bool refused = cobId == 0x605 && dlc == 8 && (data[0] & 0xE0) == 0x20 &&
+                             data[1] == (index_ & 0xFF) && data[2] == (index_ >> 8) && data[3] == sub_;
+        if (!refused || sink_ == nullptr) return RecordingSimServer::WriteFrame(name, cobId, dlc, data);
+        const std::uint8_t abort[8] = {0x80, data[1], data[2], data[3], 0x20, 0x00, 0x00, 0x08};
+        test::Receive(*sink_, name, 0x585, false, 8, abort);
+        return 0;
+    }
+
+private:
+    const std::uint16_t index_;
+    const std::uint8_t sub_;
+    std::shared_ptr<ICanCallBack> sink_;  // set by Advise, before any frame is written
+};
+
+// The node refuses the ADC mode, or the store in EEPROM after it: the report and the document say
+// so with the node's abort code, in the entry's place or the store's. Each run has a bus (and a
+// node) of its own.
+TEST_F(CliTest, ARefusedAdcWriteOrStoreSaysTheAbortCode)
+{
+    const std::string cannotStore =
+        "the node aborted the transfer: 0x08000020: data cannot be transferred or stored to the application";
+    const std::string file = Path("mode.toml");
+    WriteFile(file, "format-version = 1\n[adc]\nmode = 1\n");
+    struct Row {
+        const char* what;
+        std::uint16_t index;
+        std::uint8_t sub;
+        std::string state;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"mode refused", 0x2100, 4, "failed", "Node 5: adc.mode not written: " + cannotStore},
+        {"store refused", 0x1010, 1, "verified",
+         "Node 5: 1 of 1 entries written and verified; not stored in EEPROM: " + cannotStore},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const auto server = std::make_shared<DownloadRefusingServer>(row.index, row.sub);
+        auto registry = std::make_shared<ComponentRegistry>();
+        registry->Bind("KVPortal+", ServerFactory{[server] { return server; }, {}});
+        registry_ = registry;
+
+        const std::string port = std::string("refusing ") + row.what;
+        const Outcome text = Run({"--port", port, "import", "5", file, "--save"});
+        EXPECT_EQ(text.code, 1);
+        EXPECT_NE(text.out.find(row.line + "\n"), std::string::npos) << text.out;
+
+        const Outcome json = Run({"--json", "--port", port + " again", "import", "5", file, "--save"});
+        EXPECT_EQ(json.code, 1);
+        const Json node = json.Document()["nodes"][0];
+        EXPECT_EQ(node["ok"], false);
+        const Json& entry = node["differences"][0];
+        EXPECT_EQ(entry["entry"], "adc.mode");
+        EXPECT_EQ(entry["state"], row.state);
+        const bool entryRefused = row.index == 0x2100;
+        EXPECT_EQ(entry.contains("abortCode"), entryRefused) << entry;
+        if (entryRefused) {
+            EXPECT_EQ(entry["abortCode"], "0x08000020");
+            EXPECT_EQ(entry["abortMeaning"], "data cannot be transferred or stored to the application");
+            EXPECT_EQ(entry["reason"], "not written: " + cannotStore);
+            EXPECT_EQ(node["saved"], nullptr) << "not sent after a failed entry";
+        } else {
+            EXPECT_EQ(node["saved"], false);
+            EXPECT_EQ(node["saveAbortCode"], "0x08000020");
+            EXPECT_EQ(node["saveAbortMeaning"], "data cannot be transferred or stored to the application");
+            EXPECT_EQ(node["saveReason"], cannotStore);
+        }
+        const std::vector<std::string> report = node["report"];
+        EXPECT_NE(std::find(report.begin(), report.end(), row.line), report.end()) << node["report"];
+    }
+}
+
 TEST_F(CliTest, AFaultyFileWritesNothingAndNamesTheLine)
 {
     const std::string file = Path("bad.toml");

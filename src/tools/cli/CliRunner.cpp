@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -34,6 +35,15 @@ std::string Dump(const Json& json)
 bool AsksForJson(const std::vector<std::string>& args)
 {
     return std::find(args.begin(), args.end(), "--json") != args.end();
+}
+
+// A node's abort of a transfer in the document: "<key>Code" ("0x06020000") and "<key>Meaning".
+void PutAbort(Json& json, const std::string& key, std::uint32_t code)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", code);
+    json[key + "Code"] = text;
+    json[key + "Meaning"] = std::string(SdoAbortMeaning(code));
 }
 
 // How long a single transaction's command listens after its answer for a second one.
@@ -223,10 +233,7 @@ private:
     int SdoFailure(const SdoResult& result)
     {
         if (result.outcome == SdoResult::Outcome::Aborted) {
-            char code[16];
-            std::snprintf(code, sizeof code, "0x%08X", result.abortCode);
-            json_["abortCode"] = code;
-            json_["abortMeaning"] = std::string(SdoAbortMeaning(result.abortCode));
+            PutAbort(json_, "abort", result.abortCode);
             Fault(SdoAbortText(result.abortCode));
         } else {
             Fault(SdoFailureReason(result, env_.sdoTimeout));
@@ -398,6 +405,10 @@ private:
         json["ok"] = result.Complete();
         json["differences"] = DifferencesJson(differences, &result);
         json["saved"] = result.saved ? Json(*result.saved) : Json(nullptr);
+        if (result.saved == false) {
+            json["saveReason"] = VisibleText(result.saveReason);
+            if (result.saveAbortCode) PutAbort(json, "saveAbort", *result.saveAbortCode);
+        }
         json["report"] = DescribeImport(node, result);
         if (!result.Complete()) json_["errors"].push_back(name + ": import incomplete");
         return result.Complete();
@@ -416,6 +427,7 @@ private:
                 entry["state"] = kStates[static_cast<int>(result->entries[i].state)];
                 if (!result->entries[i].reason.empty())
                     entry["reason"] = VisibleText(result->entries[i].reason);
+                if (result->entries[i].abortCode) PutAbort(entry, "abort", *result->entries[i].abortCode);
             }
             list.push_back(std::move(entry));
         }

@@ -15,11 +15,9 @@
 #include "canopen/PortSession.h"
 #include "canopen/SdoClient.h"
 #include "canopen/SdoClientForm.h"
-#include "device/AdcConfigRead.h"
-#include "device/AdcConfigWrite.h"
+#include "device/AdcConfigMessages.h"
 #include "device/EepromGroups.h"
 #include "device/EepromRequest.h"
-#include "device/FirmwareVersion.h"
 #include "device/NodeHexCaption.h"
 #include "ui/DialogButtons.h"
 #include "ui/FormWidgets.h"
@@ -167,7 +165,8 @@ void AdcConfigDialog::Read()
     ShowWaiting(node);
     worker_.Start<bool>(
         [client = session_.MakeSdoClient(), node = *node, &poster = poster_](std::stop_token stop) mutable {
-            ReadAdcConfiguration(client, node, poster, stop);
+            ReadAdcConfiguration(client, node, stop,
+                                 [&poster](const AdcReadStep& step) { ShowAdcRead(step, poster); });
             return true;
         },
         [this](bool) { ShowWaiting(std::nullopt); });
@@ -186,7 +185,8 @@ void AdcConfigDialog::Write()
     worker_.Start<bool>(
         [client = session_.MakeSdoClient(), node = *node, selections,
          &poster = poster_](std::stop_token stop) mutable {
-            WriteAdcConfiguration(client, node, selections, poster, stop);
+            WriteAdcConfiguration(client, node, selections, stop,
+                                  [&poster](const AdcListWrite& write) { ShowAdcWrite(write, poster); });
             return true;
         },
         [this](bool) { ShowWaiting(std::nullopt); });
@@ -197,12 +197,12 @@ void AdcConfigDialog::Invalidate()
     const std::optional<int> node = CheckedNode();
     if (!node) return;
     ShowWaiting(node);
-    worker_.Start<std::optional<FormMessage>>(
+    worker_.Start<std::optional<SdoResult>>(
         [client = session_.MakeSdoClient(), node = *node, group = ChosenGroup()](
             std::stop_token stop) mutable { return RestoreDefaults(client, node, group, stop); },
-        [this](std::optional<FormMessage> message) {
+        [this](std::optional<SdoResult> result) {
             ShowWaiting(std::nullopt);
-            if (message) Show(*message);
+            if (result) Show(RestoreMessage(*result));
         });
 }
 
@@ -211,12 +211,12 @@ void AdcConfigDialog::Save()
     const std::optional<int> node = CheckedNode();
     if (!node) return;
     ShowWaiting(node);
-    worker_.Start<std::optional<FormMessage>>(
+    worker_.Start<std::optional<SdoResult>>(
         [client = session_.MakeSdoClient(), node = *node, group = ChosenGroup()](
             std::stop_token stop) mutable { return StoreParameters(client, node, group, stop); },
-        [this](std::optional<FormMessage> message) {
+        [this](std::optional<SdoResult> result) {
             ShowWaiting(std::nullopt);
-            if (message) Show(*message);
+            if (result) Show(StoreMessage(*result));
         });
 }
 

@@ -1,15 +1,17 @@
 // The "TOVA Configuration" window of a port: reads and sets the ADC configuration of one TOVA node
 // (conversion rate, range, number of channels, mode), shows its firmware version and serial number,
 // and asks it to restore the defaults of a parameter group ("Invalidate") or to store a group in
-// EEPROM ("Save"). What is read, written and said is decided in device/ (AdcConfigRead,
-// AdcConfigWrite, EepromRequest); this window only shows and forwards.
+// EEPROM ("Save"). What is read and written is decided in device/ (AdcConfigRead, AdcConfigWrite,
+// EepromRequest), what is said of it in device/AdcConfigMessages; this window only shows and
+// forwards.
 //
 // Thread rule: window thread only. "Read", "Write", "Invalidate" and "Save" run on the worker from
-// a snapshot (node ID, selections, group) taken on the window thread; the read and write hand each
-// list selection, text and message back through poster_; the four buttons stay disabled while a
-// worker runs. Closing the window only hides it and lets the worker finish; destroying it stops
-// the worker's wait at once and joins it. The worker uses only the port session (destroyed after
-// the window) and poster_ (destroyed after the worker).
+// a snapshot (node ID, selections, group) taken on the window thread; the read and write turn each
+// step's result into list selections, texts and messages on the worker (AdcConfigMessages) and
+// hand them back through poster_; the four buttons stay disabled while a worker runs. Closing the
+// window only hides it and lets the worker finish; destroying it stops the worker's wait at once
+// and joins it. The worker uses only the port session (destroyed after the window) and poster_
+// (destroyed after the worker).
 #pragma once
 
 #include <QString>

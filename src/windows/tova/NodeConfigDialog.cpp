@@ -13,6 +13,7 @@
 #include "canopen/PortSession.h"
 #include "canopen/SdoClient.h"
 #include "canopen/SdoClientForm.h"
+#include "device/AdcConfigMessages.h"
 #include "device/CalibrationTransfer.h"
 #include "device/EepromGroups.h"
 #include "device/EepromRequest.h"
@@ -289,8 +290,13 @@ void NodeConfigDialog::OfferStore(int nodeId)
         return;
     ShowBusy(nodeId);
     worker_.Start<std::optional<FormMessage>>(
-        [sdo = session_.MakeSdoClient(), nodeId](std::stop_token stop) mutable {
-            return StoreParameters(sdo, nodeId, kEepromGroups[0], stop);
+        [sdo = session_.MakeSdoClient(), nodeId](std::stop_token stop) mutable -> std::optional<FormMessage> {
+            const std::optional<SdoResult> stored = StoreParameters(sdo, nodeId, kEepromGroups[0], stop);
+            if (!stored) return std::nullopt;
+            // The configuration window's box, with the reason of a failure below it.
+            FormMessage message = StoreMessage(*stored);
+            if (!stored->Ok()) message.text += "\n" + SdoFailureReason(*stored, sdo.Timeout());
+            return message;
         },
         [this](std::optional<FormMessage> message) {
             ShowBusy(std::nullopt);
