@@ -66,6 +66,7 @@ BusChannel::BusChannel(DeviceFactory factory, std::shared_ptr<ErrorTextTable> te
       texts_(std::move(texts)),
       opener_(std::move(factory), texts_, this),
       follow_(follow),
+      follower_(follow, FollowerHooks(), this),
       writes_([this] { return device_; },
               [this](const QCanBusFrame& frame) {
                   return Fail(kQtBusWriteFailed, "Cannot write frame " + CobIdText(frame) + " on " +
@@ -86,12 +87,29 @@ BusChannel::~BusChannel()
     if (openDone_) std::exchange(openDone_, nullptr)(kQtBusClosed);
 }
 
+BusFollower::Hooks BusChannel::FollowerHooks()
+{
+    return BusFollower::Hooks{
+        .lost = [this](const std::string& reason) { ReportLost(reason); },
+        .back = [this](const std::string& reason) { ReportBack(reason, ChannelEvent::Back); },
+        .reopen = [this](const std::string& reason) { Reopen(reason); },
+        .notice = [this](std::int32_t number,
+                         const std::string& text) { ReportBusError(number, text, CurrentTimeStamp()); },
+    };
+}
+
+void BusChannel::Move(ChannelEvent event, const std::string& why)
+{
+    const ChannelState from = state_;
+    state_ = Next(from, event);
+    follower_.Moved(from, event, why);
+}
+
 void BusChannel::Shut()
 {
     Move(ChannelEvent::Shut);
     reading_.StopDirect();
     sink_.reset();
-    StopServerProbe();
     if (device_ != nullptr) device_->disconnect(this);
 }
 
@@ -109,14 +127,11 @@ void BusChannel::Open(std::string busName, const QString& deviceName, std::uint3
         return;
     }
     if (openDone_) std::exchange(openDone_, nullptr)(Fail(kQtBusClosed, "Superseded by a later OpenBus"));
-    StopLinkWatch();
-    StopServerProbe();
     CloseDevice();
-    reopenReason_.reset();
     Move(ChannelEvent::OpenAsked);
-    lostReason_.clear();
     busName_ = std::move(busName);
     deviceName_ = deviceName;
+    follower_.SetDevice(deviceName);
     bitRate_ = bitRate;
     const DeviceOpener::Opened opened = opener_.Open(deviceName, bitRate);
     bitRateNotice_ = opened.bitRateRefusal;
@@ -147,71 +162,20 @@ void BusChannel::Follow(QCanBusDevice& device)
 void BusChannel::FinishOpen(int result)
 {
     openTimer_.stop();
-    Move(result == kQtBusOk ? ChannelEvent::Connected : ChannelEvent::OpenFailed);
-    if (result != kQtBusOk) CloseDevice();
-    if (result == kQtBusOk) WatchReceiveQueue();
-    if (result == kQtBusOk && follow_ == BusFollow::KernelLink) StartLinkWatch();
-    if (openDone_) std::exchange(openDone_, nullptr)(result);
-}
-
-void BusChannel::StartLinkWatch()
-{
-    std::string whyNot;
-    watch_ = LinkWatch::Start(
-        Narrow(deviceName_), [this](const LinkChange& change) { OnLinkChange(change); }, whyNot, this);
-    // Without a watch the bus still works; only a quiet loss would go unseen, which the user hears.
-    if (watch_ == nullptr)
-        ReportBusError(kQtBusLinkNotWatched,
-                       "Not following the link state of " + Narrow(deviceName_) + " (" + whyNot +
-                           "): if the interface goes down while the bus is quiet, it will not be seen",
-                       CurrentTimeStamp());
-}
-
-void BusChannel::StopLinkWatch()
-{
-    if (watch_ != nullptr) std::exchange(watch_, nullptr)->Stop();
-}
-
-void BusChannel::OnLinkChange(const LinkChange& change)
-{
-    if (IsShut()) return;
-    if (!change.up) {
-        ReportLost(change.reason);
-    } else if (change.recreated) {
-        Reopen(change.reason);
+    if (result == kQtBusOk) {
+        WatchReceiveQueue();
+        // The follower starts watching the link now.
+        Move(ChannelEvent::Connected);
     } else {
-        ReportBack(change.reason, ChannelEvent::Back);
+        Move(ChannelEvent::OpenFailed);
+        CloseDevice();
     }
-}
-
-void BusChannel::StartServerProbe()
-{
-    if (follow_ != BusFollow::VirtualServer || probe_ != nullptr) return;
-    const std::optional<VirtualServerAddress> address = VirtualServerOf(deviceName_);
-    if (!address) return;
-    probe_ = new VirtualServerProbe(
-        *address,
-        [this] {
-            const std::string where = probe_->Address().Text();
-            Reopen("the virtual CAN server at " + where + " answers again");
-        },
-        this);
-    probe_->Start();
-}
-
-void BusChannel::StopServerProbe()
-{
-    if (probe_ == nullptr) return;
-    VirtualServerProbe* probe = std::exchange(probe_, nullptr);
-    probe->Stop();
-    // Later, not now: this may run inside the probe's own answer.
-    probe->deleteLater();
+    if (openDone_) std::exchange(openDone_, nullptr)(result);
 }
 
 void BusChannel::Reopen(const std::string& reason)
 {
     CloseDevice();
-    reopenReason_.reset();
     Move(ChannelEvent::ReopenStarted);
     // The rate the interface kept last time is the one it keeps now.
     const std::optional<std::uint32_t> rate =
@@ -221,7 +185,7 @@ void BusChannel::Reopen(const std::string& reason)
     device_ = opened.device;
     if (device_ != nullptr) Follow(*device_);
     if (device_ != nullptr && device_->state() == QCanBusDevice::ConnectingState) {
-        reopenReason_ = reason;
+        follower_.AwaitReturn(reason);
         return;
     }
     if (device_ == nullptr || device_->state() != QCanBusDevice::ConnectedState) {
@@ -229,7 +193,6 @@ void BusChannel::Reopen(const std::string& reason)
         const std::string text = texts_->Get(result).value_or("The CAN device could not be opened again");
         ReportBusError(result == kQtBusOk ? kQtBusConnectFailed : result,
                        reason + ", but it could not be opened again: " + text, CurrentTimeStamp());
-        if (probe_ != nullptr) probe_->Start();
         return;
     }
     WatchReceiveQueue();
@@ -239,13 +202,9 @@ void BusChannel::Reopen(const std::string& reason)
 void BusChannel::ReportLost(const std::string& reason)
 {
     if (IsLost(state_)) return;
-    Move(ChannelEvent::Lost);
-    lostReason_ = reason;
+    Move(ChannelEvent::Lost, reason);
     writes_.FailAll(Fail(kQtBusNotOpen, "The bus " + busName_ + " was lost: " + reason));
-    StartServerProbe();
-    const std::string said = probe_ != nullptr ? reason + "; waiting for the virtual CAN server at " +
-                                                     probe_->Address().Text() + " to answer again"
-                                               : reason;
+    const std::string said = follower_.LossText();
     const std::shared_ptr<ICanCallBack> sink = sink_;
     const std::string busName = busName_;
     const std::uint64_t stamp = CurrentTimeStamp();
@@ -256,8 +215,6 @@ void BusChannel::ReportBack(const std::string& reason, ChannelEvent event)
 {
     if (!IsLost(state_)) return;
     Move(event);
-    lostReason_.clear();
-    StopServerProbe();
     const std::shared_ptr<ICanCallBack> sink = sink_;
     const std::string busName = busName_;
     const std::uint64_t stamp = CurrentTimeStamp();
@@ -270,22 +227,18 @@ void BusChannel::OnStateChanged(QCanBusDevice::CanBusDeviceState state)
     // The device closes its socket before it says so: nothing may watch that number any more.
     if (state == QCanBusDevice::UnconnectedState) reading_.StopDirect();
     if (!openDone_) {
-        if (state == QCanBusDevice::ConnectedState && reopenReason_) {
-            WatchReceiveQueue();
-            ReportBack(*std::exchange(reopenReason_, std::nullopt) + "; the bus was opened anew",
-                       ChannelEvent::Connected);
-            return;
+        if (state == QCanBusDevice::ConnectedState) {
+            if (const std::optional<std::string> returning = follower_.TakeReturn()) {
+                WatchReceiveQueue();
+                ReportBack(*returning + "; the bus was opened anew", ChannelEvent::Connected);
+                return;
+            }
         }
         // Open before: the device dropped its connection by itself (or did not get it back).
         if (state == QCanBusDevice::UnconnectedState && !IsShut()) {
-            // A device made anew that could not connect after all: knock again.
-            if (std::exchange(reopenReason_, std::nullopt)) {
-                Move(ChannelEvent::ReopenFailed);
-                if (probe_ != nullptr) {
-                    probe_->Start();
-                    return;
-                }
-            }
+            // A device made anew that could not connect after all: the bus stays lost and the
+            // follower knocks again.
+            if (follower_.TakeReturn()) Move(ChannelEvent::ReopenFailed);
             const std::string error = Narrow(device_->errorString());
             ReportLost("the CAN device " + Narrow(deviceName_) + " lost its connection" +
                        (error.empty() ? std::string() : " (" + error + ")"));
@@ -369,7 +322,7 @@ void BusChannel::ReportBusError(std::int32_t number, const std::string& text, st
 void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done)
 {
     if (IsLost(state_) && busName == busName_) {
-        done(Fail(kQtBusNotOpen, "The bus " + busName + " was lost: " + lostReason_));
+        done(Fail(kQtBusNotOpen, "The bus " + busName + " was lost: " + follower_.LostReason()));
         return;
     }
     if (IsShut() || device_ == nullptr || openDone_ || busName != busName_ ||

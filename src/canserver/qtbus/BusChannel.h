@@ -11,8 +11,9 @@
 // Its states and the events that move it are ChannelState's table. Its other jobs have classes of
 // their own: opening with the bit-rate fallback (DeviceOpener), the write queue with its retry (WriteQueue),
 // the reading of the device (DeviceReading, with a SocketCanReceiver for the raw socket), the delivery of
-// what was read (FrameDelivery), the kernel's link messages (LinkWatch), the knocking at a virtual CAN server
-// (VirtualServerProbe) and the texts of results (ErrorTextTable). The channel ties them to the device.
+// what was read (FrameDelivery), the loss and return of the bus (BusFollower, with the kernel's link
+// messages or the knocking at a virtual CAN server) and the texts of results (ErrorTextTable). The
+// channel ties them to the device and to one another.
 //
 // Thread rule: a BusChannel lives on the I/O thread (a child of IoThread::Context) and every member,
 // the constructor and destructor included, is used on that thread only, so its fields need no lock.
@@ -33,15 +34,14 @@
 
 #include "canserver/ICanCallBack.h"
 #include "canserver/qtbus/BusFollow.h"
+#include "canserver/qtbus/BusFollower.h"
 #include "canserver/qtbus/ChannelState.h"
 #include "canserver/qtbus/DeviceFactory.h"
 #include "canserver/qtbus/DeviceOpener.h"
 #include "canserver/qtbus/DeviceReading.h"
 #include "canserver/qtbus/ErrorTextTable.h"
 #include "canserver/qtbus/IoThread.h"
-#include "canserver/qtbus/LinkWatch.h"
 #include "canserver/qtbus/SocketCanReceiver.h"
-#include "canserver/qtbus/VirtualServerProbe.h"
 #include "canserver/qtbus/WriteQueue.h"
 
 namespace orvane {
@@ -91,18 +91,16 @@ private:
     void ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp);
     void CloseDevice();
     int Fail(int result, const std::string& text);
-    void StartLinkWatch();
-    void StopLinkWatch();
-    void OnLinkChange(const LinkChange& change);
-    void StartServerProbe();
-    void StopServerProbe();
+    // What the follower asks of the channel.
+    BusFollower::Hooks FollowerHooks();
     // A new device for the interface that came back under the same name; a device that connects
     // later reports the return from OnStateChanged.
     void Reopen(const std::string& reason);
     void ReportLost(const std::string& reason);
     // event: Back for the same device, Connected for one made anew.
     void ReportBack(const std::string& reason, ChannelEvent event);
-    void Move(ChannelEvent event) { state_ = Next(state_, event); }
+    // Moves the state and tells the follower; why: the reason of a loss.
+    void Move(ChannelEvent event, const std::string& why = {});
     bool IsShut() const { return state_ == ChannelState::Shut; }
 
     std::shared_ptr<ErrorTextTable> texts_;
@@ -115,12 +113,8 @@ private:
     // Where the channel is in its life (see ChannelState for the moves).
     ChannelState state_ = ChannelState::Idle;
     const BusFollow follow_;
-    LinkWatch* watch_ = nullptr;           // child of this; while open, following the kernel link
-    VirtualServerProbe* probe_ = nullptr;  // child of this; while lost, knocking at the server
-    // While a device made by Reopen connects: why it was made.
-    std::optional<std::string> reopenReason_;
-    // Why the open bus was lost, while it is (IsLost).
-    std::string lostReason_;
+    // Follows the loss and return of the open bus and keeps why it was lost.
+    BusFollower follower_;
     // While opening: the caller's Done and the time-out.
     IoThread::Done openDone_;
     QTimer openTimer_;
