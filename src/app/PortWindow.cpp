@@ -18,7 +18,6 @@
 #include "app/InterfaceSelection.h"
 #include "app/LogSetupDialog.h"
 #include "app/logic/NodeIdText.h"
-#include "windows/tova/NodeConfigDialog.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
 #include "ui/FixedPitchLineDelegate.h"
