@@ -40,11 +40,7 @@ std::string LocalPath(const QString& path)
 
 CalibrationDialog::CalibrationDialog(QWidget* owner, PortSession& session, Prompter& prompter,
                                      FileDialogs& files)
-    : ChildDialog(owner),
-      session_(session),
-      prompter_(prompter),
-      files_(files),
-      node_(NodeIdField(this)),
+    : NodeFileDialog(owner, session, prompter, files),
       fileWriter_(*this),
       sink_(*this, {[this](int column, int row, std::optional<std::int32_t> value) {
                         ShowConstant(column, row, value);
@@ -119,7 +115,7 @@ QWidget* CalibrationDialog::BuildTable()
 
 void CalibrationDialog::LoadState()
 {
-    ShowProposedNode(*node_, session_);
+    ProposeNode();
     for (QCheckBox* range : ranges_) range->setChecked(false);
     for (const auto& column : fields_) {
         for (QLineEdit* field : column) field->clear();
@@ -160,16 +156,6 @@ CalibrationTexts CalibrationDialog::Texts() const
             texts[column][row] = fields_[column][row]->text().toStdString();
     }
     return texts;
-}
-
-std::optional<int> CalibrationDialog::CheckedNode()
-{
-    const auto node = CheckParameterNode(node_->text().toStdString());
-    if (const auto* refused = std::get_if<FormMessage>(&node)) {
-        ShowBox(*refused, this);
-        return std::nullopt;
-    }
-    return std::get<int>(node);
 }
 
 bool CalibrationDialog::Confirmed(const CalibrationQuestion& question)

@@ -30,8 +30,8 @@
 
 #include "canopen/SdoClientForm.h"
 #include "device/CalibrationJobs.h"
-#include "ui/ChildDialog.h"
 #include "ui/WindowWorker.h"
+#include "windows/tova/NodeFileDialog.h"
 #include "windows/tova/QueuedCalibrationSink.h"
 
 class QAction;
@@ -45,7 +45,7 @@ class FileDialogs;
 class PortSession;
 class Prompter;
 
-class CalibrationDialog : public ChildDialog {
+class CalibrationDialog : public NodeFileDialog {
     Q_OBJECT
 public:
     CalibrationDialog(QWidget* owner, PortSession& session, Prompter& prompter, FileDialogs& files);
@@ -62,7 +62,6 @@ private:
     RangeSelection Ranges() const;
     CalibrationTexts Texts() const;
     // The node ID, or nothing after its box.
-    std::optional<int> CheckedNode();
     // True on Yes; otherwise the cancel box is shown (unless the window went meanwhile).
     bool Confirmed(const CalibrationQuestion& question);
     // True while expert access is released; otherwise a box says the constants need it.
@@ -77,10 +76,6 @@ private:
     // A box with an OK button; those of the sequences wait for the one open.
     void ShowBox(const FormMessage& message, QWidget* owner);
 
-    PortSession& session_;
-    Prompter& prompter_;
-    FileDialogs& files_;
-    QLineEdit* node_;
     std::array<QCheckBox*, kCalibrationColumns> ranges_{};
     QCheckBox* all_ = nullptr;
     std::array<std::array<QLineEdit*, kCalibrationRows>, kCalibrationColumns> fields_{};

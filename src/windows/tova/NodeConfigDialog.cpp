@@ -68,11 +68,7 @@ bool ChangesCalibration(const std::vector<ConfigDifference>& differences)
 
 NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompter& prompter,
                                    FileDialogs& files)
-    : ChildDialog(owner),
-      session_(session),
-      prompter_(prompter),
-      files_(files),
-      node_(NodeIdField(this)),
+    : NodeFileDialog(owner, session, prompter, files),
       calibration_(new QCheckBox(QStringLiteral("Include calibration constants (expert access)"))),
       table_(new QTableWidget(0, 4)),
       status_(new QLabel),
@@ -106,7 +102,7 @@ NodeConfigDialog::NodeConfigDialog(QWidget* owner, PortSession& session, Prompte
 
 void NodeConfigDialog::LoadState()
 {
-    ShowProposedNode(*node_, session_);
+    ProposeNode();
     calibration_->setChecked(false);
     table_->setRowCount(0);
 }
@@ -117,16 +113,6 @@ std::optional<bool> NodeConfigDialog::CheckedCalibration()
     if (!session_.Expert().Locked()) return true;
     ShowFormMessage(prompter_, ExpertAccessNeeded(), this);
     return std::nullopt;
-}
-
-std::optional<int> NodeConfigDialog::CheckedNode()
-{
-    const auto node = CheckParameterNode(node_->text().toStdString());
-    if (const auto* message = std::get_if<FormMessage>(&node)) {
-        ShowFormMessage(prompter_, *message, this);
-        return std::nullopt;
-    }
-    return std::get<int>(node);
 }
 
 void NodeConfigDialog::ShowBusy(std::optional<int> nodeId)

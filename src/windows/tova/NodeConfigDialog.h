@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "device/NodeConfigTransfer.h"
-#include "ui/ChildDialog.h"
 #include "ui/WindowWorker.h"
+#include "windows/tova/NodeFileDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -35,7 +35,7 @@ class FileDialogs;
 class PortSession;
 class Prompter;
 
-class NodeConfigDialog : public ChildDialog {
+class NodeConfigDialog : public NodeFileDialog {
     Q_OBJECT
 public:
     NodeConfigDialog(QWidget* owner, PortSession& session, Prompter& prompter, FileDialogs& files);
@@ -57,7 +57,6 @@ private:
         std::vector<ConfigDifference> differences;
     };
 
-    std::optional<int> CheckedNode();
     // Whether the calibration constants go too; nothing after the box that refuses them (ticked
     // while expert access is locked).
     std::optional<bool> CheckedCalibration();
@@ -71,10 +70,6 @@ private:
     // Progress of the worker, handed to the window thread.
     TransferProgress Progress(int nodeId);
 
-    PortSession& session_;
-    Prompter& prompter_;
-    FileDialogs& files_;
-    QLineEdit* node_;
     QCheckBox* calibration_;
     QTableWidget* table_;
     QLabel* status_;
