@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "base/FieldNumbers.h"
 #include "canserver/TextExcerpt.h"
 
 namespace orvane {
@@ -128,12 +129,12 @@ private:
         skipping_ = false;
         if (text.back() != ']') return SkipSection("a section header must end in ']'");
         const std::string name = Trim(text.substr(1, text.size() - 2));
-        if (name != "access" && name != "KVPortal+" && name != "NIPortal+")
+        if (!IsBinding(name) && !IsPlain(name))
             return SkipSection("unknown section " + Quoted(name) +
-                               " (expected KVPortal+, NIPortal+ or access)");
+                               " (expected KVPortal+, NIPortal+, access, sdo or eds)");
         section_ = name;
         sectionLine_ = line_;
-        if (section_ == "access") return;
+        if (IsPlain(section_)) return;
         binding_ = out_.settings.bindings[section_];
         bindingTouched_ = false;
     }
@@ -150,6 +151,8 @@ private:
         if (skipping_) return;
         if (section_.empty()) return Error(Quoted(key) + " outside a section");
         if (section_ == "access") return AccessKey(key, value);
+        if (section_ == "sdo") return SdoKey(key, value);
+        if (section_ == "eds") return EdsKey(key, value);
         bindingTouched_ = true;
         if (key == "server") {
             const std::string v = Lower(value);
@@ -187,6 +190,37 @@ private:
 
     void AccessKey(const std::string& key, const std::string&) { Error("unknown key " + Quoted(key)); }
 
+    void SdoKey(const std::string& key, const std::string& value)
+    {
+        SdoSettings& sdo = out_.settings.sdo;
+        if (key == "max-transfer-size") {
+            const auto size = WholeArgumentIn(value, 1, kLargestTransfer);
+            if (!size) return Error("max-transfer-size must be a whole number of bytes, 1 to 4294967295");
+            sdo.maxTransferSize = static_cast<std::uint32_t>(*size);
+        } else if (key == "block-threshold") {
+            const auto size = WholeArgumentIn(value, 0, kLargestTransfer);
+            if (!size) return Error("block-threshold must be a whole number of bytes, 0 to 4294967295");
+            sdo.blockThreshold = static_cast<std::uint32_t>(*size);
+        } else {
+            Error("unknown key " + Quoted(key));
+        }
+    }
+
+    void EdsKey(const std::string& key, const std::string& value)
+    {
+        if (key != "folder") return Error("unknown key " + Quoted(key));
+        if (!value.starts_with('/')) return Error("folder must be an absolute path, not " + Quoted(value));
+        out_.settings.edsFolder = value;
+    }
+
+    static bool IsBinding(const std::string& name) { return name == "KVPortal+" || name == "NIPortal+"; }
+    // Sections of plain keys, not server bindings.
+    static bool IsPlain(const std::string& name)
+    {
+        return name == "access" || name == "sdo" || name == "eds";
+    }
+    static constexpr std::int64_t kLargestTransfer = 0xFFFFFFFF;
+
     // A password the file names but that cannot be taken, wherever it stands, locks expert access
     // for good: falling back to the built-in one would open it to whoever knows that.
     void Password(const std::string& value)
@@ -212,7 +246,7 @@ private:
 
     void CloseSection()
     {
-        if (section_.empty() || section_ == "access" || skipping_ || !bindingTouched_) {
+        if (section_.empty() || IsPlain(section_) || skipping_ || !bindingTouched_) {
             section_.clear();
             return;
         }

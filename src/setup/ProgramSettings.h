@@ -16,6 +16,13 @@
 //   [access]
 //   password-sha256 = <64 hex digits>   ; SHA-256 of the expert-access password
 //
+//   [sdo]
+//   max-transfer-size = 16777216 ; bytes; a node that announces more is refused before any is taken
+//   block-threshold = 4096       ; DOMAIN objects of more bytes go by block transfer
+//
+//   [eds]
+//   folder = /path/to/eds        ; absolute; the EDS and DCF files nodes are matched with
+//
 // Anything the file fails to set keeps its default; each fault is reported with file and line. A
 // section with an unknown name or a broken header is reported once and passed over up to the next
 // header; every section after it is read. The password is the exception: a password-sha256 line
@@ -24,6 +31,7 @@
 // byte order mark at the start of the file is passed over.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -43,8 +51,18 @@ struct ServerBinding {
     std::string devicePattern = "{port}";
 };
 
+// Transfers of any size: the largest a node may announce, and from which size a DOMAIN object goes
+// by block transfer.
+struct SdoSettings {
+    std::uint32_t maxTransferSize = 16u * 1024u * 1024u;
+    std::uint32_t blockThreshold = 4096;
+};
+
 struct Settings {
     std::map<std::string, ServerBinding> bindings;
+    SdoSettings sdo;
+    // Empty: the default folder under the user's data folder.
+    std::string edsFolder;
     // Empty when the file names a password that could not be taken: expert access stays locked.
     std::string passwordSha256;
 };

@@ -92,6 +92,43 @@ TEST(Settings, GoodLinesStillApplyAroundABadOne)
     EXPECT_FALSE(load.settings.bindings.at("KVPortal+").pacing);
 }
 
+TEST(Settings, TransferSizesAndTheEdsFolderAreReadWholeOrNotAtAll)
+{
+    const Settings defaults = DefaultSettings();
+    EXPECT_EQ(defaults.sdo.maxTransferSize, 16u * 1024u * 1024u);
+    EXPECT_EQ(defaults.sdo.blockThreshold, 4096u);
+    EXPECT_EQ(defaults.edsFolder, "");
+
+    const SettingsLoad good = ParseSettings(
+        "[sdo]\nmax-transfer-size = 0xFFFFFFFF\nblock-threshold = 0\n[eds]\nfolder = /opt/eds files\n", "f");
+    EXPECT_TRUE(good.errors.empty()) << good.errors.front();
+    EXPECT_EQ(good.settings.sdo.maxTransferSize, 0xFFFFFFFFu);
+    EXPECT_EQ(good.settings.sdo.blockThreshold, 0u);
+    EXPECT_EQ(good.settings.edsFolder, "/opt/eds files");
+
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"[sdo]\nmax-transfer-size = 0\n", "f:2: max-transfer-size must be a whole number of bytes"},
+        {"[sdo]\nmax-transfer-size = 4294967296\n", "f:2: max-transfer-size must be a whole number of bytes"},
+        {"[sdo]\nmax-transfer-size = 16MiB\n", "f:2: max-transfer-size must be a whole number of bytes"},
+        {"[sdo]\nblock-threshold = -1\n", "f:2: block-threshold must be a whole number of bytes"},
+        {"[sdo]\nblock-size = 5\n", "f:2: unknown key 'block-size'"},
+        {"[eds]\nfolder = eds\n", "f:2: folder must be an absolute path, not 'eds'"},
+        {"[eds]\nfolders = /eds\n", "f:2: unknown key 'folders'"},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "f");
+        ASSERT_EQ(load.errors.size(), 1u) << c.text;
+        EXPECT_EQ(load.errors[0].rfind(c.error, 0), 0u) << load.errors[0];
+        EXPECT_EQ(load.settings.sdo.maxTransferSize, defaults.sdo.maxTransferSize) << c.text;
+        EXPECT_EQ(load.settings.sdo.blockThreshold, defaults.sdo.blockThreshold) << c.text;
+        EXPECT_EQ(load.settings.edsFolder, "") << c.text;
+    }
+}
+
 // A section the program does not know, or a broken header, stops nothing below it: every later
 // section is read, above all [access], whose password must never fall back to the built-in one.
 TEST(Settings, SectionsAfterAnUnknownOneAreRead)
@@ -103,15 +140,15 @@ TEST(Settings, SectionsAfterAnUnknownOneAreRead)
     };
     const Case cases[] = {
         {"[colours]\nbackground = red\n[access]\npassword-sha256 = " + hash + "\n[KVPortal+]\nnodes = 9\n",
-         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)"}},
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo or eds)"}},
         {"[KVPortal+]\npacing = on\n[colours]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash +
              "\n",
-         {"my.conf:3: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)"}},
+         {"my.conf:3: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo or eds)"}},
         {"[colours\nbackground = red\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
          {"my.conf:1: a section header must end in ']'"}},
         {"[colours]\n[shapes]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
-         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+ or access)",
-          "my.conf:2: unknown section 'shapes' (expected KVPortal+, NIPortal+ or access)"}},
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo or eds)",
+          "my.conf:2: unknown section 'shapes' (expected KVPortal+, NIPortal+, access, sdo or eds)"}},
     };
     for (const Case& c : cases) {
         const SettingsLoad load = ParseSettings(c.text, "my.conf");
@@ -144,7 +181,7 @@ TEST(Settings, APasswordThatCannotBeTakenLocksExpertAccess)
         {"password-sha256 = " + hash + "\n[access]\n",
          {"my.conf:1: 'password-sha256' outside a section" + locked}},
         {"[acess]\npassword-sha256 = " + hash + "\n",
-         {"my.conf:1: unknown section 'acess' (expected KVPortal+, NIPortal+ or access)",
+         {"my.conf:1: unknown section 'acess' (expected KVPortal+, NIPortal+, access, sdo or eds)",
           "my.conf:2: password-sha256 stands in a section that is not read" + locked}},
         {"[access]\npassword-sha256 = " + hash + "\n\n[access]\nPassword-SHA256 = " + other + "\n",
          {"my.conf:5: password-sha256 is given a second time (first on line 2)" + locked}},
@@ -176,7 +213,7 @@ TEST(Settings, LongKeysAndValuesAreQuotedShortWithTheirLine)
         {"[NIPortal+]\nserver = " + huge + "\n",
          "my.conf:2: server must be 'simulated' or 'qtserialbus', not '" + cut + "'"},
         {"[" + huge + "]\n",
-         "my.conf:1: unknown section '" + cut + "' (expected KVPortal+, NIPortal+ or access)"},
+         "my.conf:1: unknown section '" + cut + "' (expected KVPortal+, NIPortal+, access, sdo or eds)"},
         {"[access]\npassword-sha256 = " + huge + "\n",
          "my.conf:2: password-sha256 must be 64 hexadecimal digits; expert access stays locked"},
         {"[KVPortal+]\n" + huge + "\n", "my.conf:2: expected 'key = value' or '[section]'"},
