@@ -83,6 +83,7 @@ TEST(UnicodeStringValues, OddByteCountsAndLoneSurrogatesAreReported)
     const Bytes lone[] = {
         {0x3D, 0xD8},                      // a high surrogate at the end
         {0x3D, 0xD8, 'A', 0},              // a high surrogate before a plain character
+        {0x3D, 0xD8, 0x00, 0xE0},          // a high surrogate before a character above the surrogates
         {0x00, 0xDE, 'A', 0},              // a low surrogate alone
         {'A', 0, 0x00, 0xDE, 0x3D, 0xD8},  // in the wrong order
     };
