@@ -163,9 +163,13 @@ ValueBytes ParseRealAs(DataType type, std::string_view text)
         return BytesProblem(ValueProblem::kNotInForm,
                             Quoted(text) + " is not a decimal number (such as 1.5 or -2e-3)");
     }
-    if (std::abs(decimal->exponent) >= kLargestExponent) {
+    if (decimal->exponent >= kLargestExponent) {
         return BytesProblem(ValueProblem::kOutOfRange,
                             Quoted(text) + " is beyond the range of " + std::string(DataTypeName(type)));
+    }
+    if (decimal->exponent <= -kLargestExponent) {
+        return BytesProblem(ValueProblem::kNotExact, Quoted(text) + " is too close to zero for " +
+                                                         std::string(DataTypeName(type)) + " to hold");
     }
     // The same number written plainly for from_chars, which takes no "+".
     const std::string plain = (decimal->negative ? "-" : "") +

@@ -99,9 +99,10 @@ void AppendUtf16(std::vector<std::uint8_t>& bytes, char32_t c)
     }
 }
 
-std::string Position(std::size_t at)
+// "character 4" for text[3].
+std::string CharacterAt(std::size_t at)
 {
-    return " at character " + std::to_string(at + 1);
+    return "character " + std::to_string(at + 1);
 }
 
 }  // namespace
@@ -139,14 +140,13 @@ ValueBytes ParseVisibleString(std::string_view text)
                 at += 3;
             } else {
                 return BytesProblem(ValueProblem::kNotInForm,
-                                    "a backslash" + Position(at) + " starts neither \\\\ nor \\xNN");
+                                    "the backslash at " + CharacterAt(at) + " starts neither \\\\ nor \\xNN");
             }
         } else if (c >= 0x20 && c <= 0x7E) {
             bytes.push_back(c);
         } else {
             return BytesProblem(ValueProblem::kNotInForm,
-                                "the text has a character" + Position(at) +
-                                    " that is not printable ASCII; write its bytes as \\xNN");
+                                CharacterAt(at) + " is not printable ASCII; write its bytes as \\xNN");
         }
     }
     return ValueBytes{std::move(bytes), ValueProblem::kNone, {}};
@@ -155,7 +155,7 @@ ValueBytes ParseVisibleString(std::string_view text)
 ValueText FormatUnicodeString(std::span<const std::uint8_t> bytes)
 {
     if (bytes.size() % 2 != 0) {
-        return TextProblem(ValueProblem::kWrongSize, "a UNICODE_STRING has an even number of bytes, not " +
+        return TextProblem(ValueProblem::kWrongSize, "UNICODE_STRING takes an even number of bytes, not " +
                                                          std::to_string(bytes.size()));
     }
     std::string text;
@@ -203,7 +203,7 @@ ValueBytes ParseUnicodeString(std::string_view text)
             } else {
                 return BytesProblem(
                     ValueProblem::kNotInForm,
-                    "a backslash" + Position(at) +
+                    "the backslash at " + CharacterAt(at) +
                         " starts neither \\\\ nor \\uNNNN (a character that is no surrogate)");
             }
             continue;
@@ -211,7 +211,7 @@ ValueBytes ParseUnicodeString(std::string_view text)
         const std::size_t length = Utf8SequenceLength(text, at);
         if (length == 0) {
             return BytesProblem(ValueProblem::kNotInForm,
-                                "the text is not valid UTF-8 at byte " + std::to_string(at));
+                                "the text is not valid UTF-8 at byte " + std::to_string(at + 1));
         }
         const char32_t c = DecodeUtf8(text.substr(at, length));
         if (IsControl(c)) {
@@ -248,10 +248,10 @@ ValueBytes ParseHexBytes(std::string_view text)
         const std::optional<unsigned> byte = HexAt(text, at, 2);
         if (!byte) {
             const bool digit = HexDigit(text[at]) >= 0;
-            return BytesProblem(ValueProblem::kNotInForm,
-                                digit ? "a byte" + Position(at) + " has one hexadecimal digit, not two"
-                                      : "the text has a character" + Position(at) +
-                                            " that is no hexadecimal digit (bytes are written as 01 A2 FF)");
+            return BytesProblem(
+                ValueProblem::kNotInForm,
+                digit ? "the byte at " + CharacterAt(at) + " has one hexadecimal digit, not two"
+                      : CharacterAt(at) + " is no hexadecimal digit (bytes are written as 01 A2 FF)");
         }
         bytes.push_back(static_cast<std::uint8_t>(*byte));
         at += 2;

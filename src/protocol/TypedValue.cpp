@@ -48,7 +48,7 @@ ValueCheck ParseLimit(DataType type, std::string_view name, std::string_view tex
     if (text.find_first_not_of(" \t") == std::string_view::npos) return {};
     ValueBytes parsed = ParseValue(type, text);
     if (!parsed.ok()) {
-        return ValueCheck{ValueProblem::kBadLimit, "the " + std::string(name) + " limit is no " +
+        return ValueCheck{ValueProblem::kBadLimit, "the " + std::string(name) + " limit is not a valid " +
                                                        TypeName(type) + ": " + parsed.reason};
     }
     limit = std::move(parsed.bytes);
@@ -60,8 +60,8 @@ ValueCheck CheckLimitBytes(DataType type, std::string_view name, std::span<const
 {
     const ValueText text = FormatValue(type, limit);
     if (!text.ok()) {
-        return ValueCheck{ValueProblem::kBadLimit,
-                          "the " + std::string(name) + " limit is no " + TypeName(type) + ": " + text.reason};
+        return ValueCheck{ValueProblem::kBadLimit, "the " + std::string(name) + " limit is not a valid " +
+                                                       TypeName(type) + ": " + text.reason};
     }
     if (IsRealType(type)) {
         const double real = NumberOf(type, limit).real;
@@ -79,7 +79,7 @@ ValueText FormatValue(DataType type, std::span<const std::uint8_t> bytes)
     if (DataTypeName(type).empty()) return TextProblem(ValueProblem::kUnknownType, UnknownTypeReason(type));
     const std::size_t size = DataTypeSize(type);
     if (size != 0 && bytes.size() != size) {
-        return TextProblem(ValueProblem::kWrongSize, "a " + TypeName(type) + " has " + std::to_string(size) +
+        return TextProblem(ValueProblem::kWrongSize, TypeName(type) + " takes " + std::to_string(size) +
                                                          (size == 1 ? " byte" : " bytes") + ", not " +
                                                          std::to_string(bytes.size()));
     }
@@ -137,7 +137,7 @@ ParsedLimits ParseLimits(DataType type, const LimitTexts& texts)
     ValueCheck check = ParseLimit(type, "low", texts.low, parsed.limits.low);
     if (check.ok()) check = ParseLimit(type, "high", texts.high, parsed.limits.high);
     if (check.ok() && (parsed.limits.low || parsed.limits.high) && !IsNumberType(type)) {
-        check = ValueCheck{ValueProblem::kBadLimit, "a " + TypeName(type) + " has no limits"};
+        check = ValueCheck{ValueProblem::kBadLimit, TypeName(type) + " has no limits"};
     }
     if (!check.ok()) return ParsedLimits{{}, check.problem, std::move(check.reason)};
     return parsed;
@@ -148,8 +148,7 @@ ValueCheck CheckLimits(DataType type, std::span<const std::uint8_t> value, const
     const ValueText shown = FormatValue(type, value);
     if (!shown.ok()) return ValueCheck{shown.problem, shown.reason};
     if (!limits.low && !limits.high) return {};
-    if (!IsNumberType(type))
-        return ValueCheck{ValueProblem::kBadLimit, "a " + TypeName(type) + " has no limits"};
+    if (!IsNumberType(type)) return ValueCheck{ValueProblem::kBadLimit, TypeName(type) + " has no limits"};
     for (const auto& [name, limit] : {std::pair{"low", &limits.low}, std::pair{"high", &limits.high}}) {
         if (!*limit) continue;
         ValueCheck check = CheckLimitBytes(type, name, **limit);

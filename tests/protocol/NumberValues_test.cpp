@@ -196,6 +196,8 @@ TEST(RealValues, EnteredOnlyWhenTheTypeHoldsExactlyTheNumberTyped)
         {DataType::Real32, "1e39", kRange, ""},
         {DataType::Real32, "-1e39", kRange, ""},
         {DataType::Real32, "1e99999999999", kRange, ""},
+        {DataType::Real32, "1e-99999999999", kInexact, ""},
+        {DataType::Real32, "0e99999999999", kOk, "0"},
         {DataType::Real32, "inf", kForm, ""},
         {DataType::Real32, "-inf", kForm, ""},
         {DataType::Real32, "nan", kForm, ""},
