@@ -216,7 +216,8 @@ ValueBytes ParseUnicodeString(std::string_view text)
         const char32_t c = DecodeUtf8(text.substr(at, length));
         if (IsControl(c)) {
             return BytesProblem(ValueProblem::kNotInForm, "the text has a control character at byte " +
-                                                              std::to_string(at) + "; write it as \\uNNNN");
+                                                              std::to_string(at + 1) +
+                                                              "; write it as \\uNNNN");
         }
         AppendUtf16(bytes, c);
         at += length;

@@ -32,7 +32,11 @@
 //                    taken, the ".mmm" and the "D days " part optional; D up to 65535.
 // Both times: 6 bytes, milliseconds 0..86399999 in the low 28 bits of the first four, the days in
 // the last two; bytes with the upper four bits of the milliseconds set, or with more milliseconds
-// than a day has, are reported.
+// than a day has, are reported. Hours, minutes and seconds have two digits, milliseconds three.
+// Blanks around the text are allowed for every type but the two strings, whose blanks are theirs.
+// A fixed-size type (all but the strings and DOMAIN) given another byte count is reported
+// (kWrongSize), never read in part. Problems come with a reason in words, naming the text, the
+// type's range or the limit concerned; the caller shows it as it is.
 //
 // Thread rule: pure functions; callable from any thread.
 #pragma once
@@ -88,7 +92,7 @@ ValueText FormatValue(DataType type, std::span<const std::uint8_t> bytes);
 
 // The bytes of a value entered as text.
 ValueBytes ParseValue(DataType type, std::string_view text);
-// As ParseValue, and the value must lie within the limits (both included).
+// As ParseValue, and the value must lie within the limits (both included); see CheckLimits.
 ValueBytes ParseValue(DataType type, std::string_view text, const ValueLimits& limits);
 
 // The outcome of a check: kNone, or the problem and its reason.
