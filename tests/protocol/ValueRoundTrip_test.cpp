@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "base/FieldNumbers.h"
 #include "protocol/DataTypes.h"
 #include "protocol/TypedValue.h"
 #include "protocol/ValueTesting.h"
@@ -124,6 +125,45 @@ TEST(ValueRoundTrip, EveryShownValueEntersAsTheSameBytes)
                 ++failures;
                 ADD_FAILURE() << DataTypeName(type) << " \"" << text.text << "\": " << entered.reason;
             }
+        }
+    }
+}
+
+// Random texts from the characters of every form: whatever is entered shows a text that enters as
+// the same bytes again, and an entered integer shows the number typed.
+TEST(ValueRoundTrip, AnyEnteredTextShowsAsATextThatEntersTheSame)
+{
+    static constexpr std::string_view kAlphabet = "0123456789xX+-.eE aAfFtTdsy:\\u";
+    std::mt19937_64 engine(1214);
+    std::uniform_int_distribution<std::size_t> length(0, 12);
+    std::uniform_int_distribution<std::size_t> pick(0, kAlphabet.size() - 1);
+    for (const DataType type : AllDataTypes()) {
+        int accepted = 0;
+        for (int i = 0; i < kValuesPerType; ++i) {
+            std::string text(length(engine), ' ');
+            for (char& c : text) c = kAlphabet[pick(engine)];
+            const ValueBytes entered = ParseValue(type, text);
+            if (!entered.ok()) continue;
+            ++accepted;
+            const ValueText shown = FormatValue(type, entered.bytes);
+            ASSERT_TRUE(shown.ok()) << DataTypeName(type) << " \"" << text << "\": " << shown.reason;
+            const ValueBytes again = ParseValue(type, shown.text);
+            EXPECT_EQ(again.bytes, entered.bytes)
+                << DataTypeName(type) << " \"" << text << "\" shows \"" << shown.text << '"';
+            if (IsIntegerType(type)) {
+                const std::optional<SignedMagnitude> typed = WholeNumber64(text);
+                const std::optional<SignedMagnitude> showed = WholeNumber64(shown.text);
+                ASSERT_TRUE(typed && showed);
+                EXPECT_EQ(typed->magnitude, showed->magnitude) << text;
+                if (typed->magnitude != 0) {
+                    EXPECT_EQ(typed->negative, showed->negative) << text;
+                }
+            }
+        }
+        // Random characters hardly ever make a date or a clock; the tables cover those.
+        const bool time = type == DataType::TimeOfDay || type == DataType::TimeDifference;
+        if (!time) {
+            EXPECT_GT(accepted, 0) << DataTypeName(type);
         }
     }
 }
