@@ -133,4 +133,24 @@ std::optional<std::int64_t> WholeArgumentIn(std::string_view text, std::int64_t 
     return value;
 }
 
+std::optional<SignedMagnitude> WholeNumber64(std::string_view text)
+{
+    text = Trimmed(text);
+    SignedMagnitude number;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        number.negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() >= 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    // from_chars would take a second sign; only digits may follow.
+    if (text.empty() || DigitValue(text[0], base) < 0) return std::nullopt;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number.magnitude, base);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
+}
+
 }  // namespace orvane

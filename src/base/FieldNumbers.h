@@ -27,6 +27,17 @@ std::optional<int> WholeHexIn(std::string_view text, int min, int max);
 // hexadecimal with "0x"/"0X" (no sign), without blanks, in min..max; or nothing.
 std::optional<std::int64_t> WholeArgumentIn(std::string_view text, std::int64_t min, std::int64_t max);
 
+// A whole number of up to 64 bits, its sign kept apart from its magnitude so that a caller can
+// check it against a signed or an unsigned 64-bit range alike: the whole text (blanks around it
+// allowed), one sign, then decimal digits or "0x"/"0X" and hexadecimal digits (" -0x80 " is
+// -128). A magnitude above 2^64 - 1 gives nothing, never its low bits.
+struct SignedMagnitude {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    friend bool operator==(const SignedMagnitude&, const SignedMagnitude&) = default;
+};
+std::optional<SignedMagnitude> WholeNumber64(std::string_view text);
+
 // The leading decimal integer, or nothing when the text does not start with one.
 std::optional<int> ParseLeadingDecimal(std::string_view text);
 // The leading hexadecimal number (an optional "0x"/"0X" after the sign), or nothing.

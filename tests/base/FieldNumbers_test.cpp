@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -83,6 +84,38 @@ TEST(TextNumbers, WholeNumbersAreTheWholeTextOrNothing)
         {"0x-5", std::nullopt}, {"g", std::nullopt},     {"ffffffffffffffffffff", std::nullopt},
     };
     for (const auto& c : hex16) EXPECT_EQ(WholeHexIn(c.text, 0, 0xFFFF), c.value) << '"' << c.text << '"';
+}
+
+TEST(TextNumbers, SixtyFourBitNumbersKeepTheirSignApartAndNeverLoseHighBits)
+{
+    const struct {
+        std::string text;
+        std::optional<SignedMagnitude> number;
+    } cases[] = {
+        {"0", SignedMagnitude{false, 0}},
+        {" -128 ", SignedMagnitude{true, 128}},
+        {"+7", SignedMagnitude{false, 7}},
+        {"-0x80", SignedMagnitude{true, 0x80}},
+        {"0XfF", SignedMagnitude{false, 0xFF}},
+        {"18446744073709551615", SignedMagnitude{false, UINT64_MAX}},
+        {"-18446744073709551615", SignedMagnitude{true, UINT64_MAX}},
+        {"0xFFFFFFFFFFFFFFFF", SignedMagnitude{false, UINT64_MAX}},
+        {"18446744073709551616", std::nullopt},
+        {"0x10000000000000000", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"0x", std::nullopt},
+        {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"0x-1", std::nullopt},
+        {"0x+1", std::nullopt},
+        {"- 1", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1F", std::nullopt},
+        {"1.0", std::nullopt},
+        {"1 2", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WholeNumber64(c.text), c.number) << '"' << c.text << '"';
 }
 
 }  // namespace
