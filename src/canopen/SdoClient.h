@@ -17,10 +17,12 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 
 #include "canopen/SdoChannel.h"
+#include "canopen/SdoDataTransfer.h"
 #include "protocol/SdoProtocol.h"
 
 namespace orvane {
@@ -54,6 +56,15 @@ public:
                        bool indicateSize, std::stop_token stop = {});
     // Expedited upload. A stop request ends the wait at once.
     SdoResult Upload(int nodeId, int index, int subIndex, std::stop_token stop = {});
+
+    // Uploads the entry whole, expedited, segmented or block as options and node choose; every
+    // step waits at most the time-out. Holds the channel for the whole transfer. A stop aborts the
+    // transfer on the bus (kSdoCancelAbortCode) and returns Cancelled.
+    SdoDataResult UploadData(int nodeId, int index, int subIndex, const SdoTransferOptions& options = {},
+                             std::stop_token stop = {});
+    // Downloads data (which stays untouched until this returns) to the entry, the same way.
+    SdoDataResult DownloadData(int nodeId, int index, int subIndex, std::span<const std::uint8_t> data,
+                               const SdoTransferOptions& options = {}, std::stop_token stop = {});
 
     std::chrono::milliseconds Timeout() const { return timeout_; }
     // Why the node's answers cannot be trusted, when two devices showed on its ID at or after since.
