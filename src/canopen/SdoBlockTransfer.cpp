@@ -92,7 +92,9 @@ SdoStep SdoBlockUpload::OnInitiateAnswer(const SdoFrameBytes& frame)
     }
     phase_ = Phase::kBlocks;
     taken_ = 0;
-    return SdoSendStep({entry_.Frame(kSdoBlockUploadStart)});
+    SdoFrameBytes start{};
+    start[kSdoCommand] = kSdoBlockUploadStart;
+    return SdoSendStep({start});
 }
 
 SdoStep SdoBlockUpload::OnSegment(const SdoFrameBytes& frame)
@@ -217,6 +219,12 @@ SdoStep SdoBlockDownload::OnAnswer(const SdoFrameBytes& frame)
             break;
     }
     return SdoIgnoredStep();
+}
+
+SdoStep SdoBlockDownload::End(SdoStep step)
+{
+    if (step.state != SdoStep::State::kWait) phase_ = Phase::kEnded;
+    return step;
 }
 
 SdoStep SdoBlockDownload::OnAck(const SdoFrameBytes& frame)

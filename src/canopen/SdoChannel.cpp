@@ -69,12 +69,13 @@ std::optional<std::string> SdoChannel::Offer(const CanFrame& frame, Clock::time_
     // would otherwise open a new entry that this answer then closed.
     ledger_.OnRequest(frame, now);
     const bool second = ledger_.OnAnswer(frame, now);
+    const int node = frame.cobId & 0x7F;
+    // The conflict is recorded before the frame reaches a transaction, which looks for it as soon
+    // as it has the frame; it is told once per interval.
+    const bool tell = second && ledger_.RecordConflict(node, AnsweredTwiceText(node), now);
     waiter_.OfferFrame(frame);
     queue_.Offer(frame);
-    if (!second) return std::nullopt;
-    const int node = frame.cobId & 0x7F;
-    // OnAnswer recorded the conflict; it is told once per interval.
-    if (!ledger_.RecordConflict(node, AnsweredTwiceText(node), now)) return std::nullopt;
+    if (!tell) return std::nullopt;
     return AnsweredTwiceText(node);
 }
 

@@ -62,7 +62,7 @@ SdoStep SdoSegmentedUpload::OnInitiateAnswer(const SdoFrameBytes& frame)
     }
     phase_ = Phase::kSegments;
     toggle_ = false;
-    return SdoSendStep({entry_.Frame(SdoUploadSegmentRequest(toggle_))});
+    return SdoSendStep({SdoFrameBytes{SdoUploadSegmentRequest(toggle_)}});
 }
 
 SdoStep SdoSegmentedUpload::OnSegment(const SdoFrameBytes& frame)
@@ -86,7 +86,7 @@ SdoStep SdoSegmentedUpload::OnSegment(const SdoFrameBytes& frame)
         return done;
     }
     toggle_ = !toggle_;
-    return SdoSendStep({entry_.Frame(SdoUploadSegmentRequest(toggle_))});
+    return SdoSendStep({SdoFrameBytes{SdoUploadSegmentRequest(toggle_)}});
 }
 
 // --- Download ----------------------------------------------------------------------------------
