@@ -1,4 +1,5 @@
 // The general transfers of the SDO client: each runs a transfer state machine over the channel.
+#include <algorithm>
 #include <string>
 
 #include "canopen/SdoBlockTransfer.h"

@@ -9,7 +9,6 @@ void SdoFrameQueue::Arm(std::uint16_t cobId)
     std::lock_guard lock(mutex_);
     cobId_ = cobId;
     frames_.clear();
-    dropped_ = 0;
 }
 
 void SdoFrameQueue::Disarm()
@@ -30,22 +29,13 @@ SdoFrameQueue::Wait SdoFrameQueue::Next(std::chrono::milliseconds timeout, const
     return Wait::kFrame;
 }
 
-std::size_t SdoFrameQueue::Dropped() const
-{
-    std::lock_guard lock(mutex_);
-    return dropped_;
-}
-
 void SdoFrameQueue::Offer(const CanFrame& frame)
 {
     if (frame.rtr != 0 || frame.dlc != kSdoFrameLength) return;
     {
         std::lock_guard lock(mutex_);
         if (!cobId_ || frame.cobId != *cobId_) return;
-        if (frames_.size() >= kCapacity) {
-            ++dropped_;
-            return;
-        }
+        if (frames_.size() >= kCapacity) return;
         frames_.push_back(frame);
     }
     queued_.notify_one();

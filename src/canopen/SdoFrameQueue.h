@@ -4,7 +4,8 @@
 // Thread rule: Arm, Disarm and Next run on the transferring thread; Offer runs on the CAN server's
 // callback threads and only queues under the short lock, never waiting. mutex_ guards every field
 // below it; the condition variable carries the "frame queued" signal. The queue holds at most one
-// block (kCapacity frames); frames beyond that are dropped and counted.
+// block (kCapacity frames); frames beyond that are dropped (the block transfer then asks for them
+// again, like for a segment lost on the bus).
 #pragma once
 
 #include <chrono>
@@ -31,8 +32,6 @@ public:
     void Disarm();
     // Waits for the next queued frame, at most timeout, or until stop is requested.
     Wait Next(std::chrono::milliseconds timeout, const std::stop_token& stop, CanFrame* frame);
-    // Frames dropped because the queue was full, since Arm.
-    std::size_t Dropped() const;
 
     // Receive side: queues the frame when armed for its identifier. Never waits.
     void Offer(const CanFrame& frame);
@@ -42,7 +41,6 @@ private:
     std::condition_variable_any queued_;
     std::optional<std::uint16_t> cobId_;
     std::deque<CanFrame> frames_;
-    std::size_t dropped_ = 0;
 };
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 // client writes, from its own thread, as a CAN server's callback would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <future>
