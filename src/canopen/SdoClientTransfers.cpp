@@ -81,9 +81,12 @@ SdoDataResult Drive(SdoChannel::Transfer& transfer, Machine& machine, std::chron
         }
         if (const auto conflict = transfer.Conflict()) {
             // Answers of two devices: none of them can be trusted, and the transfer ends here.
-            SendAll(transfer, machine.Cancel());
+            const SdoStep abort = machine.Cancel();
+            SendAll(transfer, abort);
             SdoDataResult result;
             result.outcome = Outcome::Conflict;
+            result.abortCode = abort.abortCode;
+            result.abortedBy = SdoDataResult::AbortedBy::Client;
             result.conflict = *conflict;
             return result;
         }

@@ -31,7 +31,8 @@ struct SdoTransferOptions {
 
 // What became of one general transfer.
 struct SdoDataResult {
-    // ProtocolFault: the node broke the protocol and this client aborted the transfer.
+    // ProtocolFault: the node broke the protocol and this client aborted the transfer. Conflict:
+    // two devices answered on the node's ID; this client aborted the transfer (general error).
     enum class Outcome { NotSent, TimedOut, Cancelled, Aborted, ProtocolFault, Conflict, Done };
     enum class AbortedBy { Nobody, Node, Client };
     Outcome outcome = Outcome::NotSent;

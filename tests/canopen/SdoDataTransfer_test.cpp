@@ -330,6 +330,7 @@ TEST(SdoDataTransfer, TwoDevicesAnsweringTheInitiateFailTheTransferAsConflict)
     });
     const SdoDataResult result = p.sdo.UploadData(5, 0x1008, 0);
     EXPECT_EQ(result.outcome, Outcome::Conflict);
+    EXPECT_EQ(result.abortedBy, AbortedBy::Client);
     EXPECT_EQ(SdoDataFailureReason(result, kTestTimeout), AnsweredTwiceText(5));
     EXPECT_TRUE(result.data.empty());
     EXPECT_EQ(p.Sent().back(), SdoBytes(0x80, 0x1008, 0, 0x08000000));
