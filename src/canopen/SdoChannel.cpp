@@ -1,6 +1,8 @@
 #include "canopen/SdoChannel.h"
 
 #include "canserver/PortConnection.h"
+#include "protocol/FunctionCodes.h"
+#include "protocol/SdoProtocol.h"
 
 namespace orvane {
 
@@ -56,16 +58,66 @@ bool SdoChannel::AwaitReservation(const std::stop_token& stop)
 
 std::optional<std::string> SdoChannel::Offer(const CanFrame& frame, Clock::time_point now)
 {
+    const int blockNode = blockNode_.load();
+    const bool blockFrame = blockNode != 0 && (frame.cobId == kCobSdoAnswer + blockNode ||
+                                               frame.cobId == kCobSdoRequest + blockNode);
+    if (blockFrame) {
+        queue_.Offer(frame);
+        return std::nullopt;
+    }
     // The ledger sees the answer before the waiter releases its transaction, whose next request
     // would otherwise open a new entry that this answer then closed.
     ledger_.OnRequest(frame, now);
     const bool second = ledger_.OnAnswer(frame, now);
-    waiter_.OfferFrame(frame);
-    if (!second) return std::nullopt;
     const int node = frame.cobId & 0x7F;
-    // OnAnswer recorded the conflict; it is told once per interval.
-    if (!ledger_.RecordConflict(node, AnsweredTwiceText(node), now)) return std::nullopt;
+    // The conflict is recorded before the frame reaches a transaction, which looks for it as soon
+    // as it has the frame; it is told once per interval.
+    const bool tell = second && ledger_.RecordConflict(node, AnsweredTwiceText(node), now);
+    waiter_.OfferFrame(frame);
+    queue_.Offer(frame);
+    if (!tell) return std::nullopt;
     return AnsweredTwiceText(node);
+}
+
+SdoChannel::Transfer::Transfer(SdoChannel& channel, PortConnection& port, int nodeId, std::stop_token stop)
+    : channel_(channel), port_(port), nodeId_(nodeId), stop_(std::move(stop)), turn_(channel, stop_)
+{
+    if (!turn_.Taken() || !channel_.AwaitReservation(stop_)) return;
+    began_ = true;
+    start_ = Clock::now();
+    channel_.queue_.Arm(static_cast<std::uint16_t>(kCobSdoAnswer + nodeId_));
+}
+
+SdoChannel::Transfer::~Transfer()
+{
+    if (!began_) return;
+    channel_.blockNode_.store(0);
+    channel_.queue_.Disarm();
+}
+
+bool SdoChannel::Transfer::Send(const std::array<std::uint8_t, 8>& data)
+{
+    CanFrame frame;
+    frame.cobId = static_cast<std::uint16_t>(kCobSdoRequest + nodeId_);
+    frame.dlc = kSdoFrameLength;
+    frame.data = data;
+    if (channel_.blockNode_.load() == 0) channel_.ledger_.OnRequest(frame, Clock::now());
+    return port_.SendFrame(&frame);
+}
+
+SdoFrameQueue::Wait SdoChannel::Transfer::Next(std::chrono::milliseconds timeout, CanFrame* frame)
+{
+    return channel_.queue_.Next(timeout, stop_, frame);
+}
+
+std::optional<std::string> SdoChannel::Transfer::Conflict() const
+{
+    return channel_.ledger_.ConflictSince(nodeId_, start_ - kConflictMemory);
+}
+
+void SdoChannel::Transfer::SetBlockFrames(bool on)
+{
+    channel_.blockNode_.store(on ? nodeId_ : 0);
 }
 
 bool SdoChannel::TakeTurn(std::stop_token stop)

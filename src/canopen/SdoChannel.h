@@ -15,11 +15,21 @@
 // next transaction waits for that before it arms, so a late answer to the cancelled request is
 // never taken for the next one's.
 //
+// A Transfer holds the turn for a whole segmented or block transfer: it sends any number of frames
+// and takes the node's answers from the frame queue, several per wait when the node sends a block.
+// While a block transfer's segments run (SetBlockFrames), the node's frames and this client's frames
+// to it bypass the ledger: a segment carries its sequence number where other frames have their
+// command byte, and would be taken for requests and answers of entries named by its data.
+// blockNode_ is atomic: the transferring thread sets it, Offer reads it.
+//
 // Every SDO request and answer passes the answer ledger, which notices a node answering twice.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -28,6 +38,7 @@
 
 #include "canopen/ResponseWaiter.h"
 #include "canopen/SdoAnswerLedger.h"
+#include "canopen/SdoFrameQueue.h"
 #include "traffic/CanFrame.h"
 
 namespace orvane {
@@ -66,13 +77,44 @@ public:
         const bool taken_;
     };
 
+    using Clock = std::chrono::steady_clock;
+
+    // One transfer of several frames each way with one node, holding the turn while it lives.
+    // Began() is false when a stop came before the turn (nothing may be sent then).
+    class Transfer {
+    public:
+        Transfer(SdoChannel& channel, PortConnection& port, int nodeId, std::stop_token stop);
+        ~Transfer();
+        Transfer(const Transfer&) = delete;
+        Transfer& operator=(const Transfer&) = delete;
+
+        bool Began() const { return began_; }
+        // Sends one frame to the node (0x600 + node), noted in the ledger. False when not sent.
+        bool Send(const std::array<std::uint8_t, 8>& data);
+        // The node's next 8-byte frame, waiting at most timeout or until the stop.
+        SdoFrameQueue::Wait Next(std::chrono::milliseconds timeout, CanFrame* frame);
+        // Why the node's answers cannot be trusted, when a conflict was recorded for it during the
+        // transfer or less than kConflictMemory before it began.
+        std::optional<std::string> Conflict() const;
+        // Block segments run from now until it is called with false (see the class comment).
+        void SetBlockFrames(bool on);
+
+    private:
+        SdoChannel& channel_;
+        PortConnection& port_;
+        const int nodeId_;
+        const std::stop_token stop_;
+        const Sequence turn_;
+        bool began_ = false;
+        Clock::time_point start_{};
+    };
+
     // Waits for the channel's turn, arms the waiter for the answer, sends the request through the
     // port and waits for the answer, at most timeout; a stop request ends either wait at once
     // (Cancelled; nothing is sent when it comes before the turn).
     SdoExchange Transact(PortConnection& port, CanFrame request, const FramePattern& expected,
                          const FramePattern& mask, const ResponseWaiter::Accept& accept,
                          std::chrono::milliseconds timeout, std::stop_token stop = {});
-    using Clock = std::chrono::steady_clock;
     // A conflict recorded this long before a transaction began still spoils its answer: the second
     // answer to one request may arrive while the next is under way.
     static constexpr std::chrono::seconds kConflictMemory{3};
@@ -98,6 +140,8 @@ private:
     int depth_ = 0;                                   // how often owner_ took it; 0: the turn is free
     std::optional<Clock::time_point> reservedUntil_;  // guarded by the turn
     ResponseWaiter waiter_;
+    SdoFrameQueue queue_;
+    std::atomic<int> blockNode_{0};  // the node of a running block transfer, or 0
     SdoAnswerLedger ledger_;
 };
 

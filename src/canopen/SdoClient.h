@@ -1,26 +1,35 @@
-// Expedited SDO transactions of one port: write or read 1 to 4 bytes of one object-dictionary entry.
+// The SDO client of one port. Download and Upload are expedited transactions: write or read 1 to 4
+// bytes of one object-dictionary entry.
 //
 // An answer is a frame from the addressed node (0x580 + node) with 8 bytes that names the requested
 // index and sub-index. It settles the transaction whatever its command: an expedited upload answer
 // to an upload and a confirmation to a download are done, an abort is aborted, and anything else
-// (a segmented upload, which is not supported, or an answer of the wrong kind) fails as
+// (a segmented upload, which Upload does not follow, or an answer of the wrong kind) fails as
 // UnexpectedAnswer, after this client aborted the transfer the node may have opened. A transaction
 // whose node answered some request twice, or reported two states at once, fails as Conflict: two
 // devices may share the node ID, and no answer of that ID can be trusted.
 //
-// Thread rule: any thread but a CAN server callback thread may call Download, Upload and the
-// wrappers (they block up to the time-out); the port's SDO channel serialises them. The client holds
-// references only: the connection and channel must outlive it.
+// UploadData and DownloadData move data of any length: expedited, segmented or block (see
+// SdoSegmentedTransfer and SdoBlockTransfer for the checks on every answer and the abort codes).
+// They hold the channel for the whole transfer; a failure the client detects, a time-out (0x05040000)
+// and a cancel (kSdoCancelAbortCode) end with this client's abort on the bus. Nothing half-received
+// is returned: the data come only with Done.
+//
+// Thread rule: any thread but a CAN server callback thread may call Download, Upload, UploadData,
+// DownloadData and the wrappers (they block up to the time-out); the port's SDO channel serialises
+// them. The client holds references only: the connection and channel must outlive it.
 #pragma once
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 
 #include "canopen/SdoChannel.h"
+#include "canopen/SdoDataTransfer.h"
 #include "protocol/SdoProtocol.h"
 
 namespace orvane {
@@ -54,6 +63,15 @@ public:
                        bool indicateSize, std::stop_token stop = {});
     // Expedited upload. A stop request ends the wait at once.
     SdoResult Upload(int nodeId, int index, int subIndex, std::stop_token stop = {});
+
+    // Uploads the entry whole, expedited, segmented or block as options and node choose; every
+    // step waits at most the time-out. Holds the channel for the whole transfer. A stop aborts the
+    // transfer on the bus (kSdoCancelAbortCode) and returns Cancelled.
+    SdoDataResult UploadData(int nodeId, int index, int subIndex, const SdoTransferOptions& options = {},
+                             std::stop_token stop = {});
+    // Downloads data (which stays untouched until this returns) to the entry, the same way.
+    SdoDataResult DownloadData(int nodeId, int index, int subIndex, std::span<const std::uint8_t> data,
+                               const SdoTransferOptions& options = {}, std::stop_token stop = {});
 
     std::chrono::milliseconds Timeout() const { return timeout_; }
     // Why the node's answers cannot be trusted, when two devices showed on its ID at or after since.
