@@ -397,8 +397,9 @@ SdoServerAnswer SdoServer::BlockDownloadSegment(const Bytes& d)
     const bool last = (d[0] & kSdoBlockLastSegment) != 0;
     const bool inOrder = sequence == lastSequence_ + 1 && sequence <= blockSize_;
     if (inOrder) {
-        // The last segment may hold up to 7 bytes that are no data.
-        const std::size_t most = RoundUpToSegments(announced_ ? *announced_ : limit_.size);
+        // Every segment but the last is all data; the last may end in bytes that are none.
+        const std::size_t whole = announced_ ? *announced_ : limit_.size;
+        const std::size_t most = last ? RoundUpToSegments(whole) : whole;
         if (data_.size() + kSdoSegmentData > most) return Abort(SdoAbortCode::kLengthTooHigh);
         data_.insert(data_.end(), d.begin() + 1, d.end());
         lastSequence_ = sequence;
