@@ -15,7 +15,8 @@ constexpr int kCcsDownload = 1;
 
 bool IsBlockDownloadInitiate(std::uint8_t command)
 {
-    return SdoCommandClass(command) == kSdoBlockDownloadClass && SdoBlockSubCommand(command) == 0;
+    // Bit 0 tells the initiate (0) from the end (1); bit 1 is the size, bit 2 the CRC.
+    return SdoCommandClass(command) == kSdoBlockDownloadClass && (command & 0x01) == 0;
 }
 
 bool InRange(std::uint16_t index, std::uint16_t first, std::uint16_t last)
