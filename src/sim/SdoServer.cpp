@@ -80,7 +80,6 @@ SdoServer::SdoServer(int nodeId, SdoDictionary& dictionary, SdoServerSettings se
 SdoServerAnswer SdoServer::Handle(const SimFrame& request, SimTime now)
 {
     if (request.rtr) return {};
-    now_ = now;
     // Only the bytes the frame carries count; the rest reads as zero.
     Bytes d{};
     const int length = request.dlc > 8 ? 8 : request.dlc;

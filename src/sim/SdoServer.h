@@ -159,7 +159,6 @@ private:
     bool firstBlock_ = false;    // block upload: no block acknowledged yet
     int lastSequence_ = 0;       // block download: last sequence taken in order
     bool clientCrc_ = false;
-    SimTime now_{0};
     std::optional<SimTime> deadline_;
 };
 

@@ -65,6 +65,8 @@ void TovaNode::EnterState(TovaNmtState state, SimTime now)
     if (state == TovaNmtState::kOperational && state_ != TovaNmtState::kOperational) {
         pdos_.Restart(now, Inputs(now), od_);
     }
+    // A stopped node serves no SDO: a transfer in progress is gone without a word.
+    if (state == TovaNmtState::kStopped) sdo_.EndTransfer();
     state_ = state;
 }
 

@@ -42,6 +42,8 @@ public:
     SdoServerSettings& Settings() { return server_.Settings(); }
     // After a reset: the write enable and any transfer are gone.
     void Reset();
+    // Any transfer is gone, without a frame (the write enable stays).
+    void EndTransfer() { server_.Reset(); }
 
     // The abort frame for a request's multiplexer.
     SimFrame AbortFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t code) const;

@@ -241,11 +241,17 @@ TEST(TovaTransfers, ANodeTimesOutASilentClientByItsBusTime)
     EXPECT_TRUE(OnCob(h.RunFor(10s), 0x585).empty());
 }
 
-TEST(TovaTransfers, AResetEndsTheTransfer)
+TEST(TovaTransfers, AResetOrAStopEndsTheTransfer)
 {
     TovaHarness h;
     ASSERT_EQ(One(h.Deliver(Sdo(5, 0x40, kName, 0))).data[0], 0x41);
     h.Deliver(Nmt(0x81, 5));
+    EXPECT_EQ(Value(One(h.Deliver(Frame({0x60})))), 0x05040001u);
+    // A stopped node says nothing, not even the transfer's time-out.
+    ASSERT_EQ(One(h.Deliver(Sdo(5, 0x40, kName, 0))).data[0], 0x41);
+    h.Deliver(Nmt(0x02, 5));
+    EXPECT_TRUE(OnCob(h.RunFor(10s), 0x585).empty());
+    h.Deliver(Nmt(0x80, 5));
     EXPECT_EQ(Value(One(h.Deliver(Frame({0x60})))), 0x05040001u);
 }
 
