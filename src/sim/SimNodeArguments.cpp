@@ -14,10 +14,23 @@ namespace {
 
 constexpr std::string_view kUsage =
     "Usage: orvane-simnode [--plugin NAME] [--device NAME] [--node ID[:VERSION]]... [--bitrate N] [--seed N] "
-    "[--latency MS]";
+    "[--latency MS] [--sdo-fault NAME]... [--answer-as ID]";
 
-constexpr std::array<std::string_view, 6> kValueOptions = {"--plugin",  "--device", "--node",
-                                                           "--bitrate", "--seed",   "--latency"};
+constexpr std::array<std::string_view, 8> kValueOptions = {
+    "--plugin", "--device", "--node", "--bitrate", "--seed", "--latency", "--sdo-fault", "--answer-as"};
+
+// Each fault's name and its switch.
+struct FaultName {
+    std::string_view name;
+    bool SdoServerFaults::*flag;
+};
+constexpr std::array<FaultName, 5> kFaultNames = {{
+    {"toggle", &SdoServerFaults::brokenToggle},
+    {"more-data", &SdoServerFaults::moreThanAnnounced},
+    {"length-4gib", &SdoServerFaults::announceFourGiB},
+    {"stop-in-block", &SdoServerFaults::stopMidBlock},
+    {"crc", &SdoServerFaults::wrongCrc},
+}};
 
 bool Holds(std::string_view name)
 {
@@ -65,6 +78,20 @@ std::optional<SimNodeUsageError> ReadNode(const std::string& text, SimNodeOption
     return std::nullopt;
 }
 
+std::optional<SimNodeUsageError> ReadFault(const std::string& name, SimNodeOptions& options)
+{
+    for (const FaultName& fault : kFaultNames) {
+        if (fault.name != name) continue;
+        if (options.sdoFaults.*fault.flag) return Error("--sdo-fault " + name + " given twice");
+        options.sdoFaults.*fault.flag = true;
+        return std::nullopt;
+    }
+    std::string names;
+    for (const FaultName& fault : kFaultNames)
+        names += std::string(names.empty() ? "" : ", ") + std::string(fault.name);
+    return Error("--sdo-fault must be one of " + names + ", not " + VisibleText(name));
+}
+
 std::optional<SimNodeUsageError> ReadOption(const std::string& name, const std::string& value,
                                             SimNodeOptions& options)
 {
@@ -87,6 +114,11 @@ std::optional<SimNodeUsageError> ReadOption(const std::string& name, const std::
     } else if (name == "--latency") {
         if (auto error = Number("--latency", value, 0, 60000, number)) return error;
         options.latencyMs = static_cast<int>(number);
+    } else if (name == "--sdo-fault") {
+        return ReadFault(value, options);
+    } else if (name == "--answer-as") {
+        if (auto error = Number("--answer-as", value, 1, 127, number)) return error;
+        options.answerAsNode = static_cast<int>(number);
     }
     return std::nullopt;
 }
@@ -120,7 +152,8 @@ std::variant<SimNodeOptions, SimNodeUsageError> ParseSimNodeArguments(const std:
                 return Error("option " + name + " needs a value");
             value = args[++i];
         }
-        if (name != "--node" && !given.insert(name).second) return Error("option " + name + " given twice");
+        if (name != "--node" && name != "--sdo-fault" && !given.insert(name).second)
+            return Error("option " + name + " given twice");
         if (auto error = ReadOption(name, *value, options)) return *error;
     }
     // The virtualcan plugin knows these two devices (after the URL of its server, if any); any other
@@ -155,11 +188,34 @@ std::string SimNodeHelp()
            "  --bitrate N          bit rate in bit/s, 10000 to 1000000 (default 125000)\n"
            "  --seed N             seed of the input signals; each node adds its ID (default 1)\n"
            "  --latency MS         answer latency in ms, 0 to 60000 (default 0)\n"
+           "  --sdo-fault NAME     a hostile SDO server, for trying a client; repeatable:\n"
+           "                         toggle         segments carry the wrong toggle from the second on\n"
+           "                         more-data      uploads bring 7 bytes more than they announce\n"
+           "                         length-4gib    uploads announce 4 GiB (0xFFFFFFFF bytes)\n"
+           "                         stop-in-block  a block upload stops halfway through its first block\n"
+           "                         crc            a block upload ends with a wrong CRC\n"
+           "  --answer-as ID       SDO answers go out for node ID 1 to 127 instead of the node's own\n"
            "  --help               this text\n"
            "  --version            the version\n"
            "\n"
            "Numbers are decimal or hexadecimal with 0x. Exit codes: 0 ended normally, 1 the bus could\n"
            "not be opened, 2 usage error.\n";
+}
+
+std::vector<std::string_view> SdoFaultNames()
+{
+    std::vector<std::string_view> names;
+    for (const FaultName& fault : kFaultNames) names.push_back(fault.name);
+    return names;
+}
+
+std::vector<std::string_view> SdoFaultsOn(const SdoServerFaults& faults)
+{
+    std::vector<std::string_view> names;
+    for (const FaultName& fault : kFaultNames) {
+        if (faults.*fault.flag) names.push_back(fault.name);
+    }
+    return names;
 }
 
 std::string_view SimNodeUsageLine()

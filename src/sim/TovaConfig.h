@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 
+#include "sim/SdoServer.h"
 #include "sim/SimNode.h"
 
 namespace orvane::sim {
@@ -34,6 +35,10 @@ struct TovaFaults {
         int size = 4;
     };
     std::map<std::pair<std::uint16_t, std::uint8_t>, ForcedAnswer> answerOn;
+    // Segmented and block transfers that break the protocol (see SdoServerFaults).
+    SdoServerFaults transfers;
+    // SDO answers go out on 0x580 + this node ID instead of the node's own (0 = off).
+    int answerAsNode = 0;
     // The node sends nothing at all: no boot-up, no answers, no heartbeat, no PDOs.
     bool silent = false;
     // Analog inputs (0 to 63) with a broken wire. At its next scan the node reports each newly

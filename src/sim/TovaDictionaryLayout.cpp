@@ -64,7 +64,6 @@ void AddCommunication(std::vector<TovaEntry>& od, const TovaConfig& c)
         c.serialNumber.empty() ? "S" + std::to_string(1000 + c.nodeId).substr(1) : c.serialNumber;
     od.push_back(Constant(0x1000, 0, 4, 0x00030191));
     od.push_back(Make(0x1001, 0, 1, TovaAccess::kReadOnly, TovaGroup::kVolatile, 0, 0, 0xFF));
-    od.push_back(Constant(0x1008, 0, 4, TovaPackText("TOVA")));
     od.push_back(Constant(0x100A, 0, 4, TovaPackText(version)));
     if (c.firmwareVersion > 41) od.push_back(Constant(0x100A, 1, 4, TovaPackText(c.buildDigits)));
     od.push_back(U16(0x100C, 0, TovaGroup::kCommunication, 0));

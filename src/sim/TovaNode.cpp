@@ -16,6 +16,9 @@ constexpr std::uint16_t kLifeGuardError = 0x8130;
 constexpr std::uint8_t kCommunicationError = 0x11;  // generic + communication bits of 0x1001
 constexpr std::uint16_t kDeviceHardwareError = 0x5000;
 constexpr std::uint8_t kGenericError = 0x01;  // generic bit of 0x1001
+// How long a transfer waits for the client's next frame: longer than the program's own SDO time-out,
+// so that a client gives up first.
+constexpr SimTime kSdoServerTimeout = std::chrono::seconds(3);
 constexpr std::array<double, 8> kRateHz{15.0, 30.0, 61.6, 84.5, 101.1, 1.88, 3.76, 7.51};
 
 }  // namespace
@@ -62,6 +65,8 @@ void TovaNode::EnterState(TovaNmtState state, SimTime now)
     if (state == TovaNmtState::kOperational && state_ != TovaNmtState::kOperational) {
         pdos_.Restart(now, Inputs(now), od_);
     }
+    // A stopped node serves no SDO: a transfer in progress is gone without a word.
+    if (state == TovaNmtState::kStopped) sdo_.EndTransfer();
     state_ = state;
 }
 
@@ -128,23 +133,33 @@ void TovaNode::HandleGuard(SimTime now, NodeOutput& out)
 void TovaNode::HandleSdo(const SimFrame& frame, SimTime now, NodeOutput& out)
 {
     if (state_ != TovaNmtState::kPreOperational && state_ != TovaNmtState::kOperational) return;
+    const TovaFaults& faults = faults_.Faults();
+    // The client's silence counts from when the server's answer is on the bus.
+    sdo_.Settings().timeout = kSdoServerTimeout + faults.answerLatency;
+    sdo_.Settings().faults = faults.transfers;
     const std::uint8_t ccs = frame.dlc >= 1 ? frame.data[0] >> 5 : 0xFF;
-    if (frame.dlc >= 4 && (ccs == 1 || ccs == 2)) {
+    if (frame.dlc >= 4 && (ccs == 1 || ccs == 2) && !sdo_.TakesBlockSegments()) {
         const auto index = static_cast<std::uint16_t>(frame.data[1] | frame.data[2] << 8);
         if (const auto code = faults_.AbortFor(index, frame.data[3])) {
-            Answer(sdo_.AbortFrame(index, frame.data[3], *code), out);
+            AnswerSdo(sdo_.AbortFrame(index, frame.data[3], *code), out);
             return;
         }
         const auto forced = ccs == 2 ? faults_.AnswerFor(index, frame.data[3]) : std::nullopt;
         if (forced) {
-            Answer(sdo_.UploadFrame(index, frame.data[3], forced->value, forced->size), out);
+            AnswerSdo(sdo_.UploadFrame(index, frame.data[3], forced->value, forced->size), out);
             return;
         }
     }
-    const auto result = sdo_.Handle(frame);
-    if (!result) return;
-    Answer(result->answer, out);
-    if (result->wrote) AfterWrite(result->index, now);
+    const SdoServerAnswer result = sdo_.Handle(frame, now);
+    for (const SimFrame& answer : result.frames) AnswerSdo(answer, out);
+    if (result.wrote) AfterWrite(result.wrote->index, now);
+}
+
+void TovaNode::AnswerSdo(SimFrame frame, NodeOutput& out)
+{
+    const int asNode = faults_.Faults().answerAsNode;
+    if (asNode > 0) frame.cobId = static_cast<std::uint16_t>(kCobSdoAnswer + asNode);
+    Answer(frame, out);
 }
 
 void TovaNode::HandleRemotePdo(const SimFrame& frame, SimTime now, NodeOutput& out)
@@ -171,6 +186,7 @@ std::optional<SimTime> TovaNode::NextWake() const
     consider(nextScan_);
     consider(nextHeartbeat_);
     consider(lifeDeadline_);
+    consider(sdo_.Deadline());
     if (state_ == TovaNmtState::kOperational) consider(pdos_.NextTimer());
     return next;
 }
@@ -191,6 +207,7 @@ void TovaNode::Tick(SimTime now, NodeOutput& out)
         ScheduleHeartbeat(now);
     }
     CheckLifeGuarding(now, out);
+    for (const SimFrame& abort : sdo_.Tick(now)) AnswerSdo(abort, out);
     if (state_ == TovaNmtState::kOperational) pdos_.OnTimers(now, Inputs(now), od_, out);
 }
 

@@ -3,16 +3,16 @@
 //
 // Services: NMT (start, stop, pre-operational, reset node, reset communication, to its ID or to
 // all), boot-up, node guarding with toggle bit, life guarding (guard time 0x100C x factor 0x100D,
-// emergency 0x8130 when the guard requests stop), heartbeat (0x1017), an expedited SDO server in
-// pre-operational and operational (TovaSdoServer), an EEPROM image that survives resets and power
+// emergency 0x8130 when the guard requests stop), heartbeat (0x1017), an SDO server (expedited, segmented,
+// block) in pre-operational and operational (TovaSdoServer), an EEPROM image that survives resets and power
 // cycles (TovaObjectDictionary), moving inputs (TovaSignals), the exceed counter (TovaExceedMonitor)
 // and three transmit PDOs in operational (TovaTransmitPdos). The inputs are scanned at the ADC
 // conversion rate (0x2100 sub 2) divided by the number of active channels (0x2100 sub 1).
 // A non-zero 0x3200 sub 2 (auto-start) takes the node to operational right after its boot-up.
 //
-// Fault injection (TovaFaults): answer latency, lost answers, chosen aborts, chosen upload answers, a
-// silent node (which neither hears nor sends anything), broken input wires (reported by
-// emergencies).
+// Fault injection (TovaFaults): answer latency, lost answers, chosen aborts, chosen upload answers,
+// transfers that break the protocol, SDO answers for another node ID, a silent node (which neither hears nor
+// sends anything), broken input wires (reported by emergencies).
 //
 // Thread rule: like every SimNode, called by one bus thread at a time; no locks inside. Faults()
 // may be changed only on that thread (or before the node is put on a bus).
@@ -66,6 +66,7 @@ private:
     void SendEmergency(std::uint16_t code, std::uint8_t errorRegister, NodeOutput& out,
                        std::uint8_t detail = 0);
     void Answer(const SimFrame& frame, NodeOutput& out);
+    void AnswerSdo(SimFrame frame, NodeOutput& out);
     void ScheduleHeartbeat(SimTime now);
     void ScheduleLifeGuarding(SimTime now);
     SimTime ScanPeriod() const;

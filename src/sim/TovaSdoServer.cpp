@@ -2,6 +2,7 @@
 
 #include "protocol/FunctionCodes.h"
 #include "protocol/SdoProtocol.h"
+#include "protocol/SdoTransferFrames.h"
 #include "protocol/TovaObjectMap.h"
 #include "sim/TovaDictionaryLayout.h"
 
@@ -9,10 +10,14 @@ namespace orvane::sim {
 
 namespace {
 
-// Client command specifiers (upper three bits of the command byte).
-constexpr std::uint8_t kCcsDownload = 1;
-constexpr std::uint8_t kCcsUpload = 2;
-constexpr std::uint8_t kCcsAbort = 4;
+// Client command specifier of a download initiate (upper three bits of the command byte).
+constexpr int kCcsDownload = 1;
+
+bool IsBlockDownloadInitiate(std::uint8_t command)
+{
+    // Bit 0 tells the initiate (0) from the end (1); bit 1 is the size, bit 2 the CRC.
+    return SdoCommandClass(command) == kSdoBlockDownloadClass && (command & 0x01) == 0;
+}
 
 bool InRange(std::uint16_t index, std::uint16_t first, std::uint16_t last)
 {
@@ -47,66 +52,91 @@ TovaParamSet StoreSet(std::uint8_t sub)
 
 }  // namespace
 
-std::optional<TovaSdoResult> TovaSdoServer::Handle(const SimFrame& request)
+TovaSdoServer::TovaSdoServer(int nodeId, TovaObjectDictionary& od)
+    : od_(od), bytes_(TovaByteObjectLayout()), server_(nodeId, *this)
 {
-    if (request.rtr) return std::nullopt;
-    // Only the bytes the frame carries count; the rest reads as zero.
-    std::array<std::uint8_t, 8> d{};
-    const int length = request.dlc > 8 ? 8 : request.dlc;
-    for (int i = 0; i < length; ++i) d[i] = request.data[i];
-    const auto index = static_cast<std::uint16_t>(d[1] | d[2] << 8);
-    const std::uint8_t sub = d[3];
-    if (length < 8)
-        return TovaSdoResult{AbortFrame(index, sub, static_cast<std::uint32_t>(SdoAbortCode::kGeneralError))};
-
-    switch (d[0] >> 5) {
-        case kCcsUpload:
-            return Upload(index, sub);
-        case kCcsDownload: {
-            SimFrame whole = request;
-            whole.data = d;
-            return Download(whole, index, sub);
-        }
-        case kCcsAbort:
-            return std::nullopt;
-        default:
-            return TovaSdoResult{
-                AbortFrame(index, sub, static_cast<std::uint32_t>(SdoAbortCode::kUnknownCommand))};
-    }
 }
 
-TovaSdoResult TovaSdoServer::Upload(std::uint16_t index, std::uint8_t sub) const
+SdoServerAnswer TovaSdoServer::Handle(const SimFrame& request, SimTime now)
 {
+    // The write enable covers the very next download only, whatever becomes of that.
+    const bool initiatesDownload =
+        !request.rtr && request.dlc >= kSdoFrameLength && !server_.TakesBlockSegments() &&
+        ((request.data[0] >> 5) == kCcsDownload || IsBlockDownloadInitiate(request.data[0]));
+    if (initiatesDownload) {
+        enabledForThisDownload_ = writeEnabled_;
+        writeEnabled_ = false;
+    }
+    return server_.Handle(request, now);
+}
+
+void TovaSdoServer::Reset()
+{
+    writeEnabled_ = false;
+    enabledForThisDownload_ = false;
+    server_.Reset();
+}
+
+const TovaByteObject* TovaSdoServer::FindBytes(std::uint16_t index, std::uint8_t sub) const
+{
+    for (const TovaByteObject& object : bytes_) {
+        if (object.index == index && object.sub == sub) return &object;
+    }
+    return nullptr;
+}
+
+bool TovaSdoServer::HasObject(std::uint16_t index) const
+{
+    for (const TovaByteObject& object : bytes_) {
+        if (object.index == index) return true;
+    }
+    return od_.HasObject(index);
+}
+
+SdoAbortCode TovaSdoServer::Read(std::uint16_t index, std::uint8_t sub,
+                                 std::vector<std::uint8_t>& bytes) const
+{
+    if (const TovaByteObject* object = FindBytes(index, sub)) {
+        bytes = object->value;
+        return SdoAbortCode::kNone;
+    }
+    if (od_.Find(index, sub) == nullptr)
+        return HasObject(index) ? SdoAbortCode::kNoSubIndex : SdoAbortCode::kNoObject;
     const SdoAbortCode abort = od_.CheckUpload(index, sub);
-    if (abort != SdoAbortCode::kNone) return {AbortFrame(index, sub, static_cast<std::uint32_t>(abort))};
-    return {UploadFrame(index, sub, od_.Value(index, sub), od_.Find(index, sub)->size)};
+    if (abort != SdoAbortCode::kNone) return abort;
+    const std::array<std::uint8_t, 4> value = PackLittleEndian(od_.Value(index, sub));
+    bytes.assign(value.begin(), value.begin() + od_.Find(index, sub)->size);
+    return SdoAbortCode::kNone;
 }
 
-SimFrame TovaSdoServer::UploadFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
-                                    int size) const
+SdoWriteLimit TovaSdoServer::WriteLimit(std::uint16_t index, std::uint8_t sub) const
 {
-    const int bytes = size < 1 ? 1 : (size > 4 ? 4 : size);
-    const auto command = static_cast<std::uint8_t>(kSdoUploadAnswer | kSdoExpeditedBit |
-                                                   kSdoSizeIndicatedBit | ((4 - bytes) << 2));
-    return Answer(command, index, sub, bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1));
-}
-
-TovaSdoResult TovaSdoServer::Download(const SimFrame& request, std::uint16_t index, std::uint8_t sub)
-{
-    const std::uint8_t command = request.data[0];
-    const bool enabled = writeEnabled_;
-    writeEnabled_ = false;  // the enable covers the very next download only
-    if ((command & 0x02) == 0) {
-        return {AbortFrame(index, sub, static_cast<std::uint32_t>(SdoAbortCode::kUnknownCommand))};
+    if (const TovaByteObject* object = FindBytes(index, sub)) {
+        if (!object->writable) return {SdoAbortCode::kReadOnly};
+        return {SdoAbortCode::kNone, object->maxSize, true};
     }
-    const int size = (command & 0x01) ? 4 - ((command >> 2) & 0x03) : 0;
-    std::uint32_t value = UnpackLittleEndian(request.data.data() + kSdoValue, 4);
-    if (size > 0 && size < 4) value &= (1u << (8 * size)) - 1;
-    SdoAbortCode abort = od_.CheckDownload(index, sub, value, size);
-    if (abort == SdoAbortCode::kNone) abort = CheckSpecial(index, sub, value, enabled);
-    if (abort != SdoAbortCode::kNone) return {AbortFrame(index, sub, static_cast<std::uint32_t>(abort))};
+    const TovaEntry* entry = od_.Find(index, sub);
+    if (entry == nullptr) return {HasObject(index) ? SdoAbortCode::kNoSubIndex : SdoAbortCode::kNoObject};
+    if (entry->access == TovaAccess::kReadOnly) return {SdoAbortCode::kReadOnly};
+    return {SdoAbortCode::kNone, entry->size, false};
+}
+
+SdoAbortCode TovaSdoServer::Write(std::uint16_t index, std::uint8_t sub, std::span<const std::uint8_t> bytes)
+{
+    for (TovaByteObject& object : bytes_) {
+        if (object.index != index || object.sub != sub) continue;
+        if (!object.writable) return SdoAbortCode::kReadOnly;
+        if (bytes.size() > object.maxSize) return SdoAbortCode::kLengthTooHigh;
+        object.value.assign(bytes.begin(), bytes.end());
+        return SdoAbortCode::kNone;
+    }
+    if (bytes.empty() || bytes.size() > 4) return SdoAbortCode::kLengthMismatch;
+    const std::uint32_t value = UnpackLittleEndian(bytes.data(), static_cast<int>(bytes.size()));
+    SdoAbortCode abort = od_.CheckDownload(index, sub, value, static_cast<int>(bytes.size()));
+    if (abort == SdoAbortCode::kNone) abort = CheckSpecial(index, sub, value, enabledForThisDownload_);
+    if (abort != SdoAbortCode::kNone) return abort;
     Apply(index, sub, value);
-    return {Answer(kSdoDownloadConfirm, index, sub, 0), true, index, sub};
+    return SdoAbortCode::kNone;
 }
 
 SdoAbortCode TovaSdoServer::CheckSpecial(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
@@ -149,27 +179,18 @@ void TovaSdoServer::Apply(std::uint16_t index, std::uint8_t sub, std::uint32_t v
     }
 }
 
-SimFrame TovaSdoServer::Answer(std::uint8_t command, std::uint16_t index, std::uint8_t sub,
-                               std::uint32_t value) const
-{
-    const std::array<std::uint8_t, 4> v = PackLittleEndian(value);
-    SimFrame f;
-    f.cobId = static_cast<std::uint16_t>(kCobSdoAnswer + nodeId_);
-    f.dlc = kSdoFrameLength;
-    f.data = {command,
-              static_cast<std::uint8_t>(index & 0xFF),
-              static_cast<std::uint8_t>(index >> 8),
-              sub,
-              v[0],
-              v[1],
-              v[2],
-              v[3]};
-    return f;
-}
-
 SimFrame TovaSdoServer::AbortFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t code) const
 {
-    return Answer(kSdoAbort, index, sub, code);
+    return server_.AbortFrame(index, sub, code);
+}
+
+SimFrame TovaSdoServer::UploadFrame(std::uint16_t index, std::uint8_t sub, std::uint32_t value,
+                                    int size) const
+{
+    const int bytes = size < 1 ? 1 : (size > 4 ? 4 : size);
+    const auto command = static_cast<std::uint8_t>(kSdoUploadAnswer | kSdoExpeditedBit |
+                                                   kSdoSizeIndicatedBit | ((4 - bytes) << 2));
+    return server_.Frame(command, index, sub, bytes == 4 ? value : value & ((1u << (8 * bytes)) - 1));
 }
 
 }  // namespace orvane::sim

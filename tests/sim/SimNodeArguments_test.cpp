@@ -23,6 +23,8 @@ TEST(SimNodeArguments, TakesWhatItCanDo)
     EXPECT_EQ(defaults.bitRate, 125000);
     EXPECT_EQ(defaults.seed, 1u);
     EXPECT_EQ(defaults.latencyMs, 0);
+    EXPECT_EQ(defaults.sdoFaults, SdoServerFaults{});
+    EXPECT_EQ(defaults.answerAsNode, 0);
 
     const SimNodeOptions all = Options({"--plugin", "virtualcan", "--device=can1", "--node", "5", "--node",
                                         "0x06:36", "--bitrate", "250000", "--seed", "7", "--latency=15"});
@@ -31,6 +33,20 @@ TEST(SimNodeArguments, TakesWhatItCanDo)
     EXPECT_EQ(all.bitRate, 250000);
     EXPECT_EQ(all.seed, 7u);
     EXPECT_EQ(all.latencyMs, 15);
+
+    const SimNodeOptions hostile =
+        Options({"--sdo-fault", "toggle", "--sdo-fault=crc", "--sdo-fault", "length-4gib", "--sdo-fault",
+                 "more-data", "--answer-as", "0x7F"});
+    SdoServerFaults faults;
+    faults.brokenToggle = true;
+    faults.wrongCrc = true;
+    faults.announceFourGiB = true;
+    faults.moreThanAnnounced = true;
+    EXPECT_EQ(hostile.sdoFaults, faults);
+    EXPECT_EQ(hostile.answerAsNode, 127);
+    EXPECT_TRUE(Options({"--sdo-fault", "stop-in-block"}).sdoFaults.stopMidBlock);
+    EXPECT_EQ(SdoFaultsOn(hostile.sdoFaults),
+              (std::vector<std::string_view>{"toggle", "more-data", "length-4gib", "crc"}));
 
     EXPECT_EQ(Options({"--device", "tcp://127.0.0.1:40123/can1"}).device, "tcp://127.0.0.1:40123/can1");
     EXPECT_EQ(Options({"--plugin", "socketcan", "--device", "vcan0"}).device, "vcan0");
@@ -65,6 +81,11 @@ TEST(SimNodeArguments, RefusesWhatItCannotDo)
         {{"--seed", "1", "--seed", "2"}, "option --seed given twice"},
         {{"--plugin="}, "--plugin needs a plugin name"},
         {{"--bitrate", "\x1b[2J"}, "not \\x1B[2J"},
+        {{"--sdo-fault", "slow"},
+         "--sdo-fault must be one of toggle, more-data, length-4gib, stop-in-block, crc, not slow"},
+        {{"--sdo-fault", "crc", "--sdo-fault", "crc"}, "--sdo-fault crc given twice"},
+        {{"--answer-as", "0"}, "--answer-as must be a whole number in 1..127, not 0"},
+        {{"--answer-as", "5", "--answer-as", "6"}, "option --answer-as given twice"},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseSimNodeArguments(c.args);
@@ -78,9 +99,11 @@ TEST(SimNodeArguments, HelpNamesEveryOption)
 {
     const std::string help = SimNodeHelp();
     EXPECT_EQ(help.rfind(std::string(SimNodeUsageLine()), 0), 0u);
-    for (const char* option :
-         {"--plugin", "--device", "--node", "--bitrate", "--seed", "--latency", "--help", "--version"})
+    for (const char* option : {"--plugin", "--device", "--node", "--bitrate", "--seed", "--latency",
+                               "--sdo-fault", "--answer-as", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    for (const std::string_view fault : SdoFaultNames())
+        EXPECT_NE(help.find(fault), std::string::npos) << fault;
 }
 
 }  // namespace

@@ -106,15 +106,23 @@ const SdoCase kAborts[] = {
     {"EraseNotEnabled",
      {0x2F, 0x05, 0x2C, 0x00, 0xEE, 0, 0, 0},
      {0x80, 0x05, 0x2C, 0x00, 0x22, 0x00, 0x00, 0x08}},
-    {"SegmentedDownload",
+    // A segmented download announcing 4 bytes for a 1-byte entry is refused before its data comes.
+    {"SegmentedDownloadOfWrongLength",
      {0x21, 0x00, 0x21, 0x01, 4, 0, 0, 0},
-     {0x80, 0x00, 0x21, 0x01, 0x01, 0x00, 0x04, 0x05}},
+     {0x80, 0x00, 0x21, 0x01, 0x10, 0x00, 0x07, 0x06}},
     {"DownloadSegment",
      {0x00, 0x00, 0x21, 0x01, 4, 0, 0, 0},
      {0x80, 0x00, 0x21, 0x01, 0x01, 0x00, 0x04, 0x05}},
     {"UploadSegment", {0x60, 0x00, 0x10, 0x00, 0, 0, 0, 0}, {0x80, 0x00, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05}},
-    {"BlockUpload", {0xA0, 0x00, 0x10, 0x00, 0, 0, 0, 0}, {0x80, 0x00, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05}},
-    {"BlockDownload", {0xC0, 0x00, 0x10, 0x00, 0, 0, 0, 0}, {0x80, 0x00, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05}},
+    {"BlockUploadOfBlockSize0",
+     {0xA0, 0x00, 0x10, 0x00, 0, 0, 0, 0},
+     {0x80, 0x00, 0x10, 0x00, 0x02, 0x00, 0x04, 0x05}},
+    {"BlockDownloadToReadOnly",
+     {0xC0, 0x00, 0x10, 0x00, 0, 0, 0, 0},
+     {0x80, 0x00, 0x10, 0x00, 0x02, 0x00, 0x01, 0x06}},
+    {"UnknownCommand",
+     {0xE0, 0x00, 0x10, 0x00, 0, 0, 0, 0},
+     {0x80, 0x00, 0x10, 0x00, 0x01, 0x00, 0x04, 0x05}},
 };
 
 // Download, then the upload of the same entry reads the value back.
@@ -281,12 +289,25 @@ TEST(TovaSdoServerTest, AnswersComeFromTheNodesOwnCobId)
     EXPECT_EQ(h.Read(0x1800, 1), 0x1FFu);
 }
 
-TEST(TovaSdoServerTest, ArbitraryFramesGetAtMostOneWellFormedAnswer)
+// A command byte the server sends as a single answer.
+bool IsServerCommand(std::uint8_t command)
+{
+    const bool expedited = command == 0x43 || command == 0x47 || command == 0x4B || command == 0x4F;
+    const bool segment = command <= 0x1F || command == 0x20 || command == 0x30;
+    const bool blockEnd = (command & 0xE3) == 0xC1;
+    const bool blockAnswer = command == 0xA1 || command == 0xA2 || command == 0xA4 || command == 0xC6;
+    return command == 0x60 || command == 0x80 || command == 0x41 || expedited || segment || blockEnd ||
+           blockAnswer || command == 0x81;
+}
+
+TEST(TovaSdoServerTest, ArbitraryFramesGetWellFormedAnswers)
 {
     TovaHarness h;
     h.Deliver(Nmt(0x01, 5));
     std::mt19937 random(11);
     const std::uint16_t cobIds[] = {0x605, 0x605, 0x605, 0x000, 0x080, 0x705, 0x285, 0x385};
+    // Some frames aim at the entries that transfer more than 4 bytes.
+    const std::uint16_t targets[] = {0x1008, 0x1009, 0x2F00};
     for (int i = 0; i < 20000; ++i) {
         SimFrame f;
         f.cobId = cobIds[random() % std::size(cobIds)];
@@ -294,14 +315,27 @@ TEST(TovaSdoServerTest, ArbitraryFramesGetAtMostOneWellFormedAnswer)
         f.dlc = static_cast<std::uint8_t>(random() % 16);  // DLC codes above 8 included
         for (auto& b : f.data) b = static_cast<std::uint8_t>(random());
         if (f.cobId == 0x000) f.data[0] = 0x01;  // no resets, so that the state keeps moving on
-        for (const SimFrame& answer : h.Deliver(f)) {
-            if (answer.cobId != 0x585) continue;
+        if (random() % 4 == 0) {
+            const std::uint16_t index = targets[random() % std::size(targets)];
+            f.data[1] = static_cast<std::uint8_t>(index & 0xFF);
+            f.data[2] = static_cast<std::uint8_t>(index >> 8);
+            f.data[3] = 0;
+        }
+        const auto answers = OnCob(h.Deliver(f), 0x585);
+        for (const SimFrame& answer : answers) {
             ASSERT_EQ(answer.dlc, 8);
             ASSERT_FALSE(answer.rtr);
-            const std::uint8_t command = answer.data[0];
-            ASSERT_TRUE(command == 0x60 || command == 0x80 || command == 0x43 || command == 0x47 ||
-                        command == 0x4B || command == 0x4F)
-                << std::hex << int{command};
+        }
+        if (answers.size() == 1) {
+            ASSERT_TRUE(IsServerCommand(answers[0].data[0])) << std::hex << int{answers[0].data[0]};
+        } else {
+            // Several answers only as a block upload: sequence 1, 2, ... with the last flag only at
+            // the end.
+            ASSERT_LE(answers.size(), 127u);
+            for (std::size_t k = 0; k < answers.size(); ++k) {
+                ASSERT_EQ(answers[k].data[0] & 0x7F, static_cast<int>(k + 1));
+                ASSERT_TRUE((answers[k].data[0] & 0x80) == 0 || k + 1 == answers.size());
+            }
         }
         if (i % 100 == 0) h.RunFor(50ms);
     }

@@ -2,6 +2,7 @@
 // a node without hardware.
 //
 //   orvane-simnode --plugin virtualcan --device can0 --node 5 --node 6:36 --bitrate 125000 --seed 1
+//   orvane-simnode --node 5 --sdo-fault toggle --sdo-fault crc
 //
 // The options are read by SimNodeArguments (--help lists them); a usage error ends with exit code
 // 2, a bus that cannot be opened with 1. All logic lives in TovaNode; this program only moves
@@ -179,9 +180,14 @@ int main(int argc, char* argv[])
         config.bitRate = options.bitRate;
         config.seed = options.seed + static_cast<std::uint64_t>(config.nodeId);
         config.faults.answerLatency = std::chrono::milliseconds(options.latencyMs);
+        config.faults.transfers = options.sdoFaults;
+        config.faults.answerAsNode = options.answerAsNode;
         host.Add(config);
         std::printf("node %d, firmware version %d\n", config.nodeId, config.firmwareVersion);
     }
+    for (const std::string_view fault : orvane::sim::SdoFaultsOn(options.sdoFaults))
+        std::printf("SDO fault: %.*s\n", static_cast<int>(fault.size()), fault.data());
+    if (options.answerAsNode > 0) std::printf("SDO answers go out for node %d\n", options.answerAsNode);
     std::fflush(stdout);
     // Some plugins (virtualcan) finish connecting on the event loop; boot the nodes only then.
     if (device->state() == QCanBusDevice::ConnectedState) {
