@@ -1,0 +1,786 @@
+#include "dictionary/EdsReader.h"
+
+#include <ini.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include "base/RegularFileText.h"
+
+namespace orvane::dictionary {
+
+namespace {
+
+constexpr std::size_t kMaxSections = 100000;
+constexpr std::size_t kMaxKeys = 400000;
+// libinih keeps section names in a buffer of 50 bytes and cuts longer ones.
+constexpr std::size_t kMaxSectionName = 48;
+
+std::string Lower(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+struct Key {
+    std::string name;  // as written
+    std::string value;
+    int line = 0;
+};
+
+struct Section {
+    std::string name;  // as written
+    int line = 0;
+    std::map<std::string, Key> keys;  // by lower-case name
+    std::set<std::string> used;       // keys the reader took
+
+    const Key* Get(const std::string& lowerName)
+    {
+        const auto it = keys.find(lowerName);
+        if (it == keys.end()) return nullptr;
+        used.insert(lowerName);
+        return &it->second;
+    }
+};
+
+// The file's text cut into lines for libinih, with the bookkeeping that libinih does not give.
+struct Scan {
+    std::string_view text;
+    std::size_t pos = 0;
+    int line = 0;
+    std::string currentSection;  // lower case; "" before the first section
+    std::map<std::string, Section> sections;
+    // A line too long for libinih's buffer goes to it with its value left out; the value is here.
+    bool lineIsLong = false;
+    std::string longValue;
+    std::size_t keyCount = 0;
+    std::string fileName;
+    int faultLine = 0;
+    std::string fault;
+    std::vector<std::string> warnings;
+
+    void Fail(int at, std::string reason)
+    {
+        if (!fault.empty()) return;
+        faultLine = at;
+        fault = std::move(reason);
+    }
+    void Warn(int at, const std::string& text) { warnings.push_back(fileName + ":" + std::to_string(at) + ": " + text); }
+};
+
+// What libinih does with a key's value: blanks off, an inline comment (";" after a blank) off.
+std::string_view ValuePart(std::string_view value)
+{
+    for (std::size_t i = 1; i < value.size(); ++i) {
+        if (value[i] == ';' && IsBlank(value[i - 1])) {
+            value = value.substr(0, i);
+            break;
+        }
+    }
+    return Trim(value);
+}
+
+// Checks one line and writes what libinih is to see of it into out (capacity bytes).
+bool PrepareLine(Scan& scan, std::string_view raw, char* out, int capacity)
+{
+    if (raw.find('\0') != std::string_view::npos) {
+        scan.Fail(scan.line, "NUL byte in the line");
+        return false;
+    }
+    if (raw.size() > kEdsMaxLineLength) {
+        scan.Fail(scan.line, "line longer than " + std::to_string(kEdsMaxLineLength) + " characters");
+        return false;
+    }
+    scan.lineIsLong = false;
+    std::string_view line = Trim(raw);
+    std::string given(line);
+    if (line.empty() || line.front() == ';' || line.front() == '#') {
+        given.clear();
+    } else if (line.front() == '[') {
+        const std::size_t close = line.find(']');
+        if (close == std::string_view::npos) {
+            scan.Fail(scan.line, "section header without ']'");
+            return false;
+        }
+        const std::string_view name = Trim(line.substr(1, close - 1));
+        if (name.size() > kMaxSectionName) {
+            scan.Fail(scan.line, "section name longer than " + std::to_string(kMaxSectionName) + " characters");
+            return false;
+        }
+        const std::string lower = Lower(name);
+        const auto known = scan.sections.find(lower);
+        if (known != scan.sections.end()) {
+            scan.Fail(scan.line, "section [" + std::string(name) + "] given twice (first at line " +
+                                     std::to_string(known->second.line) + ")");
+            return false;
+        }
+        if (scan.sections.size() >= kMaxSections) {
+            scan.Fail(scan.line, "more than " + std::to_string(kMaxSections) + " sections");
+            return false;
+        }
+        scan.sections[lower] = Section{std::string(name), scan.line, {}, {}};
+        scan.currentSection = lower;
+        given = "[" + std::string(name) + "]";
+    } else {
+        const std::size_t separator = line.find_first_of("=:");
+        if (separator == std::string_view::npos) {
+            scan.Fail(scan.line, "line is neither a section, a key nor a comment");
+            return false;
+        }
+        const std::string_view name = Trim(line.substr(0, separator));
+        if (name.empty()) {
+            scan.Fail(scan.line, "key without a name");
+            return false;
+        }
+        if (given.size() + 2 > static_cast<std::size_t>(capacity)) {
+            scan.lineIsLong = true;
+            scan.longValue = std::string(ValuePart(line.substr(separator + 1)));
+            given = std::string(name) + "=";
+        }
+    }
+    if (given.size() + 2 > static_cast<std::size_t>(capacity)) {
+        scan.Fail(scan.line, "key name too long");
+        return false;
+    }
+    given += '\n';
+    std::memcpy(out, given.c_str(), given.size() + 1);
+    return true;
+}
+
+char* NextLine(char* out, int capacity, void* stream)
+{
+    auto& scan = *static_cast<Scan*>(stream);
+    if (!scan.fault.empty() || scan.pos >= scan.text.size() || capacity < 8) return nullptr;
+    std::size_t end = scan.text.find('\n', scan.pos);
+    if (end == std::string_view::npos) end = scan.text.size();
+    std::string_view raw = scan.text.substr(scan.pos, end - scan.pos);
+    if (scan.line == 0 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
+    scan.pos = end + 1;
+    ++scan.line;
+    if (!PrepareLine(scan, raw, out, capacity)) return nullptr;
+    return out;
+}
+
+int OnKey(void* user, const char* /*section*/, const char* name, const char* value)
+{
+    auto& scan = *static_cast<Scan*>(user);
+    if (!scan.fault.empty()) return 0;
+    const std::string text = scan.lineIsLong ? scan.longValue : (value != nullptr ? value : "");
+    if (scan.currentSection.empty() && scan.sections.find("") == scan.sections.end()) {
+        scan.Warn(scan.line, "key before the first section left out");
+        return 1;
+    }
+    if (++scan.keyCount > kMaxKeys) {
+        scan.Fail(scan.line, "more than " + std::to_string(kMaxKeys) + " keys");
+        return 0;
+    }
+    Section& section = scan.sections[scan.currentSection];
+    const std::string lower = Lower(name);
+    const auto known = section.keys.find(lower);
+    if (known != section.keys.end()) {
+        scan.Fail(scan.line, "key " + std::string(name) + " given twice in [" + section.name + "] (first at line " +
+                                 std::to_string(known->second.line) + ")");
+        return 0;
+    }
+    section.keys[lower] = Key{name, text, scan.line};
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The meaning of the sections.
+
+struct Refusal {
+    int line;
+    std::string reason;
+};
+
+std::string Hex(std::uint64_t value, int digits)
+{
+    static const char* kDigits = "0123456789ABCDEF";
+    std::string out;
+    do {
+        out.insert(out.begin(), kDigits[value & 0xF]);
+        value >>= 4;
+    } while (value != 0);
+    while (static_cast<int>(out.size()) < digits) out.insert(out.begin(), '0');
+    return out;
+}
+
+std::optional<std::uint64_t> ParseHexDigits(std::string_view text)
+{
+    if (text.empty() || text.size() > 16) return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+    }
+    return value;
+}
+
+struct SignedNumber {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    bool decimal = true;
+};
+
+std::optional<SignedNumber> ParseSigned(std::string_view text)
+{
+    text = Trim(text);
+    SignedNumber number;
+    if (!text.empty() && text.front() == '-') {
+        number.negative = true;
+        text = Trim(text.substr(1));
+    }
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        const auto value = ParseHexDigits(text.substr(2));
+        if (!value) return std::nullopt;
+        number.magnitude = *value;
+        number.decimal = false;
+        return number;
+    }
+    if (text.empty()) return std::nullopt;
+    const bool octal = text.size() > 1 && text[0] == '0';
+    const std::uint64_t base = octal ? 8 : 10;
+    number.decimal = !octal;
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c >= static_cast<char>('0' + base)) return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (~std::uint64_t{0} - digit) / base) return std::nullopt;
+        value = value * base + digit;
+    }
+    number.magnitude = value;
+    return number;
+}
+
+class Interpreter {
+public:
+    Interpreter(std::map<std::string, Section>& sections, std::string fileName)
+        : sections_(sections), fileName_(std::move(fileName))
+    {
+    }
+
+    std::optional<Refusal> refusal;
+    std::vector<std::string> warnings;
+
+    std::optional<DeviceDescription> Run()
+    {
+        DeviceDescription d;
+        if (!ReadFileInfo(d.fileInfo) || !ReadDeviceInfo(d.deviceInfo) || !ReadDummyUsage(d) ||
+            !ReadList("mandatoryobjects", d.mandatoryObjects) || !ReadList("optionalobjects", d.optionalObjects) ||
+            !ReadList("manufacturerobjects", d.manufacturerObjects) || !ReadObjects(d) || !ReadCommissioning(d))
+            return std::nullopt;
+        WarnUnused();
+        return d;
+    }
+
+private:
+    std::map<std::string, Section>& sections_;
+    std::string fileName_;
+    std::size_t entryCount_ = 0;
+
+    bool Refuse(int line, std::string reason)
+    {
+        if (!refusal) refusal = Refusal{line, std::move(reason)};
+        return false;
+    }
+    void Warn(int line, const std::string& text)
+    {
+        warnings.push_back(fileName_ + ":" + std::to_string(line) + ": " + text);
+    }
+
+    Section* Find(const std::string& lowerName)
+    {
+        const auto it = sections_.find(lowerName);
+        return it == sections_.end() ? nullptr : &it->second;
+    }
+
+    // A number key: absent stays absent, a value that is no number (or above max) refuses.
+    bool Number(Section& s, const char* key, std::optional<std::uint32_t>& out, std::uint64_t max = 0xFFFFFFFF)
+    {
+        const Key* k = s.Get(Lower(key));
+        if (k == nullptr || Trim(k->value).empty()) return true;
+        const auto value = ParseEdsNumber(k->value);
+        if (!value) return Refuse(k->line, std::string(key) + " \"" + k->value + "\" is no number");
+        if (*value > max) return Refuse(k->line, std::string(key) + " " + k->value + " is above " + std::to_string(max));
+        out = static_cast<std::uint32_t>(*value);
+        return true;
+    }
+    bool Flag(Section& s, const char* key, bool& out)
+    {
+        std::optional<std::uint32_t> value;
+        if (!Number(s, key, value, 1)) return false;
+        if (value) out = *value != 0;
+        return true;
+    }
+    void Text(Section& s, const char* key, std::string& out)
+    {
+        if (const Key* k = s.Get(Lower(key))) out = k->value;
+    }
+
+    bool ReadFileInfo(FileInfo& info)
+    {
+        Section* s = Find("fileinfo");
+        if (s == nullptr) return true;
+        Text(*s, "FileName", info.fileName);
+        Text(*s, "EDSVersion", info.edsVersion);
+        Text(*s, "Description", info.description);
+        Text(*s, "CreationTime", info.creationTime);
+        Text(*s, "CreationDate", info.creationDate);
+        Text(*s, "CreatedBy", info.createdBy);
+        Text(*s, "ModificationTime", info.modificationTime);
+        Text(*s, "ModificationDate", info.modificationDate);
+        Text(*s, "ModifiedBy", info.modifiedBy);
+        return Number(*s, "FileVersion", info.fileVersion) && Number(*s, "FileRevision", info.fileRevision);
+    }
+
+    bool ReadDeviceInfo(DeviceInfo& info)
+    {
+        Section* s = Find("deviceinfo");
+        if (s == nullptr) return true;
+        Text(*s, "VendorName", info.vendorName);
+        Text(*s, "ProductName", info.productName);
+        Text(*s, "OrderCode", info.orderCode);
+        if (!Number(*s, "VendorNumber", info.vendorNumber) || !Number(*s, "ProductNumber", info.productNumber) ||
+            !Number(*s, "RevisionNumber", info.revisionNumber) || !Number(*s, "Granularity", info.granularity) ||
+            !Number(*s, "NrOfRxPDO", info.nrOfRxPdo) || !Number(*s, "NrOfTxPDO", info.nrOfTxPdo) ||
+            !Flag(*s, "SimpleBootUpMaster", info.simpleBootUpMaster) ||
+            !Flag(*s, "SimpleBootUpSlave", info.simpleBootUpSlave) ||
+            !Flag(*s, "DynamicChannelsSupported", info.dynamicChannelsSupported) ||
+            !Flag(*s, "GroupMessaging", info.groupMessaging) || !Flag(*s, "LSS_Supported", info.lssSupported))
+            return false;
+        for (unsigned rate : {10u, 20u, 50u, 125u, 250u, 500u, 800u, 1000u}) {
+            bool supported = false;
+            const std::string key = "BaudRate_" + std::to_string(rate);
+            if (!Flag(*s, key.c_str(), supported)) return false;
+            if (supported) info.baudRates.push_back(rate);
+        }
+        return true;
+    }
+
+    bool ReadDummyUsage(DeviceDescription& d)
+    {
+        Section* s = Find("dummyusage");
+        if (s == nullptr) return true;
+        for (std::uint16_t type = 1; type <= 0x1B; ++type) {
+            bool used = false;
+            const std::string key = "Dummy" + Hex(type, 4);
+            if (!Flag(*s, key.c_str(), used)) return false;
+            if (used) d.dummyUsage.push_back(type);
+        }
+        return true;
+    }
+
+    bool ReadList(const std::string& name, std::vector<std::uint16_t>& out)
+    {
+        Section* s = Find(name);
+        if (s == nullptr) return true;
+        std::optional<std::uint32_t> count;
+        if (!Number(*s, "SupportedObjects", count, 0xFFFF)) return false;
+        if (!count) return Refuse(s->line, "[" + s->name + "] without SupportedObjects");
+        for (std::uint32_t n = 1; n <= *count; ++n) {
+            const Key* k = s->Get(std::to_string(n));
+            if (k == nullptr)
+                return Refuse(s->keys.at("supportedobjects").line, "[" + s->name + "] lacks entry " +
+                                                                       std::to_string(n) + " of SupportedObjects=" +
+                                                                       std::to_string(*count));
+            const auto index = ParseEdsNumber(k->value);
+            if (!index) return Refuse(k->line, "object index \"" + k->value + "\" is no number");
+            if (*index < 1 || *index > 0xFFFF) return Refuse(k->line, "object index " + k->value + " out of range");
+            const auto objectIndex = static_cast<std::uint16_t>(*index);
+            if (Find(Lower(Hex(objectIndex, 4))) == nullptr)
+                return Refuse(k->line, "object " + Hex(objectIndex, 4) + " is listed but has no section");
+            out.push_back(objectIndex);
+        }
+        return true;
+    }
+
+    // Value fields are checked against their data type once both are known.
+    bool Value(Section& s, const char* key, std::uint16_t dataType, std::optional<FieldValue>& out)
+    {
+        const Key* k = s.Get(Lower(key));
+        if (k == nullptr) return true;
+        return MakeValue(*k, key, dataType, out);
+    }
+
+    bool MakeValue(const Key& k, const std::string& key, std::uint16_t dataType, std::optional<FieldValue>& out)
+    {
+        FieldValue v;
+        v.text = std::string(Trim(k.value));
+        if (v.text.empty()) return true;
+        if (!IsWholeNumberType(dataType)) {
+            out = v;
+            return true;
+        }
+        std::string numberText = v.text;
+        const std::string lower = Lower(numberText);
+        const std::size_t at = lower.find("$nodeid");
+        if (at != std::string::npos) {
+            v.nodeIdRelative = true;
+            std::string rest = std::string(Trim(lower.substr(0, at))) + std::string(Trim(lower.substr(at + 7)));
+            rest = std::string(Trim(rest));
+            if (rest.empty()) {
+                numberText = "0";
+            } else if (rest.front() == '+' || rest.back() == '+') {
+                numberText = rest.front() == '+' ? rest.substr(1) : rest.substr(0, rest.size() - 1);
+                if (Trim(numberText).empty() || numberText.find('+') != std::string::npos ||
+                    Trim(numberText).front() == '-')
+                    return Refuse(k.line, key + " \"" + v.text + "\" is no $NODEID expression");
+            } else {
+                return Refuse(k.line, key + " \"" + v.text + "\" is no $NODEID expression");
+            }
+        }
+        const auto number = ParseSigned(numberText);
+        if (!number) return Refuse(k.line, key + " \"" + v.text + "\" is no number");
+        const unsigned bits = *BasicTypeBits(dataType);
+        const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        const bool isSigned = IsSignedIntegerType(dataType);
+        bool fits;
+        if (number->negative) {
+            const std::uint64_t least = isSigned ? (std::uint64_t{1} << (bits - 1)) : 0;
+            fits = number->magnitude <= least;
+        } else if (isSigned && number->decimal) {
+            fits = number->magnitude <= (mask >> 1);
+        } else {
+            fits = number->magnitude <= mask;
+        }
+        if (!fits) return Refuse(k.line, key + " " + v.text + " does not fit its data type");
+        v.number = (number->negative ? (~number->magnitude + 1) : number->magnitude) & mask;
+        out = v;
+        return true;
+    }
+
+    bool ObjectTypeOf(Section& s, ObjectType& out)
+    {
+        std::optional<std::uint32_t> code;
+        if (!Number(s, "ObjectType", code)) return false;
+        if (!code) {
+            out = ObjectType::Var;
+            return true;
+        }
+        switch (*code) {
+        case 2:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 9:
+            out = static_cast<ObjectType>(*code);
+            return true;
+        default:
+            return Refuse(s.keys.at("objecttype").line, "unknown object type " + s.keys.at("objecttype").value);
+        }
+    }
+
+    bool AccessTypeOf(Section& s, std::optional<AccessType>& out)
+    {
+        const Key* k = s.Get("accesstype");
+        if (k == nullptr) return true;
+        static const std::pair<const char*, AccessType> kTypes[] = {
+            {"ro", AccessType::ReadOnly},        {"wo", AccessType::WriteOnly},
+            {"rw", AccessType::ReadWrite},       {"rwr", AccessType::ReadWriteRead},
+            {"rww", AccessType::ReadWriteWrite}, {"const", AccessType::Const},
+        };
+        const std::string lower = Lower(Trim(k->value));
+        for (const auto& [text, access] : kTypes) {
+            if (lower == text) {
+                out = access;
+                return true;
+            }
+        }
+        return Refuse(k->line, "unknown access type \"" + k->value + "\"");
+    }
+
+    // The keys of one entry: the section of a sub-object, or of a VAR-like object itself.
+    bool ReadEntry(Section& s, ObjectType objectType, Entry& e)
+    {
+        e.objectType = objectType;
+        e.line = s.line;
+        const Key* name = s.Get("parametername");
+        if (name == nullptr) return Refuse(s.line, "[" + s.name + "] without ParameterName");
+        e.parameterName = name->value;
+        std::optional<std::uint32_t> dataType;
+        if (!Number(s, "DataType", dataType, 0xFFFF)) return false;
+        std::optional<AccessType> access;
+        if (!AccessTypeOf(s, access)) return false;
+        if (objectType == ObjectType::Domain) {
+            if (!dataType) dataType = 0x000F;
+            if (!access) access = AccessType::ReadWrite;
+        } else if (objectType == ObjectType::DefType) {
+            if (!dataType) dataType = 0x0007;
+            if (!access) access = AccessType::ReadOnly;
+        }
+        if (!dataType) return Refuse(s.line, "[" + s.name + "] without DataType");
+        if (!access) return Refuse(s.line, "[" + s.name + "] without AccessType");
+        e.dataType = static_cast<std::uint16_t>(*dataType);
+        e.accessType = *access;
+        std::optional<std::uint32_t> flags;
+        if (!Flag(s, "PDOMapping", e.pdoMapping) || !Number(s, "ObjFlags", flags)) return false;
+        e.objFlags = flags;
+        Text(s, "Denotation", e.denotation);
+        return Value(s, "DefaultValue", e.dataType, e.defaultValue) &&
+               Value(s, "LowLimit", e.dataType, e.lowLimit) && Value(s, "HighLimit", e.dataType, e.highLimit) &&
+               Value(s, "ParameterValue", e.dataType, e.parameterValue);
+    }
+
+    bool CountEntry(int line)
+    {
+        if (++entryCount_ > kEdsMaxEntries)
+            return Refuse(line, "more than " + std::to_string(kEdsMaxEntries) + " sub-objects");
+        return true;
+    }
+
+    // A section "xxxxName", "xxxxValue" or "xxxxDenotation" of a compact object: sub -> text.
+    bool CompactTexts(const std::string& objectHex, const char* suffix, std::uint32_t count,
+                      std::map<std::uint8_t, const Key*>& out)
+    {
+        Section* s = Find(Lower(objectHex) + Lower(suffix));
+        if (s == nullptr) return true;
+        s->Get("nrofentries");
+        for (auto& [lower, key] : s->keys) {
+            if (lower == "nrofentries") continue;
+            const auto sub = ParseEdsNumber(lower);
+            if (!sub || *sub < 1 || *sub > count) {
+                Warn(key.line, "[" + s->name + "] key " + key.name + " names no sub-object; left out");
+                continue;
+            }
+            s->used.insert(lower);
+            out[static_cast<std::uint8_t>(*sub)] = &key;
+        }
+        return true;
+    }
+
+    bool ExpandCompact(Section& s, Object& o, std::uint32_t count, int countLine)
+    {
+        if (count < 1 || count > 254) return Refuse(countLine, "CompactSubObj " + std::to_string(count) + " outside 1..254");
+        Entry pattern;
+        if (!ReadEntry(s, ObjectType::Var, pattern)) return false;
+        const std::string hex = Hex(o.index, 4);
+        std::map<std::uint8_t, const Key*> names, values, denotations;
+        if (!CompactTexts(hex, "Name", count, names) || !CompactTexts(hex, "Value", count, values) ||
+            !CompactTexts(hex, "Denotation", count, denotations))
+            return false;
+        Entry first;
+        first.parameterName = "NrOfObjects";
+        first.dataType = 0x0005;
+        first.accessType = AccessType::ReadOnly;
+        first.defaultValue = FieldValue{std::to_string(count), false, count};
+        first.line = countLine;
+        if (!CountEntry(countLine)) return false;
+        o.entries[0] = first;
+        for (std::uint32_t sub = 1; sub <= count; ++sub) {
+            if (!CountEntry(countLine)) return false;
+            Entry e = pattern;
+            e.parameterValue.reset();
+            e.denotation.clear();
+            const auto at = static_cast<std::uint8_t>(sub);
+            e.parameterName = names.count(at) ? names[at]->value : o.parameterName + std::to_string(sub);
+            if (values.count(at) && !MakeValue(*values[at], "ParameterValue", e.dataType, e.parameterValue))
+                return false;
+            if (denotations.count(at)) e.denotation = denotations[at]->value;
+            o.entries[at] = e;
+        }
+        o.compact = true;
+        return true;
+    }
+
+    bool ReadSubObjects(Section& s, Object& o, const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
+    {
+        const Key* compact = s.Get("compactsubobj");
+        std::optional<std::uint32_t> compactCount;
+        if (!Number(s, "CompactSubObj", compactCount)) return false;
+        std::optional<std::uint32_t> subNumber;
+        if (!Number(s, "SubNumber", subNumber)) return false;
+        const auto found = subs.find(o.index);
+        const std::size_t given = found == subs.end() ? 0 : found->second.size();
+        if (compactCount && *compactCount != 0) {
+            if (given != 0) Warn(compact->line, "sub-sections of a CompactSubObj object left out");
+            return ExpandCompact(s, o, *compactCount, compact->line);
+        }
+        if (!subNumber) return Refuse(s.line, "[" + s.name + "] without SubNumber or CompactSubObj");
+        if (*subNumber != given)
+            return Refuse(s.keys.at("subnumber").line, "SubNumber " + s.keys.at("subnumber").value + " but " +
+                                                           std::to_string(given) + " sub-sections");
+        if (given == 0) return true;
+        for (const auto& [sub, section] : found->second) {
+            if (sub > 0xFF) return Refuse(section->line, "sub-index " + Hex(sub, 2) + " above 0xFF");
+            if (!CountEntry(section->line)) return false;
+            ObjectType type;
+            if (!ObjectTypeOf(*section, type)) return false;
+            Entry e;
+            if (!ReadEntry(*section, type, e)) return false;
+            o.entries[static_cast<std::uint8_t>(sub)] = e;
+        }
+        return true;
+    }
+
+    bool ReadObjects(DeviceDescription& d)
+    {
+        // Sections by what their names say.
+        std::map<std::uint16_t, Section*> objectSections;
+        std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>> subs;
+        for (auto& [lower, section] : sections_) {
+            if (lower.size() >= 4 && ParseHexDigits(lower.substr(0, 4))) {
+                const auto index = static_cast<std::uint16_t>(*ParseHexDigits(lower.substr(0, 4)));
+                const std::string rest = lower.substr(4);
+                if (rest.empty()) {
+                    objectSections[index] = &section;
+                } else if (rest.size() > 3 && rest.substr(0, 3) == "sub") {
+                    const auto sub = ParseHexDigits(rest.substr(3));
+                    if (!sub) continue;
+                    if (*sub > 0xFF) return Refuse(section.line, "sub-index " + rest.substr(3) + " above 0xFF");
+                    subs[index].emplace_back(static_cast<std::uint32_t>(*sub), &section);
+                }
+            }
+        }
+        for (auto& [index, list] : subs) std::sort(list.begin(), list.end());
+        if (objectSections.count(0) != 0) return Refuse(objectSections[0]->line, "object index 0000 out of range");
+        if (objectSections.size() > kEdsMaxObjects)
+            return Refuse(std::next(objectSections.begin(), kEdsMaxObjects)->second->line,
+                          "more than " + std::to_string(kEdsMaxObjects) + " objects");
+        std::set<std::uint16_t> listed(d.mandatoryObjects.begin(), d.mandatoryObjects.end());
+        listed.insert(d.optionalObjects.begin(), d.optionalObjects.end());
+        listed.insert(d.manufacturerObjects.begin(), d.manufacturerObjects.end());
+        for (auto& [index, section] : objectSections) {
+            if (listed.count(index) == 0) Warn(section->line, "object " + Hex(index, 4) + " is in no object list");
+            Object o;
+            o.index = index;
+            o.line = section->line;
+            if (!ReadObject(*section, o, subs)) return false;
+            d.objects[index] = std::move(o);
+        }
+        return true;
+    }
+
+    bool ReadObject(Section& s, Object& o, const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
+    {
+        const Key* name = s.Get("parametername");
+        if (name == nullptr) return Refuse(s.line, "[" + s.name + "] without ParameterName");
+        o.parameterName = name->value;
+        if (!ObjectTypeOf(s, o.objectType)) return false;
+        std::optional<std::uint32_t> flags;
+        if (!Number(s, "ObjFlags", flags)) return false;
+        o.objFlags = flags;
+        Text(s, "Denotation", o.denotation);
+        if (o.objectType == ObjectType::Var || o.objectType == ObjectType::Domain ||
+            o.objectType == ObjectType::DefType) {
+            std::optional<std::uint32_t> subNumber;
+            if (!Number(s, "SubNumber", subNumber)) return false;
+            if (subNumber && *subNumber != 0)
+                return Refuse(s.keys.at("subnumber").line, "a VAR object with SubNumber " + s.keys.at("subnumber").value);
+            Entry e;
+            if (!CountEntry(s.line) || !ReadEntry(s, o.objectType, e)) return false;
+            o.entries[0] = e;
+            return true;
+        }
+        return ReadSubObjects(s, o, subs);
+    }
+
+    bool ReadCommissioning(DeviceDescription& d)
+    {
+        Section* s = Find("devicecomissioning");
+        if (s == nullptr) s = Find("devicecommissioning");
+        if (s == nullptr) return true;
+        Commissioning c;
+        std::optional<std::uint32_t> nodeId;
+        if (!Number(*s, "NodeID", nodeId)) return false;
+        if (nodeId) {
+            if (*nodeId < 1 || *nodeId > 127)
+                return Refuse(s->keys.at("nodeid").line, "NodeID " + s->keys.at("nodeid").value + " outside 1..127");
+            c.nodeId = static_cast<std::uint8_t>(*nodeId);
+        }
+        Text(*s, "NodeName", c.nodeName);
+        Text(*s, "NetworkName", c.networkName);
+        if (!Number(*s, "Baudrate", c.baudrate) || !Number(*s, "NetNumber", c.netNumber) ||
+            !Flag(*s, "CANopenManager", c.canopenManager) || !Number(*s, "LSS_SerialNumber", c.lssSerialNumber))
+            return false;
+        d.commissioning = c;
+        return true;
+    }
+
+    void WarnUnused()
+    {
+        static const std::set<std::string> kKnownIgnored = {"comments", "tools"};
+        for (auto& [lower, section] : sections_) {
+            if (kKnownIgnored.count(lower) != 0 || section.keys.empty()) continue;
+            if (section.used.empty()) {
+                Warn(section.line, "section [" + section.name + "] left out");
+                continue;
+            }
+            for (auto& [keyLower, key] : section.keys) {
+                if (section.used.count(keyLower) == 0)
+                    Warn(key.line, "key " + key.name + " in [" + section.name + "] left out");
+            }
+        }
+    }
+};
+
+}  // namespace
+
+std::optional<std::uint64_t> ParseEdsNumber(std::string_view text)
+{
+    const auto number = ParseSigned(text);
+    if (!number || number->negative) return std::nullopt;
+    return number->magnitude;
+}
+
+EdsRead ReadEdsText(std::string_view text, const std::string& fileName)
+{
+    EdsRead read;
+    if (text.size() > kEdsMaxFileBytes) {
+        read.fault = fileName + ": larger than " + std::to_string(kEdsMaxFileBytes) + " bytes";
+        return read;
+    }
+    Scan scan;
+    scan.text = text;
+    scan.fileName = fileName;
+    const int inihLine = ini_parse_stream(&NextLine, &scan, &OnKey, &scan);
+    if (scan.fault.empty() && inihLine > 0) scan.Fail(inihLine, "line not understood");
+    if (inihLine < 0 && scan.fault.empty()) scan.Fail(0, "out of memory");
+    if (!scan.fault.empty()) {
+        read.fault = fileName + ":" + std::to_string(scan.faultLine) + ": " + scan.fault;
+        return read;
+    }
+    Interpreter interpreter(scan.sections, fileName);
+    auto description = interpreter.Run();
+    if (interpreter.refusal) {
+        read.fault = fileName + ":" + std::to_string(interpreter.refusal->line) + ": " + interpreter.refusal->reason;
+        return read;
+    }
+    read.description = std::move(description);
+    read.warnings = std::move(scan.warnings);
+    read.warnings.insert(read.warnings.end(), interpreter.warnings.begin(), interpreter.warnings.end());
+    return read;
+}
+
+EdsRead ReadEdsFile(const std::string& path, std::size_t maxBytes)
+{
+    const RegularFileText file = ReadRegularFile(path, std::min(maxBytes, kEdsMaxFileBytes));
+    if (file.tooLarge) {
+        EdsRead read;
+        read.fault = path + ": larger than " + std::to_string(std::min(maxBytes, kEdsMaxFileBytes)) + " bytes";
+        return read;
+    }
+    if (file.fault) {
+        EdsRead read;
+        read.fault = path + ": " + *file.fault;
+        return read;
+    }
+    return ReadEdsText(file.text, path);
+}
+
+}  // namespace orvane::dictionary
