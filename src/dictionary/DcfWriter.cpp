@@ -265,7 +265,7 @@ DcfText WriteDcf(const DeviceDescription& eds, const DcfNode& node)
     if (eds.commissioning) {
         w.Number("NetNumber", eds.commissioning->netNumber);
         w.Text("NetworkName", eds.commissioning->networkName);
-        w.Flag("CANopenManager", eds.commissioning->canopenManager);
+        if (eds.commissioning->canopenManager) w.Key("CANopenManager", "1");
         w.Number("LSS_SerialNumber", eds.commissioning->lssSerialNumber, 8);
     }
     w.List("MandatoryObjects", eds.mandatoryObjects);
