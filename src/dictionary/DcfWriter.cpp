@@ -74,51 +74,52 @@ std::optional<std::string> ValueText(std::uint16_t dataType, const std::vector<s
         return "-" + std::to_string(magnitude);
     }
     switch (dataType) {
-    case 0x0008:
-    case 0x0011: {
-        const std::size_t size = dataType == 0x0008 ? 4 : 8;
-        if (bytes.size() != size) {
-            reason = std::to_string(bytes.size()) + " bytes for a type of " + std::to_string(size);
+        case 0x0008:
+        case 0x0011: {
+            const std::size_t size = dataType == 0x0008 ? 4 : 8;
+            if (bytes.size() != size) {
+                reason = std::to_string(bytes.size()) + " bytes for a type of " + std::to_string(size);
+                return std::nullopt;
+            }
+            double number;
+            if (size == 4) {
+                float single;
+                const auto bits = static_cast<std::uint32_t>(LittleEndian(bytes));
+                std::memcpy(&single, &bits, 4);
+                number = single;
+            } else {
+                const std::uint64_t bits = LittleEndian(bytes);
+                std::memcpy(&number, &bits, 8);
+            }
+            if (!std::isfinite(number)) {
+                reason = "not a finite number";
+                return std::nullopt;
+            }
+            char text[64];
+            const auto result = size == 4
+                                    ? std::to_chars(text, text + sizeof text, static_cast<float>(number))
+                                    : std::to_chars(text, text + sizeof text, number);
+            return std::string(text, result.ptr);
+        }
+        case 0x0009: {
+            std::string text(bytes.begin(), bytes.end());
+            if (!FitsALine(text)) {
+                reason = "a text a DCF line cannot hold";
+                return std::nullopt;
+            }
+            return text;
+        }
+        case 0x000A:
+        case 0x000B:
+        case 0x000C:
+        case 0x000D:
+            return HexBytes(bytes);
+        case 0x000F:
+            reason = "DOMAIN values are not written";
             return std::nullopt;
-        }
-        double number;
-        if (size == 4) {
-            float single;
-            const auto bits = static_cast<std::uint32_t>(LittleEndian(bytes));
-            std::memcpy(&single, &bits, 4);
-            number = single;
-        } else {
-            const std::uint64_t bits = LittleEndian(bytes);
-            std::memcpy(&number, &bits, 8);
-        }
-        if (!std::isfinite(number)) {
-            reason = "not a finite number";
+        default:
+            reason = "data type 0x" + Hex(dataType, 4) + " unknown to the writer";
             return std::nullopt;
-        }
-        char text[64];
-        const auto result = size == 4 ? std::to_chars(text, text + sizeof text, static_cast<float>(number))
-                                      : std::to_chars(text, text + sizeof text, number);
-        return std::string(text, result.ptr);
-    }
-    case 0x0009: {
-        std::string text(bytes.begin(), bytes.end());
-        if (!FitsALine(text)) {
-            reason = "a text a DCF line cannot hold";
-            return std::nullopt;
-        }
-        return text;
-    }
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-        return HexBytes(bytes);
-    case 0x000F:
-        reason = "DOMAIN values are not written";
-        return std::nullopt;
-    default:
-        reason = "data type 0x" + Hex(dataType, 4) + " unknown to the writer";
-        return std::nullopt;
     }
 }
 
@@ -254,7 +255,8 @@ DcfText WriteDcf(const DeviceDescription& eds, const DcfNode& node)
     if (!eds.dummyUsage.empty()) {
         w.Section("DummyUsage");
         for (std::uint16_t type = 1; type <= 0x1B; ++type) {
-            const bool used = std::find(eds.dummyUsage.begin(), eds.dummyUsage.end(), type) != eds.dummyUsage.end();
+            const bool used =
+                std::find(eds.dummyUsage.begin(), eds.dummyUsage.end(), type) != eds.dummyUsage.end();
             w.Key(("Dummy" + Hex(type, 4)).c_str(), used ? "1" : "0");
         }
     }

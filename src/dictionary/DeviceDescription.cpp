@@ -5,23 +5,26 @@ namespace orvane::dictionary {
 const char* AccessTypeText(AccessType access)
 {
     switch (access) {
-    case AccessType::ReadOnly:
-        return "ro";
-    case AccessType::WriteOnly:
-        return "wo";
-    case AccessType::ReadWrite:
-        return "rw";
-    case AccessType::ReadWriteRead:
-        return "rwr";
-    case AccessType::ReadWriteWrite:
-        return "rww";
-    case AccessType::Const:
-        return "const";
+        case AccessType::ReadOnly:
+            return "ro";
+        case AccessType::WriteOnly:
+            return "wo";
+        case AccessType::ReadWrite:
+            return "rw";
+        case AccessType::ReadWriteRead:
+            return "rwr";
+        case AccessType::ReadWriteWrite:
+            return "rww";
+        case AccessType::Const:
+            return "const";
     }
     return "ro";
 }
 
-bool IsReadable(AccessType access) { return access != AccessType::WriteOnly; }
+bool IsReadable(AccessType access)
+{
+    return access != AccessType::WriteOnly;
+}
 
 bool IsWritable(AccessType access)
 {
@@ -32,55 +35,55 @@ bool IsWritable(AccessType access)
 std::optional<unsigned> BasicTypeBits(std::uint16_t dataType)
 {
     switch (dataType) {
-    case 0x0001:
-        return 1;
-    case 0x0002:
-    case 0x0005:
-        return 8;
-    case 0x0003:
-    case 0x0006:
-        return 16;
-    case 0x0010:
-    case 0x0016:
-        return 24;
-    case 0x0004:
-    case 0x0007:
-    case 0x0008:
-        return 32;
-    case 0x0012:
-    case 0x0018:
-        return 40;
-    case 0x000C:
-    case 0x000D:
-    case 0x0013:
-    case 0x0019:
-        return 48;
-    case 0x0014:
-    case 0x001A:
-        return 56;
-    case 0x0011:
-    case 0x0015:
-    case 0x001B:
-        return 64;
-    default:
-        return std::nullopt;
+        case 0x0001:
+            return 1;
+        case 0x0002:
+        case 0x0005:
+            return 8;
+        case 0x0003:
+        case 0x0006:
+            return 16;
+        case 0x0010:
+        case 0x0016:
+            return 24;
+        case 0x0004:
+        case 0x0007:
+        case 0x0008:
+            return 32;
+        case 0x0012:
+        case 0x0018:
+            return 40;
+        case 0x000C:
+        case 0x000D:
+        case 0x0013:
+        case 0x0019:
+            return 48;
+        case 0x0014:
+        case 0x001A:
+            return 56;
+        case 0x0011:
+        case 0x0015:
+        case 0x001B:
+            return 64;
+        default:
+            return std::nullopt;
     }
 }
 
 bool IsSignedIntegerType(std::uint16_t dataType)
 {
     switch (dataType) {
-    case 0x0002:
-    case 0x0003:
-    case 0x0004:
-    case 0x0010:
-    case 0x0012:
-    case 0x0013:
-    case 0x0014:
-    case 0x0015:
-        return true;
-    default:
-        return false;
+        case 0x0002:
+        case 0x0003:
+        case 0x0004:
+        case 0x0010:
+        case 0x0012:
+        case 0x0013:
+        case 0x0014:
+        case 0x0015:
+            return true;
+        default:
+            return false;
     }
 }
 

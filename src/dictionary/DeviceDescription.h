@@ -71,16 +71,16 @@ struct Entry {
     std::optional<FieldValue> highLimit;
     bool pdoMapping = false;
     std::optional<std::uint32_t> objFlags;
-    std::string denotation;                   // DCF
+    std::string denotation;                    // DCF
     std::optional<FieldValue> parameterValue;  // DCF: the node's value
     int line = 0;                              // where the entry is declared (its section or key)
     bool operator==(const Entry& other) const
     {
         return parameterName == other.parameterName && objectType == other.objectType &&
-               dataType == other.dataType && accessType == other.accessType && defaultValue == other.defaultValue &&
-               lowLimit == other.lowLimit && highLimit == other.highLimit && pdoMapping == other.pdoMapping &&
-               objFlags == other.objFlags && denotation == other.denotation &&
-               parameterValue == other.parameterValue;
+               dataType == other.dataType && accessType == other.accessType &&
+               defaultValue == other.defaultValue && lowLimit == other.lowLimit &&
+               highLimit == other.highLimit && pdoMapping == other.pdoMapping && objFlags == other.objFlags &&
+               denotation == other.denotation && parameterValue == other.parameterValue;
     }
 };
 
@@ -97,8 +97,9 @@ struct Object {
     int line = 0;          // the object's section
     bool operator==(const Object& other) const
     {
-        return index == other.index && parameterName == other.parameterName && objectType == other.objectType &&
-               objFlags == other.objFlags && denotation == other.denotation && entries == other.entries;
+        return index == other.index && parameterName == other.parameterName &&
+               objectType == other.objectType && objFlags == other.objFlags &&
+               denotation == other.denotation && entries == other.entries;
     }
 };
 

@@ -53,7 +53,8 @@ EdsFolderScan ScanEdsFolder(const std::string& folder, std::size_t maxFileBytes)
     std::sort(paths.begin(), paths.end());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i >= kEdsFolderMaxFiles) {
-            scan.skipped.push_back({paths[i], "more than " + std::to_string(kEdsFolderMaxFiles) + " files in the folder"});
+            scan.skipped.push_back(
+                {paths[i], "more than " + std::to_string(kEdsFolderMaxFiles) + " files in the folder"});
             continue;
         }
         const EdsRead read = ReadEdsFile(paths[i], maxFileBytes);
@@ -66,8 +67,8 @@ EdsFolderScan ScanEdsFolder(const std::string& folder, std::size_t maxFileBytes)
             scan.skipped.push_back({paths[i], "no VendorNumber and ProductNumber in [DeviceInfo]"});
             continue;
         }
-        scan.files.push_back({paths[i], {*info.vendorNumber, *info.productNumber, info.revisionNumber},
-                              info.productName});
+        scan.files.push_back(
+            {paths[i], {*info.vendorNumber, *info.productNumber, info.revisionNumber}, info.productName});
     }
     return scan;
 }
@@ -96,7 +97,8 @@ std::optional<EdsMatch> MatchEds(const EdsFolderScan& scan, std::uint32_t vendor
 std::optional<std::string> DefaultEdsFolder(const std::optional<std::string>& xdgDataHome,
                                             const std::optional<std::string>& home)
 {
-    if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/') return *xdgDataHome + "/orvane/eds";
+    if (xdgDataHome && !xdgDataHome->empty() && xdgDataHome->front() == '/')
+        return *xdgDataHome + "/orvane/eds";
     if (home && !home->empty()) return *home + "/.local/share/orvane/eds";
     return std::nullopt;
 }

@@ -46,8 +46,8 @@ struct SkippedEdsFile {
 };
 
 struct EdsFolderScan {
-    std::string folderFault;            // the folder itself could not be read (and why)
-    std::vector<EdsFolderFile> files;   // by path
+    std::string folderFault;           // the folder itself could not be read (and why)
+    std::vector<EdsFolderFile> files;  // by path
     std::vector<SkippedEdsFile> skipped;
 };
 

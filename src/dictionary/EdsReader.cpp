@@ -26,7 +26,10 @@ std::string Lower(std::string_view text)
     return out;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view Trim(std::string_view text)
 {
@@ -78,7 +81,10 @@ struct Scan {
         faultLine = at;
         fault = std::move(reason);
     }
-    void Warn(int at, const std::string& text) { warnings.push_back(fileName + ":" + std::to_string(at) + ": " + text); }
+    void Warn(int at, const std::string& text)
+    {
+        warnings.push_back(fileName + ":" + std::to_string(at) + ": " + text);
+    }
 };
 
 // What libinih does with a key's value: blanks off, an inline comment (";" after a blank) off.
@@ -117,7 +123,8 @@ bool PrepareLine(Scan& scan, std::string_view raw, char* out, int capacity)
         }
         const std::string_view name = Trim(line.substr(1, close - 1));
         if (name.size() > kMaxSectionName) {
-            scan.Fail(scan.line, "section name longer than " + std::to_string(kMaxSectionName) + " characters");
+            scan.Fail(scan.line,
+                      "section name longer than " + std::to_string(kMaxSectionName) + " characters");
             return false;
         }
         const std::string lower = Lower(name);
@@ -183,6 +190,10 @@ int OnKey(void* user, const char* /*section*/, const char* name, const char* val
         scan.Warn(scan.line, "key before the first section left out");
         return 1;
     }
+    if (text.size() > kEdsMaxValueLength) {
+        scan.Fail(scan.line, "value longer than " + std::to_string(kEdsMaxValueLength) + " characters");
+        return 0;
+    }
     if (++scan.keyCount > kMaxKeys) {
         scan.Fail(scan.line, "more than " + std::to_string(kMaxKeys) + " keys");
         return 0;
@@ -191,8 +202,8 @@ int OnKey(void* user, const char* /*section*/, const char* name, const char* val
     const std::string lower = Lower(name);
     const auto known = section.keys.find(lower);
     if (known != section.keys.end()) {
-        scan.Fail(scan.line, "key " + std::string(name) + " given twice in [" + section.name + "] (first at line " +
-                                 std::to_string(known->second.line) + ")");
+        scan.Fail(scan.line, "key " + std::string(name) + " given twice in [" + section.name +
+                                 "] (first at line " + std::to_string(known->second.line) + ")");
         return 0;
     }
     section.keys[lower] = Key{name, text, scan.line};
@@ -281,8 +292,10 @@ public:
     {
         DeviceDescription d;
         if (!ReadFileInfo(d.fileInfo) || !ReadDeviceInfo(d.deviceInfo) || !ReadDummyUsage(d) ||
-            !ReadList("mandatoryobjects", d.mandatoryObjects) || !ReadList("optionalobjects", d.optionalObjects) ||
-            !ReadList("manufacturerobjects", d.manufacturerObjects) || !ReadObjects(d) || !ReadCommissioning(d))
+            !ReadList("mandatoryobjects", d.mandatoryObjects) ||
+            !ReadList("optionalobjects", d.optionalObjects) ||
+            !ReadList("manufacturerobjects", d.manufacturerObjects) || !ReadObjects(d) ||
+            !ReadCommissioning(d))
             return std::nullopt;
         WarnUnused();
         return d;
@@ -310,13 +323,15 @@ private:
     }
 
     // A number key: absent stays absent, a value that is no number (or above max) refuses.
-    bool Number(Section& s, const char* key, std::optional<std::uint32_t>& out, std::uint64_t max = 0xFFFFFFFF)
+    bool Number(Section& s, const char* key, std::optional<std::uint32_t>& out,
+                std::uint64_t max = 0xFFFFFFFF)
     {
         const Key* k = s.Get(Lower(key));
         if (k == nullptr || Trim(k->value).empty()) return true;
         const auto value = ParseEdsNumber(k->value);
         if (!value) return Refuse(k->line, std::string(key) + " \"" + k->value + "\" is no number");
-        if (*value > max) return Refuse(k->line, std::string(key) + " " + k->value + " is above " + std::to_string(max));
+        if (*value > max)
+            return Refuse(k->line, std::string(key) + " " + k->value + " is above " + std::to_string(max));
         out = static_cast<std::uint32_t>(*value);
         return true;
     }
@@ -355,9 +370,11 @@ private:
         Text(*s, "VendorName", info.vendorName);
         Text(*s, "ProductName", info.productName);
         Text(*s, "OrderCode", info.orderCode);
-        if (!Number(*s, "VendorNumber", info.vendorNumber) || !Number(*s, "ProductNumber", info.productNumber) ||
-            !Number(*s, "RevisionNumber", info.revisionNumber) || !Number(*s, "Granularity", info.granularity) ||
-            !Number(*s, "NrOfRxPDO", info.nrOfRxPdo) || !Number(*s, "NrOfTxPDO", info.nrOfTxPdo) ||
+        if (!Number(*s, "VendorNumber", info.vendorNumber) ||
+            !Number(*s, "ProductNumber", info.productNumber) ||
+            !Number(*s, "RevisionNumber", info.revisionNumber) ||
+            !Number(*s, "Granularity", info.granularity) || !Number(*s, "NrOfRxPDO", info.nrOfRxPdo) ||
+            !Number(*s, "NrOfTxPDO", info.nrOfTxPdo) ||
             !Flag(*s, "SimpleBootUpMaster", info.simpleBootUpMaster) ||
             !Flag(*s, "SimpleBootUpSlave", info.simpleBootUpSlave) ||
             !Flag(*s, "DynamicChannelsSupported", info.dynamicChannelsSupported) ||
@@ -395,12 +412,13 @@ private:
         for (std::uint32_t n = 1; n <= *count; ++n) {
             const Key* k = s->Get(std::to_string(n));
             if (k == nullptr)
-                return Refuse(s->keys.at("supportedobjects").line, "[" + s->name + "] lacks entry " +
-                                                                       std::to_string(n) + " of SupportedObjects=" +
-                                                                       std::to_string(*count));
+                return Refuse(s->keys.at("supportedobjects").line,
+                              "[" + s->name + "] lacks entry " + std::to_string(n) +
+                                  " of SupportedObjects=" + std::to_string(*count));
             const auto index = ParseEdsNumber(k->value);
             if (!index) return Refuse(k->line, "object index \"" + k->value + "\" is no number");
-            if (*index < 1 || *index > 0xFFFF) return Refuse(k->line, "object index " + k->value + " out of range");
+            if (*index < 1 || *index > 0xFFFF)
+                return Refuse(k->line, "object index " + k->value + " out of range");
             const auto objectIndex = static_cast<std::uint16_t>(*index);
             if (Find(Lower(Hex(objectIndex, 4))) == nullptr)
                 return Refuse(k->line, "object " + Hex(objectIndex, 4) + " is listed but has no section");
@@ -417,7 +435,8 @@ private:
         return MakeValue(*k, key, dataType, out);
     }
 
-    bool MakeValue(const Key& k, const std::string& key, std::uint16_t dataType, std::optional<FieldValue>& out)
+    bool MakeValue(const Key& k, const std::string& key, std::uint16_t dataType,
+                   std::optional<FieldValue>& out)
     {
         FieldValue v;
         v.text = std::string(Trim(k.value));
@@ -431,7 +450,8 @@ private:
         const std::size_t at = lower.find("$nodeid");
         if (at != std::string::npos) {
             v.nodeIdRelative = true;
-            std::string rest = std::string(Trim(lower.substr(0, at))) + std::string(Trim(lower.substr(at + 7)));
+            std::string rest =
+                std::string(Trim(lower.substr(0, at))) + std::string(Trim(lower.substr(at + 7)));
             rest = std::string(Trim(rest));
             if (rest.empty()) {
                 numberText = "0";
@@ -473,16 +493,17 @@ private:
             return true;
         }
         switch (*code) {
-        case 2:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 9:
-            out = static_cast<ObjectType>(*code);
-            return true;
-        default:
-            return Refuse(s.keys.at("objecttype").line, "unknown object type " + s.keys.at("objecttype").value);
+            case 2:
+            case 5:
+            case 6:
+            case 7:
+            case 8:
+            case 9:
+                out = static_cast<ObjectType>(*code);
+                return true;
+            default:
+                return Refuse(s.keys.at("objecttype").line,
+                              "unknown object type " + s.keys.at("objecttype").value);
         }
     }
 
@@ -533,7 +554,8 @@ private:
         e.objFlags = flags;
         Text(s, "Denotation", e.denotation);
         return Value(s, "DefaultValue", e.dataType, e.defaultValue) &&
-               Value(s, "LowLimit", e.dataType, e.lowLimit) && Value(s, "HighLimit", e.dataType, e.highLimit) &&
+               Value(s, "LowLimit", e.dataType, e.lowLimit) &&
+               Value(s, "HighLimit", e.dataType, e.highLimit) &&
                Value(s, "ParameterValue", e.dataType, e.parameterValue);
     }
 
@@ -566,7 +588,8 @@ private:
 
     bool ExpandCompact(Section& s, Object& o, std::uint32_t count, int countLine)
     {
-        if (count < 1 || count > 254) return Refuse(countLine, "CompactSubObj " + std::to_string(count) + " outside 1..254");
+        if (count < 1 || count > 254)
+            return Refuse(countLine, "CompactSubObj " + std::to_string(count) + " outside 1..254");
         Entry pattern;
         if (!ReadEntry(s, ObjectType::Var, pattern)) return false;
         const std::string hex = Hex(o.index, 4);
@@ -598,7 +621,8 @@ private:
         return true;
     }
 
-    bool ReadSubObjects(Section& s, Object& o, const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
+    bool ReadSubObjects(Section& s, Object& o,
+                        const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
     {
         const Key* compact = s.Get("compactsubobj");
         std::optional<std::uint32_t> compactCount;
@@ -617,7 +641,8 @@ private:
                                                            std::to_string(given) + " sub-sections");
         if (given == 0) return true;
         for (const auto& [sub, section] : found->second) {
-            if (sub > 0xFF) return Refuse(section->line, "sub-index " + Hex(sub, 2) + " above 0xFF");
+            if (o.entries.count(static_cast<std::uint8_t>(sub)) != 0)
+                return Refuse(section->line, "sub-index " + Hex(sub, 2) + " given twice");
             if (!CountEntry(section->line)) return false;
             ObjectType type;
             if (!ObjectTypeOf(*section, type)) return false;
@@ -642,13 +667,19 @@ private:
                 } else if (rest.size() > 3 && rest.substr(0, 3) == "sub") {
                     const auto sub = ParseHexDigits(rest.substr(3));
                     if (!sub) continue;
-                    if (*sub > 0xFF) return Refuse(section.line, "sub-index " + rest.substr(3) + " above 0xFF");
+                    if (*sub > 0xFF)
+                        return Refuse(section.line, "sub-index " + rest.substr(3) + " above 0xFF");
                     subs[index].emplace_back(static_cast<std::uint32_t>(*sub), &section);
                 }
             }
         }
-        for (auto& [index, list] : subs) std::sort(list.begin(), list.end());
-        if (objectSections.count(0) != 0) return Refuse(objectSections[0]->line, "object index 0000 out of range");
+        for (auto& [index, list] : subs) {
+            std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                return a.first != b.first ? a.first < b.first : a.second->line < b.second->line;
+            });
+        }
+        if (objectSections.count(0) != 0)
+            return Refuse(objectSections[0]->line, "object index 0000 out of range");
         if (objectSections.size() > kEdsMaxObjects)
             return Refuse(std::next(objectSections.begin(), kEdsMaxObjects)->second->line,
                           "more than " + std::to_string(kEdsMaxObjects) + " objects");
@@ -656,7 +687,8 @@ private:
         listed.insert(d.optionalObjects.begin(), d.optionalObjects.end());
         listed.insert(d.manufacturerObjects.begin(), d.manufacturerObjects.end());
         for (auto& [index, section] : objectSections) {
-            if (listed.count(index) == 0) Warn(section->line, "object " + Hex(index, 4) + " is in no object list");
+            if (listed.count(index) == 0)
+                Warn(section->line, "object " + Hex(index, 4) + " is in no object list");
             Object o;
             o.index = index;
             o.line = section->line;
@@ -666,7 +698,8 @@ private:
         return true;
     }
 
-    bool ReadObject(Section& s, Object& o, const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
+    bool ReadObject(Section& s, Object& o,
+                    const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
     {
         const Key* name = s.Get("parametername");
         if (name == nullptr) return Refuse(s.line, "[" + s.name + "] without ParameterName");
@@ -681,7 +714,8 @@ private:
             std::optional<std::uint32_t> subNumber;
             if (!Number(s, "SubNumber", subNumber)) return false;
             if (subNumber && *subNumber != 0)
-                return Refuse(s.keys.at("subnumber").line, "a VAR object with SubNumber " + s.keys.at("subnumber").value);
+                return Refuse(s.keys.at("subnumber").line,
+                              "a VAR object with SubNumber " + s.keys.at("subnumber").value);
             Entry e;
             if (!CountEntry(s.line) || !ReadEntry(s, o.objectType, e)) return false;
             o.entries[0] = e;
@@ -700,13 +734,15 @@ private:
         if (!Number(*s, "NodeID", nodeId)) return false;
         if (nodeId) {
             if (*nodeId < 1 || *nodeId > 127)
-                return Refuse(s->keys.at("nodeid").line, "NodeID " + s->keys.at("nodeid").value + " outside 1..127");
+                return Refuse(s->keys.at("nodeid").line,
+                              "NodeID " + s->keys.at("nodeid").value + " outside 1..127");
             c.nodeId = static_cast<std::uint8_t>(*nodeId);
         }
         Text(*s, "NodeName", c.nodeName);
         Text(*s, "NetworkName", c.networkName);
         if (!Number(*s, "Baudrate", c.baudrate) || !Number(*s, "NetNumber", c.netNumber) ||
-            !Flag(*s, "CANopenManager", c.canopenManager) || !Number(*s, "LSS_SerialNumber", c.lssSerialNumber))
+            !Flag(*s, "CANopenManager", c.canopenManager) ||
+            !Number(*s, "LSS_SerialNumber", c.lssSerialNumber))
             return false;
         d.commissioning = c;
         return true;
@@ -758,7 +794,8 @@ EdsRead ReadEdsText(std::string_view text, const std::string& fileName)
     Interpreter interpreter(scan.sections, fileName);
     auto description = interpreter.Run();
     if (interpreter.refusal) {
-        read.fault = fileName + ":" + std::to_string(interpreter.refusal->line) + ": " + interpreter.refusal->reason;
+        read.fault =
+            fileName + ":" + std::to_string(interpreter.refusal->line) + ": " + interpreter.refusal->reason;
         return read;
     }
     read.description = std::move(description);
@@ -772,7 +809,8 @@ EdsRead ReadEdsFile(const std::string& path, std::size_t maxBytes)
     const RegularFileText file = ReadRegularFile(path, std::min(maxBytes, kEdsMaxFileBytes));
     if (file.tooLarge) {
         EdsRead read;
-        read.fault = path + ": larger than " + std::to_string(std::min(maxBytes, kEdsMaxFileBytes)) + " bytes";
+        read.fault =
+            path + ": larger than " + std::to_string(std::min(maxBytes, kEdsMaxFileBytes)) + " bytes";
         return read;
     }
     if (file.fault) {

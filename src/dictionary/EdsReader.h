@@ -8,7 +8,8 @@
 // ambiguous is refused, whatever only lacks polish is tolerated (and told in warnings).
 //
 // Refused:
-//   - the file larger than kEdsMaxFileBytes, a line longer than kEdsMaxLineLength, a NUL byte, a
+//   - the file larger than kEdsMaxFileBytes, a line longer than kEdsMaxLineLength, a value longer
+//     than kEdsMaxValueLength, a NUL byte, a
 //     line that is neither a section, a key nor a comment, a section header without "]";
 //   - a section given twice, a key given twice in one section;
 //   - more than kEdsMaxObjects objects or kEdsMaxEntries sub-objects;
@@ -18,7 +19,8 @@
 //     are required (a DOMAIN object defaults to DataType 0x000F and rw, a DEFTYPE to 0x0007 and
 //     ro); an unknown ObjectType or AccessType;
 //   - an ARRAY, RECORD or DEFSTRUCT with neither SubNumber nor CompactSubObj, a SubNumber that is
-//     not the number of its sub-sections, a sub-index above 0xFF, CompactSubObj outside 1..254;
+//     not the number of its sub-sections, a sub-index above 0xFF or given twice ([1000sub1] and
+//     [1000sub01]), CompactSubObj outside 1..254;
 //   - a number that is none (decimal, 0x hex or leading-0 octal, a minus sign allowed), a whole
 //     value (DefaultValue, LowLimit, HighLimit, ParameterValue) outside its data type's range
 //     (a signed type also takes its bits as hex or octal: 0xFF is -1 in an INTEGER8);
@@ -52,13 +54,15 @@ namespace orvane::dictionary {
 
 inline constexpr std::size_t kEdsMaxFileBytes = 8 * 1024 * 1024;
 inline constexpr std::size_t kEdsMaxLineLength = 4096;
+// A value's text, short enough that the DCF writer's key in front of it still fits a line.
+inline constexpr std::size_t kEdsMaxValueLength = 4000;
 inline constexpr std::size_t kEdsMaxObjects = 8192;
 inline constexpr std::size_t kEdsMaxEntries = 262144;
 
 struct EdsRead {
     std::optional<DeviceDescription> description;  // when not refused
-    std::string fault;                              // "FILE:LINE: reason" (or "FILE: reason")
-    std::vector<std::string> warnings;              // what was tolerated, "FILE:LINE: ..."
+    std::string fault;                             // "FILE:LINE: reason" (or "FILE: reason")
+    std::vector<std::string> warnings;             // what was tolerated, "FILE:LINE: ..."
 
     bool Ok() const { return description.has_value(); }
 };

@@ -101,10 +101,10 @@ TEST(DcfWriterTest, ValuesTheWriterCannotHoldAreNamedNotGuessed)
     ASSERT_TRUE(eds.Ok()) << eds.fault;
     DcfNode node = LeftArm();
     node.values.clear();
-    node.values[{0x1000, 0}] = {0x91, 0x01};                // too short for UNSIGNED32
-    node.values[{0x1008, 0}] = {'a', '\n', 'b'};             // no DCF line holds it
-    node.values[{0x3000, 0}] = {1};                          // no such entry
-    node.values[{0x2100, 1}] = {1, 2};                       // too long for INTEGER8
+    node.values[{0x1000, 0}] = {0x91, 0x01};      // too short for UNSIGNED32
+    node.values[{0x1008, 0}] = {'a', '\n', 'b'};  // no DCF line holds it
+    node.values[{0x3000, 0}] = {1};               // no such entry
+    node.values[{0x2100, 1}] = {1, 2};            // too long for INTEGER8
     const DcfText dcf = WriteDcf(*eds.description, node);
     const std::vector<std::string> expected = {
         "1000sub0: 2 bytes for a type of 4",

@@ -56,8 +56,9 @@ TEST(EdsMatchTest, NodeTakesItsProductsExactOrNearestRevision)
 {
     EdsFolderScan scan;
     scan.files = {
-        {"r1.eds", {1, 2, 0x00010000}, ""}, {"r3.eds", {1, 2, 0x00010003}, ""}, {"r5.eds", {1, 2, 0x00010005}, ""},
-        {"any.eds", {1, 7, std::nullopt}, ""}, {"r9.eds", {1, 7, 9}, ""},      {"other.eds", {4, 2, 0x00010003}, ""},
+        {"r1.eds", {1, 2, 0x00010000}, ""}, {"r3.eds", {1, 2, 0x00010003}, ""},
+        {"r5.eds", {1, 2, 0x00010005}, ""}, {"any.eds", {1, 7, std::nullopt}, ""},
+        {"r9.eds", {1, 7, 9}, ""},          {"other.eds", {4, 2, 0x00010003}, ""},
     };
     struct Case {
         const char* what;

@@ -91,10 +91,20 @@ TEST(EdsReaderTest, NumbersAreDecimalHexOrOctal)
         std::optional<std::uint64_t> value;
     };
     const Case cases[] = {
-        {"10", 10},     {"0x10", 16},      {"0X1f", 31},   {"010", 8}, {" 7 ", 7},
-        {"0", 0},       {"0xFFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFull}, {"08", std::nullopt},
-        {"0x", std::nullopt}, {"1e3", std::nullopt}, {"", std::nullopt}, {"-1", std::nullopt},
-        {"18446744073709551616", std::nullopt}, {"0x10000000000000000", std::nullopt},
+        {"10", 10},
+        {"0x10", 16},
+        {"0X1f", 31},
+        {"010", 8},
+        {" 7 ", 7},
+        {"0", 0},
+        {"0xFFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFFull},
+        {"08", std::nullopt},
+        {"0x", std::nullopt},
+        {"1e3", std::nullopt},
+        {"", std::nullopt},
+        {"-1", std::nullopt},
+        {"18446744073709551616", std::nullopt},
+        {"0x10000000000000000", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseEdsNumber(c.text), c.value) << c.text;
 }
@@ -118,20 +128,27 @@ TEST(EdsReaderTest, MalformedFilesAreRefusedWithLineAndReason)
     const Case cases[] = {
         {"unknown object type", WithObject("ParameterName=X\nObjectType=0x4\nDataType=7\nAccessType=rw\n"),
          "bad.eds:9: unknown object type 0x4"},
-        {"no ParameterName", WithObject("DataType=0x0007\nAccessType=rw\n"), "bad.eds:7: [2000] without ParameterName"},
+        {"no ParameterName", WithObject("DataType=0x0007\nAccessType=rw\n"),
+         "bad.eds:7: [2000] without ParameterName"},
         {"no DataType", WithObject("ParameterName=X\nAccessType=rw\n"), "bad.eds:7: [2000] without DataType"},
-        {"no AccessType", WithObject("ParameterName=X\nDataType=7\n"), "bad.eds:7: [2000] without AccessType"},
+        {"no AccessType", WithObject("ParameterName=X\nDataType=7\n"),
+         "bad.eds:7: [2000] without AccessType"},
         {"unknown access type", WithObject("ParameterName=X\nDataType=7\nAccessType=readwrite\n"),
          "bad.eds:10: unknown access type \"readwrite\""},
-        {"bad number", WithObject(var + "DefaultValue=12z\n"), "bad.eds:11: DefaultValue \"12z\" is no number"},
+        {"bad number", WithObject(var + "DefaultValue=12z\n"),
+         "bad.eds:11: DefaultValue \"12z\" is no number"},
         {"bad octal", WithObject(var + "DefaultValue=09\n"), "bad.eds:11: DefaultValue \"09\" is no number"},
-        {"value too large for UNSIGNED8", WithObject("ParameterName=X\nDataType=5\nAccessType=rw\nHighLimit=256\n"),
+        {"value too large for UNSIGNED8",
+         WithObject("ParameterName=X\nDataType=5\nAccessType=rw\nHighLimit=256\n"),
          "bad.eds:11: HighLimit 256 does not fit its data type"},
-        {"value too small for INTEGER16", WithObject("ParameterName=X\nDataType=3\nAccessType=rw\nLowLimit=-32769\n"),
+        {"value too small for INTEGER16",
+         WithObject("ParameterName=X\nDataType=3\nAccessType=rw\nLowLimit=-32769\n"),
          "bad.eds:11: LowLimit -32769 does not fit its data type"},
-        {"decimal above INTEGER8", WithObject("ParameterName=X\nDataType=2\nAccessType=rw\nDefaultValue=128\n"),
+        {"decimal above INTEGER8",
+         WithObject("ParameterName=X\nDataType=2\nAccessType=rw\nDefaultValue=128\n"),
          "bad.eds:11: DefaultValue 128 does not fit its data type"},
-        {"negative UNSIGNED32", WithObject(var + "DefaultValue=-1\n"), "bad.eds:11: DefaultValue -1 does not fit its data type"},
+        {"negative UNSIGNED32", WithObject(var + "DefaultValue=-1\n"),
+         "bad.eds:11: DefaultValue -1 does not fit its data type"},
         {"BOOLEAN 2", WithObject("ParameterName=X\nDataType=1\nAccessType=rw\nDefaultValue=2\n"),
          "bad.eds:11: DefaultValue 2 does not fit its data type"},
         {"$NODEID without a plus", WithObject(var + "DefaultValue=$NODEID 0x180\n"),
@@ -140,23 +157,28 @@ TEST(EdsReaderTest, MalformedFilesAreRefusedWithLineAndReason)
          "bad.eds:11: key accesstype given twice in [2000] (first at line 10)"},
         {"duplicate section", WithObject(var, "[2000]\nParameterName=Y\n"),
          "bad.eds:11: section [2000] given twice (first at line 7)"},
-        {"listed object without section", "[OptionalObjects]\nSupportedObjects=2\n1=0x2000\n2=0x2001\n[2000]\n" + var,
+        {"listed object without section",
+         "[OptionalObjects]\nSupportedObjects=2\n1=0x2000\n2=0x2001\n[2000]\n" + var,
          "bad.eds:4: object 2001 is listed but has no section"},
         {"list entry missing", "[OptionalObjects]\nSupportedObjects=2\n1=0x2000\n[2000]\n" + var,
          "bad.eds:2: [OptionalObjects] lacks entry 2 of SupportedObjects=2"},
-        {"index 0 listed", "[OptionalObjects]\nSupportedObjects=1\n1=0\n", "bad.eds:3: object index 0 out of range"},
+        {"index 0 listed", "[OptionalObjects]\nSupportedObjects=1\n1=0\n",
+         "bad.eds:3: object index 0 out of range"},
         {"sub-index above 0xFF",
-         WithObject("ParameterName=X\nObjectType=8\nSubNumber=1\n", "[2000sub100]\nParameterName=Y\nDataType=5\nAccessType=ro\n"),
+         WithObject("ParameterName=X\nObjectType=8\nSubNumber=1\n",
+                    "[2000sub100]\nParameterName=Y\nDataType=5\nAccessType=ro\n"),
          "bad.eds:11: sub-index 100 above 0xFF"},
         {"SubNumber not the sub-sections",
-         WithObject("ParameterName=X\nObjectType=8\nSubNumber=2\n", "[2000sub0]\nParameterName=Y\nDataType=5\nAccessType=ro\n"),
+         WithObject("ParameterName=X\nObjectType=8\nSubNumber=2\n",
+                    "[2000sub0]\nParameterName=Y\nDataType=5\nAccessType=ro\n"),
          "bad.eds:10: SubNumber 2 but 1 sub-sections"},
         {"ARRAY without SubNumber", WithObject("ParameterName=X\nObjectType=8\n"),
          "bad.eds:7: [2000] without SubNumber or CompactSubObj"},
         {"CompactSubObj too large", WithObject(var + "ObjectType=8\nCompactSubObj=255\n"),
          "bad.eds:12: CompactSubObj 255 outside 1..254"},
         {"sub-section without DataType",
-         WithObject("ParameterName=X\nObjectType=9\nSubNumber=1\n", "[2000sub0]\nParameterName=Y\nAccessType=ro\n"),
+         WithObject("ParameterName=X\nObjectType=9\nSubNumber=1\n",
+                    "[2000sub0]\nParameterName=Y\nAccessType=ro\n"),
          "bad.eds:11: [2000sub0] without DataType"},
         {"line without a key", WithObject(var + "just words\n"),
          "bad.eds:11: line is neither a section, a key nor a comment"},
@@ -164,6 +186,13 @@ TEST(EdsReaderTest, MalformedFilesAreRefusedWithLineAndReason)
         {"NUL byte", std::string("[DeviceInfo]\nVendor\0Name=x\n", 27), "bad.eds:2: NUL byte in the line"},
         {"line too long", "[DeviceInfo]\nVendorName=" + std::string(kEdsMaxLineLength, 'v') + "\n",
          "bad.eds:2: line longer than 4096 characters"},
+        {"value too long", "[DeviceInfo]\nVendorName=" + std::string(kEdsMaxValueLength + 1, 'v') + "\n",
+         "bad.eds:2: value longer than 4000 characters"},
+        {"sub-index given twice",
+         WithObject("ParameterName=X\nObjectType=8\nSubNumber=2\n",
+                    "[2000sub1]\nParameterName=Y\nDataType=5\nAccessType=ro\n"
+                    "[2000sub01]\nParameterName=Z\nDataType=5\nAccessType=ro\n"),
+         "bad.eds:15: sub-index 01 given twice"},
         {"bad identity number", "[DeviceInfo]\nVendorNumber=0x3A7g\n",
          "bad.eds:2: VendorNumber \"0x3A7g\" is no number"},
         {"DCF node ID 0", "[DeviceComissioning]\nNodeID=0\n", "bad.eds:2: NodeID 0 outside 1..127"},
@@ -179,27 +208,27 @@ TEST(EdsReaderTest, SloppyFilesAreToleratedAndTheToleranceIsTold)
 {
     const std::string text =
         "[DeviceInfo]\n"
-        "  VendorNumber = 7\n"        // blanks before a key
-        "productnumber=8\n"          // key in another case
-        "Colour=blue\n"              // a key nobody knows
+        "  VendorNumber = 7\n"  // blanks before a key
+        "productnumber=8\n"     // key in another case
+        "Colour=blue\n"         // a key nobody knows
         "[MandatoryObjects]\n"
         "SupportedObjects=1\n"
         "1=0x1000\n"
-        "2=0x1001\n"                 // beyond SupportedObjects
+        "2=0x1001\n"  // beyond SupportedObjects
         "[1000]\n"
         "ParameterName=Device type\n"
         "DataType=0x0007\n"
         "AccessType=ro\n"
-        "DefaultValue=\n"            // empty value: no default
-        "[1001]\n"                    // in no list: read all the same
+        "DefaultValue=\n"  // empty value: no default
+        "[1001]\n"         // in no list: read all the same
         "ParameterName=Error register\n"
         "DataType=0x0005\n"
         "AccessType=ro\n"
-        "[1001sub1]\n"                // a sub-section of a VAR
+        "[1001sub1]\n"  // a sub-section of a VAR
         "ParameterName=stray\n"
         "[2000]\n"
         "ParameterName=Maker structure\n"
-        "DataType=0x0040\n"           // a type the reader does not know: its value stays text
+        "DataType=0x0040\n"  // a type the reader does not know: its value stays text
         "AccessType=rw\n"
         "DefaultValue=whatever 1,2\n"
         "[Tools]\n"

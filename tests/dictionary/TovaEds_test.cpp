@@ -21,13 +21,13 @@ std::optional<unsigned> EntrySize(const Entry& entry)
 sim::TovaAccess SimAccess(AccessType access)
 {
     switch (access) {
-    case AccessType::ReadOnly:
-    case AccessType::Const:
-        return sim::TovaAccess::kReadOnly;
-    case AccessType::WriteOnly:
-        return sim::TovaAccess::kWriteOnly;
-    default:
-        return sim::TovaAccess::kReadWrite;
+        case AccessType::ReadOnly:
+        case AccessType::Const:
+            return sim::TovaAccess::kReadOnly;
+        case AccessType::WriteOnly:
+            return sim::TovaAccess::kWriteOnly;
+        default:
+            return sim::TovaAccess::kReadWrite;
     }
 }
 
