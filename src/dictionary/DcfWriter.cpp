@@ -6,26 +6,16 @@
 #include <cstring>
 #include <optional>
 
+#include "dictionary/EdsNumbers.h"
+
 namespace orvane::dictionary {
 
 namespace {
 
-std::string Hex(std::uint64_t value, int digits)
-{
-    static const char* kDigits = "0123456789ABCDEF";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    while (static_cast<int>(out.size()) < digits) out.insert(out.begin(), '0');
-    return out;
-}
-
 std::string HexBytes(const std::vector<std::uint8_t>& bytes)
 {
     std::string out;
-    for (std::uint8_t b : bytes) out += Hex(b, 2);
+    for (std::uint8_t b : bytes) out += EdsHex(b, 2);
     return out;
 }
 
@@ -67,7 +57,7 @@ std::optional<std::string> ValueText(std::uint16_t dataType, const std::vector<s
             }
             return std::to_string(value);
         }
-        if (!IsSignedIntegerType(dataType)) return "0x" + Hex(value, static_cast<int>(size * 2));
+        if (!IsSignedIntegerType(dataType)) return "0x" + EdsHex(value, static_cast<int>(size * 2));
         const std::uint64_t sign = std::uint64_t{1} << (bits - 1);
         if ((value & sign) == 0) return std::to_string(value);
         const std::uint64_t magnitude = ((~value) & ((sign << 1) - 1)) + 1;
@@ -118,7 +108,7 @@ std::optional<std::string> ValueText(std::uint16_t dataType, const std::vector<s
             reason = "DOMAIN values are not written";
             return std::nullopt;
         default:
-            reason = "data type 0x" + Hex(dataType, 4) + " unknown to the writer";
+            reason = "data type 0x" + EdsHex(dataType, 4) + " unknown to the writer";
             return std::nullopt;
     }
 }
@@ -135,7 +125,7 @@ public:
     }
     void Number(const char* name, const std::optional<std::uint32_t>& value, int digits = 0)
     {
-        if (value) Key(name, digits == 0 ? std::to_string(*value) : "0x" + Hex(*value, digits));
+        if (value) Key(name, digits == 0 ? std::to_string(*value) : "0x" + EdsHex(*value, digits));
     }
     void Flag(const char* name, bool value) { Key(name, value ? "1" : "0"); }
     void Field(const char* name, const std::optional<FieldValue>& value)
@@ -147,13 +137,13 @@ public:
         Section(name);
         Key("SupportedObjects", std::to_string(indices.size()));
         for (std::size_t i = 0; i < indices.size(); ++i)
-            out += std::to_string(i + 1) + "=0x" + Hex(indices[i], 4) + "\n";
+            out += std::to_string(i + 1) + "=0x" + EdsHex(indices[i], 4) + "\n";
     }
     void EntryKeys(const Entry& e, bool withObjectType)
     {
         Key("ParameterName", e.parameterName);
-        if (withObjectType) Key("ObjectType", "0x" + Hex(static_cast<unsigned>(e.objectType), 1));
-        Key("DataType", "0x" + Hex(e.dataType, 4));
+        if (withObjectType) Key("ObjectType", "0x" + EdsHex(static_cast<unsigned>(e.objectType), 1));
+        Key("DataType", "0x" + EdsHex(e.dataType, 4));
         Key("AccessType", AccessTypeText(e.accessType));
         Field("DefaultValue", e.defaultValue);
         Field("LowLimit", e.lowLimit);
@@ -207,22 +197,22 @@ void WriteDeviceInfo(Writer& w, const DeviceInfo& info)
 
 void WriteObject(Writer& w, const Object& o)
 {
-    const std::string hex = Hex(o.index, 4);
+    const std::string hex = EdsHex(o.index, 4);
     w.Section(hex);
     const bool single = o.objectType == ObjectType::Var || o.objectType == ObjectType::Domain ||
                         o.objectType == ObjectType::DefType;
     if (single && o.entries.count(0) != 0) {
         w.EntryKeys(o.entries.at(0), false);
-        w.Key("ObjectType", "0x" + Hex(static_cast<unsigned>(o.objectType), 1));
+        w.Key("ObjectType", "0x" + EdsHex(static_cast<unsigned>(o.objectType), 1));
         return;
     }
     w.Key("ParameterName", o.parameterName);
-    w.Key("ObjectType", "0x" + Hex(static_cast<unsigned>(o.objectType), 1));
+    w.Key("ObjectType", "0x" + EdsHex(static_cast<unsigned>(o.objectType), 1));
     w.Number("ObjFlags", o.objFlags, 1);
     w.Text("Denotation", o.denotation);
     w.Key("SubNumber", std::to_string(o.entries.size()));
     for (const auto& [sub, entry] : o.entries) {
-        w.Section(hex + "sub" + Hex(sub, 1));
+        w.Section(hex + "sub" + EdsHex(sub, 1));
         w.EntryKeys(entry, true);
     }
 }
@@ -234,7 +224,7 @@ DcfText WriteDcf(const DeviceDescription& eds, const DcfNode& node)
     DeviceDescription dcf = eds;
     DcfText result;
     for (const auto& [at, bytes] : node.values) {
-        const std::string where = Hex(at.first, 4) + "sub" + Hex(at.second, 1);
+        const std::string where = EdsHex(at.first, 4) + "sub" + EdsHex(at.second, 1);
         const auto object = dcf.objects.find(at.first);
         if (object == dcf.objects.end() || object->second.entries.count(at.second) == 0) {
             result.notWritten.push_back(where + ": not in the EDS");
@@ -257,7 +247,7 @@ DcfText WriteDcf(const DeviceDescription& eds, const DcfNode& node)
         for (std::uint16_t type = 1; type <= 0x1B; ++type) {
             const bool used =
                 std::find(eds.dummyUsage.begin(), eds.dummyUsage.end(), type) != eds.dummyUsage.end();
-            w.Key(("Dummy" + Hex(type, 4)).c_str(), used ? "1" : "0");
+            w.Key(("Dummy" + EdsHex(type, 4)).c_str(), used ? "1" : "0");
         }
     }
     w.Section("DeviceComissioning");

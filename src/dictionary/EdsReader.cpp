@@ -1,286 +1,25 @@
 #include "dictionary/EdsReader.h"
 
-#include <ini.h>
-
 #include <algorithm>
-#include <cctype>
-#include <cstring>
 #include <map>
 #include <set>
 
 #include "base/RegularFileText.h"
+#include "dictionary/EdsNumbers.h"
+#include "dictionary/EdsSections.h"
 
 namespace orvane::dictionary {
 
 namespace {
-
-constexpr std::size_t kMaxSections = 100000;
-constexpr std::size_t kMaxKeys = 400000;
-// libinih keeps section names in a buffer of 50 bytes and cuts longer ones.
-constexpr std::size_t kMaxSectionName = 48;
-
-std::string Lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view Trim(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-struct Key {
-    std::string name;  // as written
-    std::string value;
-    int line = 0;
-};
-
-struct Section {
-    std::string name;  // as written
-    int line = 0;
-    std::map<std::string, Key> keys;  // by lower-case name
-    std::set<std::string> used;       // keys the reader took
-
-    const Key* Get(const std::string& lowerName)
-    {
-        const auto it = keys.find(lowerName);
-        if (it == keys.end()) return nullptr;
-        used.insert(lowerName);
-        return &it->second;
-    }
-};
-
-// The file's text cut into lines for libinih, with the bookkeeping that libinih does not give.
-struct Scan {
-    std::string_view text;
-    std::size_t pos = 0;
-    int line = 0;
-    std::string currentSection;  // lower case; "" before the first section
-    std::map<std::string, Section> sections;
-    // A line too long for libinih's buffer goes to it with its value left out; the value is here.
-    bool lineIsLong = false;
-    std::string longValue;
-    std::size_t keyCount = 0;
-    std::string fileName;
-    int faultLine = 0;
-    std::string fault;
-    std::vector<std::string> warnings;
-
-    void Fail(int at, std::string reason)
-    {
-        if (!fault.empty()) return;
-        faultLine = at;
-        fault = std::move(reason);
-    }
-    void Warn(int at, const std::string& text)
-    {
-        warnings.push_back(fileName + ":" + std::to_string(at) + ": " + text);
-    }
-};
-
-// What libinih does with a key's value: blanks off, an inline comment (";" after a blank) off.
-std::string_view ValuePart(std::string_view value)
-{
-    for (std::size_t i = 1; i < value.size(); ++i) {
-        if (value[i] == ';' && IsBlank(value[i - 1])) {
-            value = value.substr(0, i);
-            break;
-        }
-    }
-    return Trim(value);
-}
-
-// Checks one line and writes what libinih is to see of it into out (capacity bytes).
-bool PrepareLine(Scan& scan, std::string_view raw, char* out, int capacity)
-{
-    if (raw.find('\0') != std::string_view::npos) {
-        scan.Fail(scan.line, "NUL byte in the line");
-        return false;
-    }
-    if (raw.size() > kEdsMaxLineLength) {
-        scan.Fail(scan.line, "line longer than " + std::to_string(kEdsMaxLineLength) + " characters");
-        return false;
-    }
-    scan.lineIsLong = false;
-    std::string_view line = Trim(raw);
-    std::string given(line);
-    if (line.empty() || line.front() == ';' || line.front() == '#') {
-        given.clear();
-    } else if (line.front() == '[') {
-        const std::size_t close = line.find(']');
-        if (close == std::string_view::npos) {
-            scan.Fail(scan.line, "section header without ']'");
-            return false;
-        }
-        const std::string_view name = Trim(line.substr(1, close - 1));
-        if (name.size() > kMaxSectionName) {
-            scan.Fail(scan.line,
-                      "section name longer than " + std::to_string(kMaxSectionName) + " characters");
-            return false;
-        }
-        const std::string lower = Lower(name);
-        const auto known = scan.sections.find(lower);
-        if (known != scan.sections.end()) {
-            scan.Fail(scan.line, "section [" + std::string(name) + "] given twice (first at line " +
-                                     std::to_string(known->second.line) + ")");
-            return false;
-        }
-        if (scan.sections.size() >= kMaxSections) {
-            scan.Fail(scan.line, "more than " + std::to_string(kMaxSections) + " sections");
-            return false;
-        }
-        scan.sections[lower] = Section{std::string(name), scan.line, {}, {}};
-        scan.currentSection = lower;
-        given = "[" + std::string(name) + "]";
-    } else {
-        const std::size_t separator = line.find_first_of("=:");
-        if (separator == std::string_view::npos) {
-            scan.Fail(scan.line, "line is neither a section, a key nor a comment");
-            return false;
-        }
-        const std::string_view name = Trim(line.substr(0, separator));
-        if (name.empty()) {
-            scan.Fail(scan.line, "key without a name");
-            return false;
-        }
-        if (given.size() + 2 > static_cast<std::size_t>(capacity)) {
-            scan.lineIsLong = true;
-            scan.longValue = std::string(ValuePart(line.substr(separator + 1)));
-            given = std::string(name) + "=";
-        }
-    }
-    if (given.size() + 2 > static_cast<std::size_t>(capacity)) {
-        scan.Fail(scan.line, "key name too long");
-        return false;
-    }
-    given += '\n';
-    std::memcpy(out, given.c_str(), given.size() + 1);
-    return true;
-}
-
-char* NextLine(char* out, int capacity, void* stream)
-{
-    auto& scan = *static_cast<Scan*>(stream);
-    if (!scan.fault.empty() || scan.pos >= scan.text.size() || capacity < 8) return nullptr;
-    std::size_t end = scan.text.find('\n', scan.pos);
-    if (end == std::string_view::npos) end = scan.text.size();
-    std::string_view raw = scan.text.substr(scan.pos, end - scan.pos);
-    if (scan.line == 0 && raw.substr(0, 3) == "\xEF\xBB\xBF") raw.remove_prefix(3);
-    scan.pos = end + 1;
-    ++scan.line;
-    if (!PrepareLine(scan, raw, out, capacity)) return nullptr;
-    return out;
-}
-
-int OnKey(void* user, const char* /*section*/, const char* name, const char* value)
-{
-    auto& scan = *static_cast<Scan*>(user);
-    if (!scan.fault.empty()) return 0;
-    const std::string text = scan.lineIsLong ? scan.longValue : (value != nullptr ? value : "");
-    if (scan.currentSection.empty() && scan.sections.find("") == scan.sections.end()) {
-        scan.Warn(scan.line, "key before the first section left out");
-        return 1;
-    }
-    if (text.size() > kEdsMaxValueLength) {
-        scan.Fail(scan.line, "value longer than " + std::to_string(kEdsMaxValueLength) + " characters");
-        return 0;
-    }
-    if (++scan.keyCount > kMaxKeys) {
-        scan.Fail(scan.line, "more than " + std::to_string(kMaxKeys) + " keys");
-        return 0;
-    }
-    Section& section = scan.sections[scan.currentSection];
-    const std::string lower = Lower(name);
-    const auto known = section.keys.find(lower);
-    if (known != section.keys.end()) {
-        scan.Fail(scan.line, "key " + std::string(name) + " given twice in [" + section.name +
-                                 "] (first at line " + std::to_string(known->second.line) + ")");
-        return 0;
-    }
-    section.keys[lower] = Key{name, text, scan.line};
-    return 1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The meaning of the sections.
 
 struct Refusal {
     int line;
     std::string reason;
 };
 
-std::string Hex(std::uint64_t value, int digits)
-{
-    static const char* kDigits = "0123456789ABCDEF";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[value & 0xF]);
-        value >>= 4;
-    } while (value != 0);
-    while (static_cast<int>(out.size()) < digits) out.insert(out.begin(), '0');
-    return out;
-}
-
-std::optional<std::uint64_t> ParseHexDigits(std::string_view text)
-{
-    if (text.empty() || text.size() > 16) return std::nullopt;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
-        value = value * 16 + static_cast<std::uint64_t>(digit);
-    }
-    return value;
-}
-
-struct SignedNumber {
-    bool negative = false;
-    std::uint64_t magnitude = 0;
-    bool decimal = true;
-};
-
-std::optional<SignedNumber> ParseSigned(std::string_view text)
-{
-    text = Trim(text);
-    SignedNumber number;
-    if (!text.empty() && text.front() == '-') {
-        number.negative = true;
-        text = Trim(text.substr(1));
-    }
-    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
-        const auto value = ParseHexDigits(text.substr(2));
-        if (!value) return std::nullopt;
-        number.magnitude = *value;
-        number.decimal = false;
-        return number;
-    }
-    if (text.empty()) return std::nullopt;
-    const bool octal = text.size() > 1 && text[0] == '0';
-    const std::uint64_t base = octal ? 8 : 10;
-    number.decimal = !octal;
-    std::uint64_t value = 0;
-    for (char c : text) {
-        if (c < '0' || c >= static_cast<char>('0' + base)) return std::nullopt;
-        const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (~std::uint64_t{0} - digit) / base) return std::nullopt;
-        value = value * base + digit;
-    }
-    number.magnitude = value;
-    return number;
-}
-
 class Interpreter {
 public:
-    Interpreter(std::map<std::string, Section>& sections, std::string fileName)
+    Interpreter(std::map<std::string, EdsSection>& sections, std::string fileName)
         : sections_(sections), fileName_(std::move(fileName))
     {
     }
@@ -302,7 +41,7 @@ public:
     }
 
 private:
-    std::map<std::string, Section>& sections_;
+    std::map<std::string, EdsSection>& sections_;
     std::string fileName_;
     std::size_t entryCount_ = 0;
 
@@ -316,18 +55,18 @@ private:
         warnings.push_back(fileName_ + ":" + std::to_string(line) + ": " + text);
     }
 
-    Section* Find(const std::string& lowerName)
+    EdsSection* Find(const std::string& lowerName)
     {
         const auto it = sections_.find(lowerName);
         return it == sections_.end() ? nullptr : &it->second;
     }
 
     // A number key: absent stays absent, a value that is no number (or above max) refuses.
-    bool Number(Section& s, const char* key, std::optional<std::uint32_t>& out,
+    bool Number(EdsSection& s, const char* key, std::optional<std::uint32_t>& out,
                 std::uint64_t max = 0xFFFFFFFF)
     {
-        const Key* k = s.Get(Lower(key));
-        if (k == nullptr || Trim(k->value).empty()) return true;
+        const EdsKey* k = s.Get(EdsLower(key));
+        if (k == nullptr || EdsTrim(k->value).empty()) return true;
         const auto value = ParseEdsNumber(k->value);
         if (!value) return Refuse(k->line, std::string(key) + " \"" + k->value + "\" is no number");
         if (*value > max)
@@ -335,21 +74,21 @@ private:
         out = static_cast<std::uint32_t>(*value);
         return true;
     }
-    bool Flag(Section& s, const char* key, bool& out)
+    bool Flag(EdsSection& s, const char* key, bool& out)
     {
         std::optional<std::uint32_t> value;
         if (!Number(s, key, value, 1)) return false;
         if (value) out = *value != 0;
         return true;
     }
-    void Text(Section& s, const char* key, std::string& out)
+    void Text(EdsSection& s, const char* key, std::string& out)
     {
-        if (const Key* k = s.Get(Lower(key))) out = k->value;
+        if (const EdsKey* k = s.Get(EdsLower(key))) out = k->value;
     }
 
     bool ReadFileInfo(FileInfo& info)
     {
-        Section* s = Find("fileinfo");
+        EdsSection* s = Find("fileinfo");
         if (s == nullptr) return true;
         Text(*s, "FileName", info.fileName);
         Text(*s, "EDSVersion", info.edsVersion);
@@ -365,7 +104,7 @@ private:
 
     bool ReadDeviceInfo(DeviceInfo& info)
     {
-        Section* s = Find("deviceinfo");
+        EdsSection* s = Find("deviceinfo");
         if (s == nullptr) return true;
         Text(*s, "VendorName", info.vendorName);
         Text(*s, "ProductName", info.productName);
@@ -391,11 +130,11 @@ private:
 
     bool ReadDummyUsage(DeviceDescription& d)
     {
-        Section* s = Find("dummyusage");
+        EdsSection* s = Find("dummyusage");
         if (s == nullptr) return true;
         for (std::uint16_t type = 1; type <= 0x1B; ++type) {
             bool used = false;
-            const std::string key = "Dummy" + Hex(type, 4);
+            const std::string key = "Dummy" + EdsHex(type, 4);
             if (!Flag(*s, key.c_str(), used)) return false;
             if (used) d.dummyUsage.push_back(type);
         }
@@ -404,13 +143,13 @@ private:
 
     bool ReadList(const std::string& name, std::vector<std::uint16_t>& out)
     {
-        Section* s = Find(name);
+        EdsSection* s = Find(name);
         if (s == nullptr) return true;
         std::optional<std::uint32_t> count;
         if (!Number(*s, "SupportedObjects", count, 0xFFFF)) return false;
         if (!count) return Refuse(s->line, "[" + s->name + "] without SupportedObjects");
         for (std::uint32_t n = 1; n <= *count; ++n) {
-            const Key* k = s->Get(std::to_string(n));
+            const EdsKey* k = s->Get(std::to_string(n));
             if (k == nullptr)
                 return Refuse(s->keys.at("supportedobjects").line,
                               "[" + s->name + "] lacks entry " + std::to_string(n) +
@@ -420,51 +159,51 @@ private:
             if (*index < 1 || *index > 0xFFFF)
                 return Refuse(k->line, "object index " + k->value + " out of range");
             const auto objectIndex = static_cast<std::uint16_t>(*index);
-            if (Find(Lower(Hex(objectIndex, 4))) == nullptr)
-                return Refuse(k->line, "object " + Hex(objectIndex, 4) + " is listed but has no section");
+            if (Find(EdsLower(EdsHex(objectIndex, 4))) == nullptr)
+                return Refuse(k->line, "object " + EdsHex(objectIndex, 4) + " is listed but has no section");
             out.push_back(objectIndex);
         }
         return true;
     }
 
     // Value fields are checked against their data type once both are known.
-    bool Value(Section& s, const char* key, std::uint16_t dataType, std::optional<FieldValue>& out)
+    bool Value(EdsSection& s, const char* key, std::uint16_t dataType, std::optional<FieldValue>& out)
     {
-        const Key* k = s.Get(Lower(key));
+        const EdsKey* k = s.Get(EdsLower(key));
         if (k == nullptr) return true;
         return MakeValue(*k, key, dataType, out);
     }
 
-    bool MakeValue(const Key& k, const std::string& key, std::uint16_t dataType,
+    bool MakeValue(const EdsKey& k, const std::string& key, std::uint16_t dataType,
                    std::optional<FieldValue>& out)
     {
         FieldValue v;
-        v.text = std::string(Trim(k.value));
+        v.text = std::string(EdsTrim(k.value));
         if (v.text.empty()) return true;
         if (!IsWholeNumberType(dataType)) {
             out = v;
             return true;
         }
         std::string numberText = v.text;
-        const std::string lower = Lower(numberText);
+        const std::string lower = EdsLower(numberText);
         const std::size_t at = lower.find("$nodeid");
         if (at != std::string::npos) {
             v.nodeIdRelative = true;
             std::string rest =
-                std::string(Trim(lower.substr(0, at))) + std::string(Trim(lower.substr(at + 7)));
-            rest = std::string(Trim(rest));
+                std::string(EdsTrim(lower.substr(0, at))) + std::string(EdsTrim(lower.substr(at + 7)));
+            rest = std::string(EdsTrim(rest));
             if (rest.empty()) {
                 numberText = "0";
             } else if (rest.front() == '+' || rest.back() == '+') {
                 numberText = rest.front() == '+' ? rest.substr(1) : rest.substr(0, rest.size() - 1);
-                if (Trim(numberText).empty() || numberText.find('+') != std::string::npos ||
-                    Trim(numberText).front() == '-')
+                if (EdsTrim(numberText).empty() || numberText.find('+') != std::string::npos ||
+                    EdsTrim(numberText).front() == '-')
                     return Refuse(k.line, key + " \"" + v.text + "\" is no $NODEID expression");
             } else {
                 return Refuse(k.line, key + " \"" + v.text + "\" is no $NODEID expression");
             }
         }
-        const auto number = ParseSigned(numberText);
+        const auto number = ParseEdsSignedNumber(numberText);
         if (!number) return Refuse(k.line, key + " \"" + v.text + "\" is no number");
         const unsigned bits = *BasicTypeBits(dataType);
         const std::uint64_t mask = bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
@@ -484,7 +223,7 @@ private:
         return true;
     }
 
-    bool ObjectTypeOf(Section& s, ObjectType& out)
+    bool ObjectTypeOf(EdsSection& s, ObjectType& out)
     {
         std::optional<std::uint32_t> code;
         if (!Number(s, "ObjectType", code)) return false;
@@ -507,16 +246,16 @@ private:
         }
     }
 
-    bool AccessTypeOf(Section& s, std::optional<AccessType>& out)
+    bool AccessTypeOf(EdsSection& s, std::optional<AccessType>& out)
     {
-        const Key* k = s.Get("accesstype");
+        const EdsKey* k = s.Get("accesstype");
         if (k == nullptr) return true;
         static const std::pair<const char*, AccessType> kTypes[] = {
             {"ro", AccessType::ReadOnly},        {"wo", AccessType::WriteOnly},
             {"rw", AccessType::ReadWrite},       {"rwr", AccessType::ReadWriteRead},
             {"rww", AccessType::ReadWriteWrite}, {"const", AccessType::Const},
         };
-        const std::string lower = Lower(Trim(k->value));
+        const std::string lower = EdsLower(EdsTrim(k->value));
         for (const auto& [text, access] : kTypes) {
             if (lower == text) {
                 out = access;
@@ -527,11 +266,11 @@ private:
     }
 
     // The keys of one entry: the section of a sub-object, or of a VAR-like object itself.
-    bool ReadEntry(Section& s, ObjectType objectType, Entry& e)
+    bool ReadEntry(EdsSection& s, ObjectType objectType, Entry& e)
     {
         e.objectType = objectType;
         e.line = s.line;
-        const Key* name = s.Get("parametername");
+        const EdsKey* name = s.Get("parametername");
         if (name == nullptr) return Refuse(s.line, "[" + s.name + "] without ParameterName");
         e.parameterName = name->value;
         std::optional<std::uint32_t> dataType;
@@ -568,9 +307,9 @@ private:
 
     // A section "xxxxName", "xxxxValue" or "xxxxDenotation" of a compact object: sub -> text.
     bool CompactTexts(const std::string& objectHex, const char* suffix, std::uint32_t count,
-                      std::map<std::uint8_t, const Key*>& out)
+                      std::map<std::uint8_t, const EdsKey*>& out)
     {
-        Section* s = Find(Lower(objectHex) + Lower(suffix));
+        EdsSection* s = Find(EdsLower(objectHex) + EdsLower(suffix));
         if (s == nullptr) return true;
         s->Get("nrofentries");
         for (auto& [lower, key] : s->keys) {
@@ -586,14 +325,14 @@ private:
         return true;
     }
 
-    bool ExpandCompact(Section& s, Object& o, std::uint32_t count, int countLine)
+    bool ExpandCompact(EdsSection& s, Object& o, std::uint32_t count, int countLine)
     {
         if (count < 1 || count > 254)
             return Refuse(countLine, "CompactSubObj " + std::to_string(count) + " outside 1..254");
         Entry pattern;
         if (!ReadEntry(s, ObjectType::Var, pattern)) return false;
-        const std::string hex = Hex(o.index, 4);
-        std::map<std::uint8_t, const Key*> names, values, denotations;
+        const std::string hex = EdsHex(o.index, 4);
+        std::map<std::uint8_t, const EdsKey*> names, values, denotations;
         if (!CompactTexts(hex, "Name", count, names) || !CompactTexts(hex, "Value", count, values) ||
             !CompactTexts(hex, "Denotation", count, denotations))
             return false;
@@ -621,10 +360,11 @@ private:
         return true;
     }
 
-    bool ReadSubObjects(Section& s, Object& o,
-                        const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
+    bool ReadSubObjects(
+        EdsSection& s, Object& o,
+        const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, EdsSection*>>>& subs)
     {
-        const Key* compact = s.Get("compactsubobj");
+        const EdsKey* compact = s.Get("compactsubobj");
         std::optional<std::uint32_t> compactCount;
         if (!Number(s, "CompactSubObj", compactCount)) return false;
         std::optional<std::uint32_t> subNumber;
@@ -642,7 +382,7 @@ private:
         if (given == 0) return true;
         for (const auto& [sub, section] : found->second) {
             if (o.entries.count(static_cast<std::uint8_t>(sub)) != 0)
-                return Refuse(section->line, "sub-index " + Hex(sub, 2) + " given twice");
+                return Refuse(section->line, "sub-index " + EdsHex(sub, 2) + " given twice");
             if (!CountEntry(section->line)) return false;
             ObjectType type;
             if (!ObjectTypeOf(*section, type)) return false;
@@ -656,16 +396,16 @@ private:
     bool ReadObjects(DeviceDescription& d)
     {
         // Sections by what their names say.
-        std::map<std::uint16_t, Section*> objectSections;
-        std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>> subs;
+        std::map<std::uint16_t, EdsSection*> objectSections;
+        std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, EdsSection*>>> subs;
         for (auto& [lower, section] : sections_) {
-            if (lower.size() >= 4 && ParseHexDigits(lower.substr(0, 4))) {
-                const auto index = static_cast<std::uint16_t>(*ParseHexDigits(lower.substr(0, 4)));
+            if (lower.size() >= 4 && ParseEdsHexDigits(lower.substr(0, 4))) {
+                const auto index = static_cast<std::uint16_t>(*ParseEdsHexDigits(lower.substr(0, 4)));
                 const std::string rest = lower.substr(4);
                 if (rest.empty()) {
                     objectSections[index] = &section;
                 } else if (rest.size() > 3 && rest.substr(0, 3) == "sub") {
-                    const auto sub = ParseHexDigits(rest.substr(3));
+                    const auto sub = ParseEdsHexDigits(rest.substr(3));
                     if (!sub) continue;
                     if (*sub > 0xFF)
                         return Refuse(section.line, "sub-index " + rest.substr(3) + " above 0xFF");
@@ -688,7 +428,7 @@ private:
         listed.insert(d.manufacturerObjects.begin(), d.manufacturerObjects.end());
         for (auto& [index, section] : objectSections) {
             if (listed.count(index) == 0)
-                Warn(section->line, "object " + Hex(index, 4) + " is in no object list");
+                Warn(section->line, "object " + EdsHex(index, 4) + " is in no object list");
             Object o;
             o.index = index;
             o.line = section->line;
@@ -698,10 +438,10 @@ private:
         return true;
     }
 
-    bool ReadObject(Section& s, Object& o,
-                    const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, Section*>>>& subs)
+    bool ReadObject(EdsSection& s, Object& o,
+                    const std::map<std::uint16_t, std::vector<std::pair<std::uint32_t, EdsSection*>>>& subs)
     {
-        const Key* name = s.Get("parametername");
+        const EdsKey* name = s.Get("parametername");
         if (name == nullptr) return Refuse(s.line, "[" + s.name + "] without ParameterName");
         o.parameterName = name->value;
         if (!ObjectTypeOf(s, o.objectType)) return false;
@@ -726,7 +466,7 @@ private:
 
     bool ReadCommissioning(DeviceDescription& d)
     {
-        Section* s = Find("devicecomissioning");
+        EdsSection* s = Find("devicecomissioning");
         if (s == nullptr) s = Find("devicecommissioning");
         if (s == nullptr) return true;
         Commissioning c;
@@ -767,13 +507,6 @@ private:
 
 }  // namespace
 
-std::optional<std::uint64_t> ParseEdsNumber(std::string_view text)
-{
-    const auto number = ParseSigned(text);
-    if (!number || number->negative) return std::nullopt;
-    return number->magnitude;
-}
-
 EdsRead ReadEdsText(std::string_view text, const std::string& fileName)
 {
     EdsRead read;
@@ -781,12 +514,7 @@ EdsRead ReadEdsText(std::string_view text, const std::string& fileName)
         read.fault = fileName + ": larger than " + std::to_string(kEdsMaxFileBytes) + " bytes";
         return read;
     }
-    Scan scan;
-    scan.text = text;
-    scan.fileName = fileName;
-    const int inihLine = ini_parse_stream(&NextLine, &scan, &OnKey, &scan);
-    if (scan.fault.empty() && inihLine > 0) scan.Fail(inihLine, "line not understood");
-    if (inihLine < 0 && scan.fault.empty()) scan.Fail(0, "out of memory");
+    EdsSections scan = ScanEdsSections(text, fileName);
     if (!scan.fault.empty()) {
         read.fault = fileName + ":" + std::to_string(scan.faultLine) + ": " + scan.fault;
         return read;

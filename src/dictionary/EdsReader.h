@@ -49,13 +49,12 @@
 #include <vector>
 
 #include "dictionary/DeviceDescription.h"
+#include "dictionary/EdsNumbers.h"
+#include "dictionary/EdsSections.h"
 
 namespace orvane::dictionary {
 
 inline constexpr std::size_t kEdsMaxFileBytes = 8 * 1024 * 1024;
-inline constexpr std::size_t kEdsMaxLineLength = 4096;
-// A value's text, short enough that the DCF writer's key in front of it still fits a line.
-inline constexpr std::size_t kEdsMaxValueLength = 4000;
 inline constexpr std::size_t kEdsMaxObjects = 8192;
 inline constexpr std::size_t kEdsMaxEntries = 262144;
 
@@ -70,9 +69,5 @@ struct EdsRead {
 // fileName names the file in faults and warnings.
 EdsRead ReadEdsText(std::string_view text, const std::string& fileName);
 EdsRead ReadEdsFile(const std::string& path, std::size_t maxBytes = kEdsMaxFileBytes);
-
-// A number as CiA 306 writes it: decimal, 0x hex or leading-0 octal; nothing for anything else
-// (blanks around it are allowed).
-std::optional<std::uint64_t> ParseEdsNumber(std::string_view text);
 
 }  // namespace orvane::dictionary
