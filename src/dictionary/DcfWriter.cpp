@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "dictionary/EdsNumbers.h"
+#include "dictionary/EdsSections.h"
 
 namespace orvane::dictionary {
 
@@ -235,6 +236,10 @@ DcfText WriteDcf(const DeviceDescription& eds, const DcfNode& node)
         const auto text = ValueText(entry.dataType, bytes, reason);
         if (!text) {
             result.notWritten.push_back(where + ": " + reason);
+            continue;
+        }
+        if (text->size() > kEdsMaxValueLength) {
+            result.notWritten.push_back(where + ": longer than a DCF line holds");
             continue;
         }
         entry.parameterValue = FieldValue{*text, false, std::nullopt};

@@ -8,8 +8,9 @@
 // text: whole numbers (unsigned in 0x hex, signed in decimal), REAL32 and REAL64 in decimal,
 // VISIBLE_STRING as the text, OCTET_STRING and UNICODE_STRING, TIME_OF_DAY and TIME_DIFFERENCE as
 // hex digits. A value that cannot be written (a size that does not match its type, a DOMAIN, a
-// type the writer does not know, a string a DCF line cannot hold, a REAL that is no finite
-// number, an entry the EDS does not have) is left out and named in notWritten, never guessed.
+// type the writer does not know, a text a DCF line cannot hold: a line break, blanks at its ends,
+// more than kEdsMaxValueLength characters; a REAL that is no finite number, an entry the EDS does
+// not have) is left out and named in notWritten, never guessed.
 //
 // Thread rule: no shared state; callable from any thread.
 #pragma once

@@ -116,6 +116,12 @@ TEST(DcfWriterTest, ValuesTheWriterCannotHoldAreNamedNotGuessed)
     const EdsRead back = ReadEdsText(dcf.text, "x.dcf");
     ASSERT_TRUE(back.Ok()) << back.fault;
     EXPECT_FALSE(back.description->Find(0x1000, 0)->parameterValue.has_value());
+
+    // A value the reader would refuse as too long stays out as well.
+    node.values.clear();
+    node.values[{0x1008, 0}] = std::vector<std::uint8_t>(kEdsMaxValueLength + 1, 'a');
+    EXPECT_EQ(WriteDcf(*eds.description, node).notWritten,
+              std::vector<std::string>{"1008sub0: longer than a DCF line holds"});
 }
 
 }  // namespace
