@@ -9,8 +9,8 @@
 //
 // Refused:
 //   - the file larger than kEdsMaxFileBytes, a line longer than kEdsMaxLineLength, a value longer
-//     than kEdsMaxValueLength, a NUL byte, a
-//     line that is neither a section, a key nor a comment, a section header without "]";
+//     than kEdsMaxValueLength, a section name longer than 48 characters, a NUL byte, a line that
+//     is neither a section, a key nor a comment, a section header without "]";
 //   - a section given twice, a key given twice in one section;
 //   - more than kEdsMaxObjects objects or kEdsMaxEntries sub-objects;
 //   - an object listed in [MandatoryObjects], [OptionalObjects] or [ManufacturerObjects] without
@@ -20,10 +20,12 @@
 //     ro); an unknown ObjectType or AccessType;
 //   - an ARRAY, RECORD or DEFSTRUCT with neither SubNumber nor CompactSubObj, a SubNumber that is
 //     not the number of its sub-sections, a sub-index above 0xFF or given twice ([1000sub1] and
-//     [1000sub01]), CompactSubObj outside 1..254;
+//     [1000sub01]), CompactSubObj outside 1..254; a VAR, DOMAIN or DEFTYPE with a SubNumber
+//     other than 0;
 //   - a number that is none (decimal, 0x hex or leading-0 octal, a minus sign allowed), a whole
 //     value (DefaultValue, LowLimit, HighLimit, ParameterValue) outside its data type's range
 //     (a signed type also takes its bits as hex or octal: 0xFF is -1 in an INTEGER8);
+//   - a flag (PDOMapping, BaudRate_..., the [DeviceInfo] switches) other than 0 or 1;
 //   - in a DCF a NodeID outside 1..127.
 // Tolerated (a warning, "FILE:LINE: ..."):
 //   - unknown sections and keys (comments, tools' own sections), keys before the first section;
