@@ -6,18 +6,19 @@
 #   base             text and file basics
 #   traffic          frames, message list, log                        base
 #   protocol         the bus's vocabulary and the decoder             base traffic
+#   dictionary       EDS and DCF files, the EDS folder                base traffic protocol
 #   canserver        the CAN server contract, the port connection     base traffic protocol
 #   canserver/qtbus  the QtSerialBus adapter (Qt Core, SerialBus)     ... canserver
-#   canopen          the CANopen master                               base traffic protocol canserver
+#   canopen          the CANopen master                               base traffic protocol canserver dictionary
 #   device           the TOVA engine                                  ... canopen
-#   sim              simulated buses and nodes, beside the engine     base traffic protocol canserver
+#   sim              simulated buses and nodes, beside the engine     base traffic protocol canserver dictionary
 #   setup            settings file and port set-up (Qt Core)          ... canserver, qtbus, sim
 #   ui               the window kit: knows no protocol                base
 #   windows          the windows, one folder per family               the engine, ui
 #   app/logic        the program's toolkit-free window rules          the engine, setup
 #   app              the program                                      the engine, setup, ui, windows
 #   tools/cli        orvane-cli (Qt Core, no window code)             the engine, setup
-#   tools/simnode    orvane-simnode (Qt Core, no window code)         base traffic protocol sim
+#   tools/simnode    orvane-simnode (Qt Core, no window code)         base traffic protocol dictionary sim
 #   tools/render     the window renderer                              everything
 #
 # Qt: the engine, sim and app/logic include no Qt header at all; canserver/qtbus, setup, tools/cli
@@ -34,15 +35,16 @@ done
 
 git ls-files 'src/*.h' 'src/*.cpp' | xargs awk -v windowHeaders="$window_list" '
 BEGIN {
-    engine = "base traffic protocol canserver canopen device"
+    engine = "base traffic protocol dictionary canserver canopen device"
     allowed["base"] = "base"
     allowed["traffic"] = "base traffic"
     allowed["protocol"] = "base traffic protocol"
+    allowed["dictionary"] = "base traffic protocol dictionary"
     allowed["canserver"] = "base traffic protocol canserver"
     allowed["canserver/qtbus"] = "base traffic protocol canserver canserver/qtbus"
-    allowed["canopen"] = "base traffic protocol canserver canopen"
+    allowed["canopen"] = "base traffic protocol dictionary canserver canopen"
     allowed["device"] = engine
-    allowed["sim"] = "base traffic protocol canserver sim"
+    allowed["sim"] = "base traffic protocol dictionary canserver sim"
     allowed["setup"] = "base traffic protocol canserver canserver/qtbus sim setup"
     allowed["ui"] = "base ui"
     allowed["windows/canopen"] = engine " ui windows/canopen"
@@ -50,7 +52,7 @@ BEGIN {
     allowed["app/logic"] = engine " setup app/logic"
     allowed["app"] = engine " setup ui windows/canopen windows/tova app/logic app"
     allowed["tools/cli"] = engine " setup tools/cli"
-    allowed["tools/simnode"] = "base traffic protocol sim tools/simnode"
+    allowed["tools/simnode"] = "base traffic protocol dictionary sim tools/simnode"
     allowed["tools/render"] = engine " sim setup canserver/qtbus ui windows/canopen windows/tova app/logic app tools/render"
     # Which Qt headers a folder may include: none, core (no window module) or all.
     qt["canserver/qtbus"] = "core"; qt["setup"] = "core"; qt["tools/cli"] = "core"; qt["tools/simnode"] = "core"

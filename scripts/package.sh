@@ -19,7 +19,8 @@ dpkg-deb -c "$deb" | tee "$build/package-contents.txt"
 for path in usr/bin/orvane usr/bin/orvane-cli usr/bin/orvane-simnode \
     usr/share/man/man1/orvane.1.gz usr/share/man/man1/orvane-cli.1.gz usr/share/man/man1/orvane-simnode.1.gz \
     usr/share/doc/orvane/copyright usr/share/doc/orvane/changelog.gz \
-    usr/share/applications/orvane.desktop usr/share/icons/hicolor/256x256/apps/orvane.png; do
+    usr/share/applications/orvane.desktop usr/share/icons/hicolor/256x256/apps/orvane.png \
+    usr/share/orvane/eds/tova-analog-io.eds; do
     if ! grep -q " \./$path\$" "$build/package-contents.txt"; then
         echo "the package lacks /$path" >&2
         exit 1

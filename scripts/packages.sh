@@ -1,5 +1,5 @@
 # The Debian 12 packages the build needs (sourced by run.sh, test.sh and .ci/run).
-BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-serialbus-dev qt6-charts-dev libqt6serialbus6-bin libsocketcan2 libgtest-dev libgmock-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev"
+BUILD_PACKAGES="cmake ninja-build g++ qt6-base-dev qt6-serialbus-dev qt6-charts-dev libqt6serialbus6-bin libsocketcan2 libgtest-dev libgmock-dev libbenchmark-dev libtomlplusplus-dev nlohmann-json3-dev libinih-dev"
 # What scripts/package.sh needs to build the Debian package, make its manual pages and check it.
 PACKAGE_PACKAGES="dpkg-dev help2man lintian"
 # Extra packages for the sanitizer and fuzz runs.
