@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dictionary/EdsReader.h"
+#include "sim/TovaByteObjects.h"
 #include "sim/TovaDictionaryLayout.h"
 
 namespace orvane::dictionary {
@@ -51,6 +52,20 @@ TEST(TovaEdsTest, ShippedEdsDescribesEverySimulatedEntry)
         if (entry->defaultValue && entry->defaultValue->number && e.group != sim::TovaGroup::kCalibration) {
             EXPECT_EQ(entry->defaultValue->ForNode(config.nodeId, entry->dataType), e.defaultValue)
                 << std::hex << e.index << " sub " << int(e.sub);
+        }
+        ++described;
+    }
+    // The texts and the data block, which go by segmented or block transfer.
+    for (const sim::TovaByteObject& o : sim::TovaByteObjectLayout()) {
+        const Entry* entry = d.Find(o.index, o.sub);
+        ASSERT_NE(entry, nullptr) << std::hex << o.index << " sub " << int(o.sub);
+        EXPECT_EQ(IsWritable(entry->accessType), o.writable) << std::hex << o.index;
+        if (entry->dataType == 0x0009) {
+            ASSERT_TRUE(entry->defaultValue) << std::hex << o.index;
+            EXPECT_EQ(entry->defaultValue->text, std::string(o.value.begin(), o.value.end()))
+                << std::hex << o.index;
+        } else {
+            EXPECT_EQ(entry->dataType, 0x000F) << std::hex << o.index;
         }
         ++described;
     }
