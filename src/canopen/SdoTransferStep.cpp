@@ -8,15 +8,7 @@ namespace orvane {
 
 SdoFrameBytes SdoAbortFrame(int index, int subIndex, std::uint32_t code)
 {
-    const auto value = PackLittleEndian(code);
-    return {kSdoAbort,
-            static_cast<std::uint8_t>(index & 0xFF),
-            static_cast<std::uint8_t>((index >> 8) & 0xFF),
-            static_cast<std::uint8_t>(subIndex & 0xFF),
-            value[0],
-            value[1],
-            value[2],
-            value[3]};
+    return SdoRequestFrame(0, kSdoAbort, index, subIndex, PackLittleEndian(code)).data;
 }
 
 SdoStep SdoClientAbortStep(SdoFault fault, std::uint32_t code, int index, int subIndex)

@@ -135,18 +135,6 @@ private:
     std::size_t at_ = 0;
 };
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-std::string_view Trimmed(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
 // "hh:mm:ss" and an optional ".mmm" to the end of the text: the milliseconds, or nothing when
 // the text is not in that form; out-of-range fields are set in outOfRange.
 std::optional<std::uint32_t> ReadClock(Reader& reader, bool& outOfRange)

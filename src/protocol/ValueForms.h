@@ -19,6 +19,10 @@ ValueText TextProblem(ValueProblem problem, std::string reason);
 ValueBytes BytesProblem(ValueProblem problem, std::string reason);
 // The text quoted for a reason, made safe to show.
 std::string Quoted(std::string_view text);
+// Space, tab, line breaks, vertical tab and form feed.
+bool IsBlank(char c);
+// The text without the blanks around it.
+std::string_view Trimmed(std::string_view text);
 
 ValueText FormatBoolean(std::span<const std::uint8_t> bytes);
 ValueBytes ParseBoolean(std::string_view text);

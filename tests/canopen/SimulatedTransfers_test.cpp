@@ -92,8 +92,9 @@ TEST_F(SimulatedTransfers, AWholeReadAsTheEdsListsItAnswersEveryEntry)
         const dictionary::Entry& entry = *eds.description->Find(reading.key.index, reading.key.sub);
         EXPECT_TRUE(reading.result.Ok()) << std::hex << reading.key.index << " sub " << int(reading.key.sub)
                                          << ": " << SdoDataFailureReason(reading.result, client_->Timeout());
-        if (const auto bits = dictionary::BasicTypeBits(entry.dataType))
+        if (const auto bits = dictionary::BasicTypeBits(entry.dataType)) {
             EXPECT_EQ(reading.result.data.size(), (*bits + 7) / 8) << std::hex << reading.key.index;
+        }
     }
 
     const std::optional<NodeIdentity> identity = ReadIdentity(*client_, 5, {});
