@@ -53,13 +53,17 @@ std::vector<EntryReading> ReadEntries(
 {
     std::vector<EntryReading> readings;
     readings.reserve(keys.size());
+    int silent = 0;
     for (const EntryKey& key : keys) {
         if (stop.stop_requested()) break;
         const std::uint16_t type = dataTypeOf ? dataTypeOf(key) : 0;
         readings.push_back(
             {key, client.UploadData(nodeId, key.index, key.sub, UploadOptionsFor(type, limits), stop)});
         if (progress) progress(readings.size(), keys.size());
-        if (readings.back().result.outcome == SdoDataResult::Outcome::Cancelled) break;
+        const SdoDataResult::Outcome outcome = readings.back().result.outcome;
+        if (outcome == SdoDataResult::Outcome::Cancelled) break;
+        silent = outcome == SdoDataResult::Outcome::TimedOut ? silent + 1 : 0;
+        if (silent == kSilentEntriesToGiveUp) break;
     }
     return readings;
 }

@@ -49,9 +49,14 @@ struct EntryReading {
     SdoDataResult result;  // the data when Done
 };
 
+// After this many entries in a row without any answer the node is taken to be gone.
+inline constexpr int kSilentEntriesToGiveUp = 3;
+
 // Reads the entries one after the other, progress(done, total) after each. A stop request ends the
-// transfer in flight (reported as Cancelled) and leaves the rest out of the result. dataTypeOf
-// gives an entry's type for its transfer options.
+// transfer in flight (reported as Cancelled) and leaves the rest out of the result; so does a node
+// that stopped answering (kSilentEntriesToGiveUp time-outs in a row, the last readings of the
+// result), rather than waiting out every remaining entry. dataTypeOf gives an entry's type for its
+// transfer options.
 std::vector<EntryReading> ReadEntries(
     SdoClient& client, int nodeId, std::span<const EntryKey> keys,
     const std::function<std::uint16_t(EntryKey)>& dataTypeOf, const TransferLimits& limits,

@@ -109,5 +109,21 @@ TEST_F(SimulatedTransfers, AWholeReadAsTheEdsListsItAnswersEveryEntry)
     EXPECT_TRUE(ReadEntries(*client_, 5, keys, typeOf, {}, {}, stop.get_token()).empty());
 }
 
+TEST_F(SimulatedTransfers, AReadOfANodeThatStoppedAnsweringEndsAfterThreeSilentEntries)
+{
+    // Node 9 is not on the bus: every entry times out, and the read gives up after three of them
+    // instead of waiting out all twenty.
+    SdoClient quick(*port_, std::chrono::milliseconds(20));
+    std::vector<EntryKey> keys;
+    for (std::uint8_t sub = 0; sub < 20; ++sub) keys.push_back({0x2000, sub});
+    std::size_t reported = 0;
+    const std::vector<EntryReading> readings =
+        ReadEntries(quick, 9, keys, {}, {}, [&](std::size_t done, std::size_t) { reported = done; }, {});
+    ASSERT_EQ(readings.size(), std::size_t(kSilentEntriesToGiveUp));
+    EXPECT_EQ(reported, readings.size());
+    for (const EntryReading& reading : readings)
+        EXPECT_EQ(reading.result.outcome, SdoDataResult::Outcome::TimedOut);
+}
+
 }  // namespace
 }  // namespace orvane

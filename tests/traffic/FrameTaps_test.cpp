@@ -39,6 +39,9 @@ TEST(FrameTaps, AddAndRemoveWhileFramesArrive)
         // The window lets go of its tap: a delivery under way keeps it alive until it ends.
         passing.reset();
     }
+    // On a loaded machine the delivering threads may not have run yet: let them deliver before
+    // they are stopped.
+    while (kept->frames.load() == 0) std::this_thread::yield();
     stop.store(true);
     a.join();
     b.join();
