@@ -81,18 +81,25 @@ std::optional<Bytes> WholeBytes(const FieldValue& field, std::uint16_t dataType,
     return LittleEndian(*number, size);
 }
 
-// The starting bytes of an entry of a fixed size (see the header), or nothing when the default is
-// no value of its type.
+// What an entry starts with: a DCF's ParameterValue, else the DefaultValue; nothing for neither.
+const FieldValue* StartingField(const Entry& entry)
+{
+    if (entry.parameterValue) return &*entry.parameterValue;
+    return entry.defaultValue ? &*entry.defaultValue : nullptr;
+}
+
+// The starting bytes of an entry (size 0: of variable size; see the header), or nothing when the
+// field is no value of its type.
 std::optional<Bytes> DefaultBytes(const Entry& entry, std::optional<DataType> type, std::size_t size,
                                   int nodeId)
 {
-    const std::string_view text = entry.defaultValue ? Trimmed(entry.defaultValue->text) : std::string_view{};
+    const FieldValue* field = StartingField(entry);
+    const std::string_view text = field ? Trimmed(field->text) : std::string_view{};
     if (text.empty()) return Bytes(size, 0);
     if (dictionary::IsWholeNumberType(entry.dataType))
-        return WholeBytes(*entry.defaultValue, entry.dataType, size, nodeId);
+        return WholeBytes(*field, entry.dataType, size, nodeId);
     if (type && IsRealType(*type)) return RealBytes(*type, text);
-    if (type == DataType::VisibleString)
-        return Bytes(entry.defaultValue->text.begin(), entry.defaultValue->text.end());
+    if (type == DataType::VisibleString) return Bytes(field->text.begin(), field->text.end());
     if (type == DataType::TimeOfDay || type == DataType::TimeDifference) {
         if (std::optional<Bytes> hex = HexBytes(text); hex && hex->size() == size) return hex;
         ValueBytes parsed = ParseValue(*type, text);
@@ -148,8 +155,10 @@ void EdsDictionary::AddEntry(std::uint16_t index, std::uint8_t sub, const Entry&
     std::optional<Bytes> initial = DefaultBytes(entry, type, fixed, nodeId);
     if (!initial) {
         const std::string typeName = type ? std::string(DataTypeName(*type)) : "its data type";
-        warnings_.push_back(name + ": the default \"" + entry.defaultValue->text + "\" is no value of " +
-                            typeName + "; it starts as " + (slot.variable ? "no bytes" : "zeros"));
+        const FieldValue* field = StartingField(entry);
+        warnings_.push_back(name + ": the " + (entry.parameterValue ? "value" : "default") + " \"" +
+                            field->text + "\" is no value of " + typeName + "; it starts as " +
+                            (slot.variable ? "no bytes" : "zeros"));
         initial = Bytes(fixed, 0);
     }
     if (slot.variable) {

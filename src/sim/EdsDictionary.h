@@ -1,9 +1,10 @@
 // The object dictionary of a generic simulated node, made from a device description (EDS or DCF)
 // for one node ID: every object and sub-object the description lists, type definitions included,
-// each holding its default value until it is written.
+// each holding its starting value until it is written: in a DCF the ParameterValue where there is
+// one, else the DefaultValue (both called "the default" below).
 //
-// Starting values, by data type (the DefaultValue as written; a missing or empty one is zeros of
-// the type's size, or no bytes for the types of variable size):
+// Starting values, by data type (the field as written; a missing or empty one is zeros of the
+// type's size, or no bytes for the types of variable size):
 //   BOOLEAN, INTEGERn, UNSIGNEDn  the number in the type's size, lowest byte first; "$NODEID+0x180"
 //                                 adds the node ID within the type's width.
 //   REAL32, REAL64                a decimal number ("1.5", "-2e-3") as IEEE 754 (a REAL32 rounded

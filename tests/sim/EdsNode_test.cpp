@@ -541,6 +541,21 @@ TEST(EdsNode, NmtStatesHeartbeatAndGuarding)
     EXPECT_FALSE(h.node.NextWake());
 }
 
+TEST(EdsNode, ADcfStartsWithItsParameterValues)
+{
+    std::string text = kFixture;
+    for (const auto& [after, value] : {std::pair{"DefaultValue=-5\n", "ParameterValue=7\n"},
+                                       std::pair{"DefaultValue=Station A\n", "ParameterValue=Line 2\n"}})
+        text.insert(text.find(after) + std::strlen(after), value);
+    EdsHarness h(Describe(text, "generic.dcf"));
+    EXPECT_EQ(h.Upload(0x2000, 0).bytes, Le(7, 2));
+    EXPECT_EQ(h.Upload(0x2008, 0).bytes, Text("Line 2"));
+    EXPECT_EQ(h.Upload(0x1008, 0).bytes, Text("Generic valve terminal"));  // no value: its default
+    ASSERT_EQ(h.Download(0x2000, 0, Le(8, 2)), 0u);
+    h.Deliver(Nmt(0x81, kNode));
+    EXPECT_EQ(h.Upload(0x2000, 0).bytes, Le(7, 2));
+}
+
 TEST(EdsNode, DefaultsItCannotTakeAreNamedAndStartAsZeros)
 {
     std::string text = kFixture;
