@@ -13,11 +13,13 @@ namespace orvane::sim {
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: orvane-simnode [--plugin NAME] [--device NAME] [--node ID[:VERSION]]... [--bitrate N] [--seed N] "
-    "[--latency MS] [--sdo-fault NAME]... [--answer-as ID]";
+    "Usage: orvane-simnode [--plugin NAME] [--device NAME] [--eds FILE] [--node ID[:VERSION]]... [--bitrate "
+    "N] "
+    "[--seed N] [--latency MS] [--sdo-fault NAME]... [--answer-as ID]";
 
-constexpr std::array<std::string_view, 8> kValueOptions = {
-    "--plugin", "--device", "--node", "--bitrate", "--seed", "--latency", "--sdo-fault", "--answer-as"};
+constexpr std::array<std::string_view, 9> kValueOptions = {"--plugin",  "--device",    "--eds",
+                                                           "--node",    "--bitrate",   "--seed",
+                                                           "--latency", "--sdo-fault", "--answer-as"};
 
 // Each fault's name and its switch.
 struct FaultName {
@@ -102,6 +104,9 @@ std::optional<SimNodeUsageError> ReadOption(const std::string& name, const std::
     } else if (name == "--device") {
         if (value.empty()) return Error("--device needs a device name");
         options.device = value;
+    } else if (name == "--eds") {
+        if (value.empty()) return Error("--eds needs a file name");
+        options.eds = value;
     } else if (name == "--node") {
         return ReadNode(value, options);
     } else if (name == "--bitrate") {
@@ -129,6 +134,7 @@ std::variant<SimNodeOptions, SimNodeUsageError> ParseSimNodeArguments(const std:
 {
     SimNodeOptions options;
     std::set<std::string> given;
+    std::string versionGiven;  // the first --node with a firmware version
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -155,6 +161,14 @@ std::variant<SimNodeOptions, SimNodeUsageError> ParseSimNodeArguments(const std:
         if (name != "--node" && name != "--sdo-fault" && !given.insert(name).second)
             return Error("option " + name + " given twice");
         if (auto error = ReadOption(name, *value, options)) return *error;
+        if (name == "--node" && versionGiven.empty() && value->find(':') != std::string::npos)
+            versionGiven = *value;
+    }
+    // A generic node has no firmware version and no moving inputs.
+    if (!options.eds.empty()) {
+        if (!versionGiven.empty())
+            return Error("with --eds, --node takes a node ID only, not " + VisibleText(versionGiven));
+        if (given.count("--seed") != 0) return Error("--seed has no meaning with --eds");
     }
     // The virtualcan plugin knows these two devices (after the URL of its server, if any); any other
     // name would quietly join can0.
@@ -176,17 +190,24 @@ std::string SimNodeHelp()
 {
     return std::string(kUsage) +
            "\n\n"
-           "Puts simulated TOVA nodes onto a CAN bus of a QtSerialBus plugin, for trying Orvane+ and\n"
-           "orvane-cli against nodes without hardware. Runs until it is ended (Ctrl+C).\n"
+           "Puts simulated TOVA nodes, or generic nodes of any EDS or DCF file, onto a CAN bus of a\n"
+           "QtSerialBus plugin, for trying Orvane+ and orvane-cli against nodes without hardware. Runs\n"
+           "until it is ended (Ctrl+C).\n"
            "\n"
            "Options:\n"
            "  --plugin NAME        QtSerialBus plugin: virtualcan (default), socketcan, ...\n"
            "  --device NAME        interface of the plugin (default can0; virtualcan: can0 or can1, each\n"
            "                       optionally after the server's URL, tcp://HOST:PORT/can1)\n"
+           "  --eds FILE           every node is a generic node of this EDS or DCF file: its objects\n"
+           "                       hold their default values (a DCF's parameter values; $NODEID\n"
+           "                       resolved) and take writes within their access types and limits,\n"
+           "                       refused with the standard SDO abort codes; boot-up, NMT, heartbeat\n"
+           "                       (0x1017), node guarding, expedited, segmented and block SDO; no PDOs\n"
            "  --node ID[:VERSION]  a node, 1 to 127, with its firmware version 0 to 99 (default 42);\n"
-           "                       repeatable (default node 5)\n"
+           "                       repeatable (default node 5); with --eds the node ID only\n"
            "  --bitrate N          bit rate in bit/s, 10000 to 1000000 (default 125000)\n"
-           "  --seed N             seed of the input signals; each node adds its ID (default 1)\n"
+           "  --seed N             seed of the input signals; each node adds its ID (default 1; not\n"
+           "                       with --eds)\n"
            "  --latency MS         answer latency in ms, 0 to 60000 (default 0)\n"
            "  --sdo-fault NAME     a hostile SDO server, for trying a client; repeatable:\n"
            "                         toggle         segments carry the wrong toggle from the second on\n"
@@ -198,8 +219,8 @@ std::string SimNodeHelp()
            "  --help               this text\n"
            "  --version            the version\n"
            "\n"
-           "Numbers are decimal or hexadecimal with 0x. Exit codes: 0 ended normally, 1 the bus could\n"
-           "not be opened, 2 usage error.\n";
+           "Numbers are decimal or hexadecimal with 0x. Exit codes: 0 ended normally, 1 the EDS file\n"
+           "was refused (FILE:LINE: reason) or the bus could not be opened, 2 usage error.\n";
 }
 
 std::vector<std::string_view> SdoFaultNames()

@@ -25,6 +25,7 @@ TEST(SimNodeArguments, TakesWhatItCanDo)
     EXPECT_EQ(defaults.latencyMs, 0);
     EXPECT_EQ(defaults.sdoFaults, SdoServerFaults{});
     EXPECT_EQ(defaults.answerAsNode, 0);
+    EXPECT_EQ(defaults.eds, "");
 
     const SimNodeOptions all = Options({"--plugin", "virtualcan", "--device=can1", "--node", "5", "--node",
                                         "0x06:36", "--bitrate", "250000", "--seed", "7", "--latency=15"});
@@ -47,6 +48,15 @@ TEST(SimNodeArguments, TakesWhatItCanDo)
     EXPECT_TRUE(Options({"--sdo-fault", "stop-in-block"}).sdoFaults.stopMidBlock);
     EXPECT_EQ(SdoFaultsOn(hostile.sdoFaults),
               (std::vector<std::string_view>{"toggle", "more-data", "length-4gib", "crc"}));
+
+    // Generic nodes of an EDS: node IDs only; the faults and the latency apply to them as well.
+    const SimNodeOptions generic = Options({"--node", "9", "--eds", "data/eds/valve.eds", "--node=0x0A",
+                                            "--latency", "5", "--sdo-fault", "crc"});
+    EXPECT_EQ(generic.eds, "data/eds/valve.eds");
+    EXPECT_EQ(generic.nodes, (std::vector<SimNodeNode>{{9, 42}, {10, 42}}));
+    EXPECT_EQ(generic.latencyMs, 5);
+    EXPECT_TRUE(generic.sdoFaults.wrongCrc);
+    EXPECT_EQ(Options({"--eds=valve.eds"}).nodes, (std::vector<SimNodeNode>{{5, 42}}));
 
     EXPECT_EQ(Options({"--device", "tcp://127.0.0.1:40123/can1"}).device, "tcp://127.0.0.1:40123/can1");
     EXPECT_EQ(Options({"--plugin", "socketcan", "--device", "vcan0"}).device, "vcan0");
@@ -86,6 +96,12 @@ TEST(SimNodeArguments, RefusesWhatItCannotDo)
         {{"--sdo-fault", "crc", "--sdo-fault", "crc"}, "--sdo-fault crc given twice"},
         {{"--answer-as", "0"}, "--answer-as must be a whole number in 1..127, not 0"},
         {{"--answer-as", "5", "--answer-as", "6"}, "option --answer-as given twice"},
+        {{"--eds", "valve.eds", "--node", "5:36"}, "with --eds, --node takes a node ID only, not 5:36"},
+        {{"--node", "6", "--node", "5:36", "--eds", "valve.eds"},
+         "with --eds, --node takes a node ID only, not 5:36"},
+        {{"--eds", "valve.eds", "--seed", "3"}, "--seed has no meaning with --eds"},
+        {{"--eds="}, "--eds needs a file name"},
+        {{"--eds", "a.eds", "--eds", "b.eds"}, "option --eds given twice"},
     };
     for (const auto& c : cases) {
         const auto parsed = ParseSimNodeArguments(c.args);
@@ -99,7 +115,7 @@ TEST(SimNodeArguments, HelpNamesEveryOption)
 {
     const std::string help = SimNodeHelp();
     EXPECT_EQ(help.rfind(std::string(SimNodeUsageLine()), 0), 0u);
-    for (const char* option : {"--plugin", "--device", "--node", "--bitrate", "--seed", "--latency",
+    for (const char* option : {"--plugin", "--device", "--eds", "--node", "--bitrate", "--seed", "--latency",
                                "--sdo-fault", "--answer-as", "--help", "--version"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
     for (const std::string_view fault : SdoFaultNames())

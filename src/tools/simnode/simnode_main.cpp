@@ -1,13 +1,14 @@
-// orvane-simnode: puts simulated TOVA nodes onto a QtSerialBus bus, for trying the program against
-// a node without hardware.
+// orvane-simnode: puts simulated TOVA nodes, or generic nodes of an EDS, onto a QtSerialBus bus, for
+// trying the program against a node without hardware.
 //
 //   orvane-simnode --plugin virtualcan --device can0 --node 5 --node 6:36 --bitrate 125000 --seed 1
 //   orvane-simnode --node 5 --sdo-fault toggle --sdo-fault crc
+//   orvane-simnode --eds data/eds/tova-analog-io.eds --node 9 --node 10
 //
 // The options are read by SimNodeArguments (--help lists them); a usage error ends with exit code
-// 2, a bus that cannot be opened with 1. All logic lives in TovaNode; this program only moves
-// frames between the device and the nodes and drives their time from a monotonic clock on the Qt
-// event loop (one thread).
+// 2, an EDS the reader refuses or a bus that cannot be opened with 1. All logic lives in TovaNode
+// and EdsNode; this program only moves frames between the device and the nodes and drives their
+// time from a monotonic clock on the Qt event loop (one thread).
 #include <QCanBus>
 #include <QCanBusDevice>
 #include <QCanBusFrame>
@@ -18,17 +19,21 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "base/VisibleText.h"
+#include "dictionary/EdsReader.h"
+#include "sim/EdsNode.h"
 #include "sim/SimNodeArguments.h"
 #include "sim/TovaNode.h"
 
 namespace {
 
 using orvane::sim::SimFrame;
+using orvane::sim::SimNode;
 using orvane::sim::SimTime;
 using orvane::sim::TovaConfig;
 using orvane::sim::TovaNode;
@@ -42,7 +47,7 @@ public:
         QObject::connect(device_, &QCanBusDevice::framesReceived, [this] { ReadFrames(); });
     }
 
-    void Add(const TovaConfig& config) { nodes_.push_back(std::make_unique<TovaNode>(config)); }
+    void Add(std::unique_ptr<SimNode> node) { nodes_.push_back(std::move(node)); }
 
     void Start()
     {
@@ -57,7 +62,7 @@ public:
     // A frame from a node: to the bus and to the other nodes (the device does not echo it).
     void Send(const SimFrame& frame, SimTime delay) override
     {
-        TovaNode* from = sender_;
+        SimNode* from = sender_;
         if (delay > SimTime{0}) {
             QTimer::singleShot(static_cast<int>(delay.count() / 1000),
                                [this, frame, from] { Transmit(frame, from); });
@@ -69,7 +74,7 @@ public:
 private:
     SimTime Now() const { return SimTime{clock_.nsecsElapsed() / 1000}; }
 
-    void Transmit(const SimFrame& frame, TovaNode* from)
+    void Transmit(const SimFrame& frame, SimNode* from)
     {
         QCanBusFrame out(frame.cobId,
                          QByteArray(reinterpret_cast<const char*>(frame.data.data()), frame.dlc));
@@ -78,11 +83,11 @@ private:
         Deliver(frame, from);
     }
 
-    void Deliver(const SimFrame& frame, TovaNode* except)
+    void Deliver(const SimFrame& frame, SimNode* except)
     {
         for (auto& node : nodes_) {
             if (node.get() == except) continue;
-            TovaNode* previous = sender_;
+            SimNode* previous = sender_;
             sender_ = node.get();
             node->OnFrame(frame, Now(), *this);
             sender_ = previous;
@@ -132,11 +137,48 @@ private:
     }
 
     QCanBusDevice* device_;
-    std::vector<std::unique_ptr<TovaNode>> nodes_;
-    TovaNode* sender_ = nullptr;
+    std::vector<std::unique_ptr<SimNode>> nodes_;
+    SimNode* sender_ = nullptr;
     QElapsedTimer clock_;
     QTimer wake_;
 };
+
+// Generic nodes of the description. Every node has the same warnings but for $NODEID: told once.
+void AddGenericNodes(NodeHost& host, const orvane::dictionary::DeviceDescription& description,
+                     const orvane::sim::SimNodeOptions& options)
+{
+    for (const orvane::sim::SimNodeNode& node : options.nodes) {
+        orvane::sim::EdsNodeConfig config;
+        config.nodeId = node.nodeId;
+        config.bitRate = options.bitRate;
+        config.answerLatency = std::chrono::milliseconds(options.latencyMs);
+        config.answerAsNode = options.answerAsNode;
+        config.sdoFaults = options.sdoFaults;
+        auto generic = std::make_unique<orvane::sim::EdsNode>(description, config);
+        if (&node == &options.nodes.front()) {
+            for (const std::string& warning : generic->Warnings())
+                std::fprintf(stderr, "orvane-simnode: warning: %s\n", orvane::VisibleText(warning).c_str());
+        }
+        host.Add(std::move(generic));
+        std::printf("node %d, generic node of %s\n", node.nodeId, orvane::VisibleText(options.eds).c_str());
+    }
+}
+
+void AddTovaNodes(NodeHost& host, const orvane::sim::SimNodeOptions& options)
+{
+    for (const orvane::sim::SimNodeNode& node : options.nodes) {
+        TovaConfig config;
+        config.nodeId = node.nodeId;
+        config.firmwareVersion = node.firmwareVersion;
+        config.bitRate = options.bitRate;
+        config.seed = options.seed + static_cast<std::uint64_t>(config.nodeId);
+        config.faults.answerLatency = std::chrono::milliseconds(options.latencyMs);
+        config.faults.transfers = options.sdoFaults;
+        config.faults.answerAsNode = options.answerAsNode;
+        host.Add(std::make_unique<TovaNode>(config));
+        std::printf("node %d, firmware version %d\n", config.nodeId, config.firmwareVersion);
+    }
+}
 
 }  // namespace
 
@@ -157,6 +199,19 @@ int main(int argc, char* argv[])
         std::printf("orvane-simnode (Orvane+) %s\n", ORVANE_VERSION);
         return 0;
     }
+    // Generic nodes: the file is read before the bus is opened, and a file the reader refuses ends
+    // the program with its reason.
+    std::optional<orvane::dictionary::DeviceDescription> description;
+    if (!options.eds.empty()) {
+        orvane::dictionary::EdsRead read = orvane::dictionary::ReadEdsFile(options.eds);
+        if (!read.Ok()) {
+            std::fprintf(stderr, "orvane-simnode: %s\n", orvane::VisibleText(read.fault).c_str());
+            return 1;
+        }
+        for (const std::string& warning : read.warnings)
+            std::fprintf(stderr, "orvane-simnode: warning: %s\n", orvane::VisibleText(warning).c_str());
+        description = std::move(read.description);
+    }
     QCoreApplication app(argc, argv);
     QString error;
     std::unique_ptr<QCanBusDevice> device(QCanBus::instance()->createDevice(
@@ -173,17 +228,10 @@ int main(int argc, char* argv[])
     }
 
     NodeHost host(device.get());
-    for (const orvane::sim::SimNodeNode& node : options.nodes) {
-        TovaConfig config;
-        config.nodeId = node.nodeId;
-        config.firmwareVersion = node.firmwareVersion;
-        config.bitRate = options.bitRate;
-        config.seed = options.seed + static_cast<std::uint64_t>(config.nodeId);
-        config.faults.answerLatency = std::chrono::milliseconds(options.latencyMs);
-        config.faults.transfers = options.sdoFaults;
-        config.faults.answerAsNode = options.answerAsNode;
-        host.Add(config);
-        std::printf("node %d, firmware version %d\n", config.nodeId, config.firmwareVersion);
+    if (description) {
+        AddGenericNodes(host, *description, options);
+    } else {
+        AddTovaNodes(host, options);
     }
     for (const std::string_view fault : orvane::sim::SdoFaultsOn(options.sdoFaults))
         std::printf("SDO fault: %.*s\n", static_cast<int>(fault.size()), fault.data());
