@@ -1,9 +1,10 @@
 // What a child window of a port needs from its port: the connection, the SDO channel with its
-// time-out, the node the port window proposes, and the port's expert-access lock.
+// time-out, the node the port window proposes, the port's expert-access lock, and what is known of
+// its nodes' identities (filled by the port's identifier when identification is on).
 //
-// Thread rule: the connection and the SDO channel guard themselves; nodeProposal_ is atomic, so a
-// worker may read it; the expert state belongs to the window thread. The port window owns the
-// session and destroys it after its child windows and before its connection.
+// Thread rule: the connection, the SDO channel and the identities guard themselves; nodeProposal_ is atomic,
+// so a worker may read it; the expert state belongs to the window thread. The port window owns the session
+// and destroys it after its child windows and before its connection.
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,7 @@
 
 #include "canopen/CanopenConnection.h"
 #include "canopen/ExpertAccessState.h"
+#include "canopen/NodeIdentities.h"
 #include "canopen/SdoClient.h"
 
 namespace orvane {
@@ -37,11 +39,15 @@ public:
     ExpertAccessState& Expert() { return expert_; }
     const ExpertAccessState& Expert() const { return expert_; }
 
+    NodeIdentities& Identities() { return identities_; }
+    const NodeIdentities& Identities() const { return identities_; }
+
 private:
     CanopenConnection& connection_;
     const std::chrono::milliseconds sdoTimeout_;
     std::atomic<int> nodeProposal_{-1};
     ExpertAccessState expert_;
+    NodeIdentities identities_;
 };
 
 }  // namespace orvane
