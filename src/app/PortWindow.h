@@ -104,6 +104,9 @@ private:
     void ScheduleListRefresh();
     void RefreshList();
     void RefreshNodeCombo();
+    // The tips of the "Node IDs:" entries: what is known of each node's identity.
+    void RefreshNodeTips();
+    void ShowCurrentNodeTip();
     void UpdateCheckMarks();
     void ReportConnectFailure(int status);
     void ReportBusOpenFailure(int result);

@@ -7,7 +7,7 @@
 namespace orvane {
 
 PortOwner::PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::string portName,
-                     std::chrono::milliseconds sdoTimeout, Post post)
+                     std::chrono::milliseconds sdoTimeout, Post post, NodeIdentifying identifying)
     : portName_(std::move(portName)),
       post_(std::move(post)),
       connection_(std::make_unique<CanopenConnection>(std::move(registry))),
@@ -15,6 +15,17 @@ PortOwner::PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::str
       session_(std::make_unique<PortSession>(*connection_, sdoTimeout))
 {
     connection_->SetMessageSink(&log_);
+    if (!identifying.on) return;
+    identifier_ = std::make_unique<NodeIdentifier>(session_->MakeSdoClient(), session_->Identities(),
+                                                   std::move(identifying.edsFolder));
+    // Runs on the callback threads: only queues.
+    connection_->SetAnnouncedCallback([identifier = identifier_.get()](int node, NodeAnnouncement how) {
+        if (how == NodeAnnouncement::BootUp) {
+            identifier->NodeBooted(node);
+        } else {
+            identifier->NodeAnswered(node);
+        }
+    });
 }
 
 PortOwner::~PortOwner()
@@ -33,6 +44,9 @@ void PortOwner::Stop()
     ++openRun_;
     log_.SetLinesReadyCallback({});
     connection_->Nodes().SetChangedCallback({});
+    connection_->SetAnnouncedCallback({});
+    identifier_.reset();
+    session_->Identities().SetChangedCallback({});
     events_ = {};
     timedSync_->Stop();
 }
@@ -51,6 +65,13 @@ void PortOwner::Watch(Events events)
         PostWhileAlive([this] {
             nodesPending_.store(false);
             if (events_.nodesChanged) events_.nodesChanged();
+        });
+    });
+    session_->Identities().SetChangedCallback([this] {
+        if (identitiesPending_.exchange(true)) return;
+        PostWhileAlive([this] {
+            identitiesPending_.store(false);
+            if (events_.identitiesChanged) events_.identitiesChanged();
         });
     });
 }
