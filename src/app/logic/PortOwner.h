@@ -69,7 +69,7 @@ public:
         std::function<void()> linesReady;    // lines wait in the log
         std::function<void()> nodesChanged;  // the node list changed (merged: once per take)
         // What is known of the nodes' identities changed (merged: once per take).
-        std::function<void()> identitiesChanged;
+        std::function<void()> identitiesChanged = {};
     };
 
     PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::string portName,

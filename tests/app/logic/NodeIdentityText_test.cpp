@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "canopen/SdoClient.h"
+
 namespace orvane {
 namespace {
 
