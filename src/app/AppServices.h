@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "canopen/NodeIdentifier.h"
+#include "canopen/NodeIdentifying.h"
 #include "canopen/SdoClient.h"
 #include "canserver/ComponentRegistry.h"
 #include "ui/FileDialogs.h"
@@ -24,7 +24,7 @@ struct AppServices {
     FileDialogs* fileDialogs = nullptr;
     std::chrono::milliseconds sdoTimeout = kSdoTimeout;
     // Off unless the program's settings turn it on (its reads add SDO frames to every bus).
-    NodeIdentifying identifying;
+    NodeIdentifying identifying = {};
 };
 
 }  // namespace orvane

@@ -164,7 +164,7 @@ void PortWindow::ConnectMenu()
     // The child windows read the node proposal from the session, possibly on a worker.
     connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] {
         Session().SetNodeProposal(NodeId());
-        ShowCurrentNodeTip();
+        nodeIds_->setToolTip(QString::fromStdString(NodeTip(NodeId())));
     });
     connect(displayFormat_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) Connection().SetDisplayFormat(index);
@@ -429,22 +429,16 @@ void PortWindow::RefreshNodeCombo()
 // in the field. Texts and selection stay as they are.
 void PortWindow::RefreshNodeTips()
 {
-    const NodeIdentities& identities = Session().Identities();
     for (int i = 0; i < nodeIds_->count(); ++i) {
-        const std::optional<NodeIdentification> found =
-            identities.Find(NodeIdFromText(nodeIds_->itemText(i).toStdString()));
-        nodeIds_->setItemData(
-            i, found ? QString::fromStdString(NodeIdentityTip(*found, Session().SdoTimeout())) : QString(),
-            Qt::ToolTipRole);
+        const int node = NodeIdFromText(nodeIds_->itemText(i).toStdString());
+        nodeIds_->setItemData(i, QString::fromStdString(NodeTip(node)), Qt::ToolTipRole);
     }
-    ShowCurrentNodeTip();
+    nodeIds_->setToolTip(QString::fromStdString(NodeTip(NodeId())));
 }
 
-void PortWindow::ShowCurrentNodeTip()
+std::string PortWindow::NodeTip(int node)
 {
-    const std::optional<NodeIdentification> found = Session().Identities().Find(NodeId());
-    nodeIds_->setToolTip(found ? QString::fromStdString(NodeIdentityTip(*found, Session().SdoTimeout()))
-                               : QString());
+    return NodeIdentityTip(Session().Identities(), node, Session().SdoTimeout());
 }
 
 void PortWindow::UpdateCheckMarks()

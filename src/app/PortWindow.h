@@ -106,7 +106,8 @@ private:
     void RefreshNodeCombo();
     // The tips of the "Node IDs:" entries: what is known of each node's identity.
     void RefreshNodeTips();
-    void ShowCurrentNodeTip();
+    // What is known of the node's identity, or "".
+    std::string NodeTip(int node);
     void UpdateCheckMarks();
     void ReportConnectFailure(int status);
     void ReportBusOpenFailure(int result);

@@ -34,12 +34,6 @@ namespace orvane {
 
 inline constexpr std::size_t kIdentifyQueueBound = 128;
 
-// Whether a port identifies its nodes in the background, and with which EDS folder (empty: none).
-struct NodeIdentifying {
-    bool on = false;
-    std::string edsFolder;
-};
-
 class NodeIdentifier {
 public:
     // edsFolder: the folder of EDS files; empty when there is none.

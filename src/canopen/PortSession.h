@@ -12,15 +12,19 @@
 
 #include "canopen/CanopenConnection.h"
 #include "canopen/ExpertAccessState.h"
-#include "canopen/NodeIdentities.h"
 #include "canopen/SdoClient.h"
 
 namespace orvane {
 
+class NodeIdentities;
+
 class PortSession {
 public:
-    explicit PortSession(CanopenConnection& connection, std::chrono::milliseconds sdoTimeout = kSdoTimeout)
-        : connection_(connection), sdoTimeout_(sdoTimeout)
+    // identities: what is known of the nodes' identities (nothing: the session has none); it must
+    // outlive the session.
+    explicit PortSession(CanopenConnection& connection, std::chrono::milliseconds sdoTimeout = kSdoTimeout,
+                         NodeIdentities* identities = nullptr)
+        : connection_(connection), sdoTimeout_(sdoTimeout), identities_(identities)
     {
     }
     PortSession(const PortSession&) = delete;
@@ -39,15 +43,16 @@ public:
     ExpertAccessState& Expert() { return expert_; }
     const ExpertAccessState& Expert() const { return expert_; }
 
-    NodeIdentities& Identities() { return identities_; }
-    const NodeIdentities& Identities() const { return identities_; }
+    // What is known of the nodes' identities, or nothing.
+    NodeIdentities* Identities() { return identities_; }
+    const NodeIdentities* Identities() const { return identities_; }
 
 private:
     CanopenConnection& connection_;
     const std::chrono::milliseconds sdoTimeout_;
     std::atomic<int> nodeProposal_{-1};
     ExpertAccessState expert_;
-    NodeIdentities identities_;
+    NodeIdentities* const identities_;
 };
 
 }  // namespace orvane

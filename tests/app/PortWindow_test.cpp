@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "app/AppTestSupport.h"
+#include "canopen/NodeIdentities.h"
 
 namespace orvane::test {
 namespace {
@@ -327,7 +328,8 @@ TEST(PortWindows, NodesThatBootAreIdentifiedWhenIdentificationIsOn)
     AppHarness app(DefaultSettings(), {}, kSdoTimeout, {true, eds.path().toStdString()});
     PortWindow* port = app.OpenSimulatedPort("identify");
     ASSERT_NE(port, nullptr);
-    const NodeIdentities& identities = port->Session().Identities();
+    ASSERT_NE(port->Session().Identities(), nullptr);
+    const NodeIdentities& identities = *port->Session().Identities();
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return identities.Identified(5) && identities.Identified(6); }, kWaitMs));
     for (const int node : {5, 6}) {

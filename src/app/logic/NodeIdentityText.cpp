@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "canopen/NodeIdentities.h"
+
 namespace orvane {
 
 namespace {
@@ -58,6 +60,13 @@ std::string NodeIdentityTip(const NodeIdentification& identification, std::chron
            Hex8(identity.revision);
     if (identity.serial) tip += ", serial number " + Hex8(*identity.serial);
     return tip + "\n" + EdsLine(identification);
+}
+
+std::string NodeIdentityTip(const NodeIdentities* identities, int node, std::chrono::milliseconds timeout)
+{
+    if (identities == nullptr) return {};
+    const std::optional<NodeIdentification> found = identities->Find(node);
+    return found ? NodeIdentityTip(*found, timeout) : std::string();
 }
 
 }  // namespace orvane

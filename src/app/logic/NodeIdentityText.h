@@ -8,17 +8,23 @@
 // last line says which file describes the node and how it matched, or why no file does. A node
 // whose identity could not be read shows "Identity (0x1018) not read: " and the reason.
 //
-// Thread rule: pure function; callable from any thread.
+// The header names the identities without their definition, so that a window that shows the tip
+// needs nothing of the dictionary readout.
+//
+// Thread rule: pure functions; callable from any thread.
 #pragma once
 
 #include <chrono>
 #include <string>
 
-#include "canopen/NodeIdentities.h"
-
 namespace orvane {
+
+class NodeIdentities;
+struct NodeIdentification;
 
 // timeout: the SDO time-out of the port, named in the reason of a read that timed out.
 std::string NodeIdentityTip(const NodeIdentification& identification, std::chrono::milliseconds timeout);
+// The tip of node as identities know it; empty when nothing is known of it (or there are none).
+std::string NodeIdentityTip(const NodeIdentities* identities, int node, std::chrono::milliseconds timeout);
 
 }  // namespace orvane

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "canopen/NodeIdentifier.h"
+#include "canopen/NodeIdentities.h"
 #include "setup/BitRateChoices.h"
 
 namespace orvane {
@@ -12,11 +14,12 @@ PortOwner::PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::str
       post_(std::move(post)),
       connection_(std::make_unique<CanopenConnection>(std::move(registry))),
       timedSync_(std::make_unique<TimedSync>(*connection_)),
-      session_(std::make_unique<PortSession>(*connection_, sdoTimeout))
+      identities_(std::make_unique<NodeIdentities>()),
+      session_(std::make_unique<PortSession>(*connection_, sdoTimeout, identities_.get()))
 {
     connection_->SetMessageSink(&log_);
     if (!identifying.on) return;
-    identifier_ = std::make_unique<NodeIdentifier>(session_->MakeSdoClient(), session_->Identities(),
+    identifier_ = std::make_unique<NodeIdentifier>(session_->MakeSdoClient(), *identities_,
                                                    std::move(identifying.edsFolder));
     // Runs on the callback threads: only queues.
     connection_->SetAnnouncedCallback([identifier = identifier_.get()](int node, NodeAnnouncement how) {
@@ -46,7 +49,7 @@ void PortOwner::Stop()
     connection_->Nodes().SetChangedCallback({});
     connection_->SetAnnouncedCallback({});
     identifier_.reset();
-    session_->Identities().SetChangedCallback({});
+    identities_->SetChangedCallback({});
     events_ = {};
     timedSync_->Stop();
 }
@@ -67,7 +70,7 @@ void PortOwner::Watch(Events events)
             if (events_.nodesChanged) events_.nodesChanged();
         });
     });
-    session_->Identities().SetChangedCallback([this] {
+    identities_->SetChangedCallback([this] {
         if (identitiesPending_.exchange(true)) return;
         PostWhileAlive([this] {
             identitiesPending_.store(false);

@@ -32,7 +32,7 @@
 #include <thread>
 
 #include "canopen/CanopenConnection.h"
-#include "canopen/NodeIdentifier.h"
+#include "canopen/NodeIdentifying.h"
 #include "canopen/PortSession.h"
 #include "canopen/TimedSync.h"
 #include "canserver/CardTable.h"
@@ -41,6 +41,8 @@
 namespace orvane {
 
 class ComponentRegistry;
+class NodeIdentifier;
+class NodeIdentities;
 
 // How a request to open the bus began.
 enum class OpenStep {
@@ -125,6 +127,8 @@ private:
     MessageLog log_;
     std::unique_ptr<CanopenConnection> connection_;
     std::unique_ptr<TimedSync> timedSync_;
+    // The session's; goes after it.
+    std::unique_ptr<NodeIdentities> identities_;
     // Handed to the child windows; goes after them and before the connection.
     std::unique_ptr<PortSession> session_;
     // Fed by the connection's node announcements; goes in Stop, before the session.

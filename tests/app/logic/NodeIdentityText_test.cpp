@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "canopen/NodeIdentities.h"
 #include "canopen/SdoClient.h"
 
 namespace orvane {
@@ -54,6 +55,16 @@ TEST(NodeIdentityTip, AFailedReadGivesItsReason)
     const std::string tip = NodeIdentityTip(failed, kSdoTimeout);
     EXPECT_EQ(tip, "Identity (0x1018) not read: " + SdoDataFailureReason(failed.failure, kSdoTimeout));
     EXPECT_NE(tip.find("0x06020000"), std::string::npos);
+}
+
+TEST(NodeIdentityTip, ANodeNothingIsKnownOfHasNone)
+{
+    NodeIdentities identities;
+    identities.Set(5, Identified(EdsLookup::NoFolder));
+    EXPECT_EQ(NodeIdentityTip(&identities, 5, kSdoTimeout),
+              NodeIdentityTip(*identities.Find(5), kSdoTimeout));
+    EXPECT_EQ(NodeIdentityTip(&identities, 6, kSdoTimeout), "");
+    EXPECT_EQ(NodeIdentityTip(nullptr, 5, kSdoTimeout), "");
 }
 
 }  // namespace
