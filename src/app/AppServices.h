@@ -1,5 +1,6 @@
 // What every window of the program is handed: the CAN server bindings, the expert password's
-// digest, the box and file-dialog services, and how long an SDO answer is waited for.
+// digest, the box and file-dialog services, how long an SDO answer is waited for, and whether a
+// port identifies its nodes (and with which EDS folder).
 //
 // Thread rule: set up once before the first window; read-only afterwards.
 #pragma once
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "canopen/NodeIdentifying.h"
 #include "canopen/SdoClient.h"
 #include "canserver/ComponentRegistry.h"
 #include "ui/FileDialogs.h"
@@ -21,6 +23,8 @@ struct AppServices {
     Prompter* prompter = nullptr;
     FileDialogs* fileDialogs = nullptr;
     std::chrono::milliseconds sdoTimeout = kSdoTimeout;
+    // Off unless the program's settings turn it on (its reads add SDO frames to every bus).
+    NodeIdentifying identifying = {};
 };
 
 }  // namespace orvane

@@ -18,6 +18,7 @@
 #include "app/InterfaceSelection.h"
 #include "app/LogSetupDialog.h"
 #include "app/logic/NodeIdText.h"
+#include "app/logic/NodeIdentityText.h"
 #include "traffic/DisplayFormat.h"
 #include "traffic/MessageList.h"
 #include "ui/FixedPitchLineDelegate.h"
@@ -51,10 +52,12 @@ constexpr int kStatusMilliseconds = 250;
 PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::string portName)
     : services_(std::move(services)),
       owner_(owner),
-      port_(services_.registry, std::move(portName), services_.sdoTimeout,
-            [this](PortOwner::Task task) {
-                QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-            }),
+      port_(
+          services_.registry, std::move(portName), services_.sdoTimeout,
+          [this](PortOwner::Task task) {
+              QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+          },
+          services_.identifying),
       childContext_{this, &services_, &port_, [this](int seconds) { ApplySyncInterval(seconds); },
                     [this] { ReleaseCalibration(); }}
 {
@@ -68,7 +71,8 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(kRefreshMilliseconds);
     connect(&refreshTimer_, &QTimer::timeout, this, &PortWindow::RefreshList);
-    port_.Watch({[this] { ScheduleListRefresh(); }, [this] { RefreshNodeCombo(); }});
+    port_.Watch(
+        {[this] { ScheduleListRefresh(); }, [this] { RefreshNodeCombo(); }, [this] { RefreshNodeTips(); }});
     RefreshNodeCombo();
     busFigures_ = new QLabel;
     statusBar()->addWidget(busFigures_, 1);
@@ -158,7 +162,10 @@ void PortWindow::ConnectMenu()
     connect(menu_.plotChannels, &QAction::triggered, this, [this] { OpenChild(ChildWindow::PlotChannels); });
     connect(menu_.about, &QAction::triggered, this, [this] { OpenChild(ChildWindow::About); });
     // The child windows read the node proposal from the session, possibly on a worker.
-    connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] { Session().SetNodeProposal(NodeId()); });
+    connect(nodeIds_, &QComboBox::currentTextChanged, this, [this] {
+        Session().SetNodeProposal(NodeId());
+        nodeIds_->setToolTip(QString::fromStdString(NodeTip(NodeId())));
+    });
     connect(displayFormat_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) Connection().SetDisplayFormat(index);
     });
@@ -415,6 +422,23 @@ void PortWindow::RefreshNodeCombo()
     for (const std::string& text : data.texts) nodeIds_->addItem(QString::fromStdString(text));
     nodeIds_->setCurrentIndex(data.selected);
     nodeCount_->setText(QString::fromStdString(data.countText));
+    RefreshNodeTips();
+}
+
+// Each entry's tip tells what is known of the node's identity; the box's own tip that of the node
+// in the field. Texts and selection stay as they are.
+void PortWindow::RefreshNodeTips()
+{
+    for (int i = 0; i < nodeIds_->count(); ++i) {
+        const int node = NodeIdFromText(nodeIds_->itemText(i).toStdString());
+        nodeIds_->setItemData(i, QString::fromStdString(NodeTip(node)), Qt::ToolTipRole);
+    }
+    nodeIds_->setToolTip(QString::fromStdString(NodeTip(NodeId())));
+}
+
+std::string PortWindow::NodeTip(int node)
+{
+    return NodeIdentityTip(Session().Identities(), node, Session().SdoTimeout());
 }
 
 void PortWindow::UpdateCheckMarks()

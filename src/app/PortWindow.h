@@ -104,6 +104,10 @@ private:
     void ScheduleListRefresh();
     void RefreshList();
     void RefreshNodeCombo();
+    // The tips of the "Node IDs:" entries: what is known of each node's identity.
+    void RefreshNodeTips();
+    // What is known of the node's identity, or "".
+    std::string NodeTip(int node);
     void UpdateCheckMarks();
     void ReportConnectFailure(int status);
     void ReportBusOpenFailure(int result);

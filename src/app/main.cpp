@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "app/AppIcon.h"
 #include "app/InterfaceSelection.h"
@@ -14,6 +16,7 @@
 #include "app/StartFaults.h"
 #include "app/logic/DisplayFallback.h"
 #include "app/logic/TimeZonePin.h"
+#include "dictionary/EdsFolder.h"
 #include "setup/ComponentSetup.h"
 #include "ui/MessageBoxPrompter.h"
 #include "ui/QtFileDialogs.h"
@@ -50,6 +53,22 @@ bool AnswerOption(int argc, char** argv)
     return false;
 }
 
+std::optional<std::string> Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+}
+
+// The folder the settings name, else the default one under the user's data folder; empty without
+// either.
+std::string EdsFolderInForce(const orvane::Settings& settings)
+{
+    if (!settings.edsFolder.empty()) return settings.edsFolder;
+    return orvane::dictionary::DefaultEdsFolder(Environment("XDG_DATA_HOME"), Environment("HOME"))
+        .value_or("");
+}
+
 // Picks the platform before the QApplication exists. False when there is nowhere to show windows.
 bool ChoosePlatform()
 {
@@ -78,8 +97,8 @@ int main(int argc, char** argv)
     const orvane::ComponentSetup setup = orvane::LoadComponents();
     orvane::MessageBoxPrompter prompter;
     orvane::QtFileDialogs fileDialogs;
-    const orvane::AppServices services{setup.registry, setup.settings.passwordSha256, &prompter,
-                                       &fileDialogs};
+    orvane::AppServices services{setup.registry, setup.settings.passwordSha256, &prompter, &fileDialogs};
+    services.identifying = {setup.settings.identifyNodes, EdsFolderInForce(setup.settings)};
 
     orvane::InterfaceSelection selection(services);
     orvane::KeyTable keys([&selection] { selection.PostExpertAccessRequest(); });

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "protocol/FunctionCodes.h"
 #include "protocol/MessageDecoder.h"
@@ -37,7 +38,15 @@ void CanopenConnection::HandleReceived(const CanFrame& frame)
     // cost nothing per frame.
     const auto now = CoarseSteadyNow();
     if (const std::optional<std::string> conflict = sdo_.Offer(frame, now)) TellConflict(*conflict, frame);
-    if (AnnouncesNode(frame)) nodes_.AddNode(NodeIdOf(frame.cobId));
+    if (AnnouncesNode(frame)) {
+        const int node = NodeIdOf(frame.cobId);
+        nodes_.AddNode(node);
+        const NodeAnnouncement how = FunctionCode(frame.cobId) == kCobErrorControl
+                                         ? NodeAnnouncement::BootUp
+                                         : NodeAnnouncement::ScanAnswer;
+        std::lock_guard lock(announcedMutex_);
+        if (announced_) announced_(node, how);
+    }
     if (monitor_.OnReceived(frame, now)) {
         const int node = NodeIdOf(frame.cobId);
         if (sdo_.Ledger().RecordConflict(node, TwoStatesText(node), now))
@@ -46,6 +55,12 @@ void CanopenConnection::HandleReceived(const CanFrame& frame)
     // A plot wants its samples' times exact.
     if (taps_.Any()) taps_.Deliver(frame, std::chrono::steady_clock::now());
     ShowFrame(frame, MessageKind::Incoming);
+}
+
+void CanopenConnection::SetAnnouncedCallback(std::function<void(int node, NodeAnnouncement how)> callback)
+{
+    std::lock_guard lock(announcedMutex_);
+    announced_ = std::move(callback);
 }
 
 void CanopenConnection::TellConflict(const std::string& text, const CanFrame& frame)

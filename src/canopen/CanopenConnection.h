@@ -6,11 +6,14 @@
 //
 // Thread rule: HandleReceived runs on the CAN server's callback threads (several at once);
 // ShowFrame and HandleSent also on any sending thread. displayFormat_ is atomic; the node list, the
-// node monitor, the SDO channel and the frame taps guard themselves. Notices never wait for the
+// node monitor, the SDO channel and the frame taps guard themselves; announcedMutex_ guards
+// announced_ and is held while it runs. Notices never wait for the
 // window thread (the message sink hands them over).
 #pragma once
 
 #include <atomic>
+#include <functional>
+#include <mutex>
 
 #include "canopen/NodeList.h"
 #include "canopen/NodeMonitor.h"
@@ -19,6 +22,9 @@
 #include "traffic/FrameTaps.h"
 
 namespace orvane {
+
+// How a node made itself known: its boot-up, or an SDO answer for 0x1000 sub 0 (the bus scan).
+enum class NodeAnnouncement { BootUp, ScanAnswer };
 
 class CanopenConnection : public PortConnection {
 public:
@@ -45,6 +51,10 @@ public:
     // Whether a received frame announces a node: a boot-up (one data byte 0 on 0x700 + node), or
     // any SDO answer, an abort included, for 0x1000 sub 0. Bytes beyond the DLC are never read.
     static bool AnnouncesNode(const CanFrame& frame);
+    // Any thread. Called on the receiving callback thread for every frame that announces a node
+    // (after the node list took it); it must only queue or post (never block, never wait for the
+    // bus). Once this returns, the previous callback is not running and is never called again.
+    void SetAnnouncedCallback(std::function<void(int node, NodeAnnouncement how)> callback);
 
 private:
     void TellConflict(const std::string& text, const CanFrame& frame);
@@ -53,6 +63,8 @@ private:
     NodeList nodes_;
     NodeMonitor monitor_;
     FrameTaps taps_;
+    std::mutex announcedMutex_;
+    std::function<void(int, NodeAnnouncement)> announced_;  // guarded by announcedMutex_
     std::atomic<int> displayFormat_{0};
 };
 

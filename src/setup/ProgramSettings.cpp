@@ -208,6 +208,12 @@ private:
 
     void EdsKey(const std::string& key, const std::string& value)
     {
+        if (key == "identify") {
+            const auto flag = ParseFlag(value);
+            if (!flag) return Error("identify must be on or off");
+            out_.settings.identifyNodes = *flag;
+            return;
+        }
         if (key != "folder") return Error("unknown key " + Quoted(key));
         if (!value.starts_with('/')) return Error("folder must be an absolute path, not " + Quoted(value));
         out_.settings.edsFolder = value;

@@ -22,6 +22,7 @@
 //
 //   [eds]
 //   folder = /path/to/eds        ; absolute; the EDS and DCF files nodes are matched with
+//   identify = on                ; read each node's identity after its boot-up or a scan answer
 //
 // Anything the file fails to set keeps its default; each fault is reported with file and line. A
 // section with an unknown name or a broken header is reported once and passed over up to the next
@@ -63,6 +64,9 @@ struct Settings {
     SdoSettings sdo;
     // Empty: the default folder under the user's data folder.
     std::string edsFolder;
+    // Whether a port reads the identity (0x1018) of each node that boots or answers the bus scan
+    // and matches it with the EDS folder.
+    bool identifyNodes = true;
     // Empty when the file names a password that could not be taken: expert access stays locked.
     std::string passwordSha256;
 };

@@ -103,14 +103,17 @@ public:
 // password of our own, and the given wait for SDO answers.
 class AppHarness {
 public:
-    // registry: the CAN server bindings when not those of the settings.
+    // registry: the CAN server bindings when not those of the settings. The ports identify no
+    // nodes unless identifying says so: the window tests check the exact frames on the bus, and
+    // the identity reads would add theirs.
     explicit AppHarness(Settings settings = DefaultSettings(),
                         std::shared_ptr<const ComponentRegistry> registry = {},
-                        std::chrono::milliseconds sdoTimeout = kSdoTimeout)
+                        std::chrono::milliseconds sdoTimeout = kSdoTimeout, NodeIdentifying identifying = {})
     {
         settings.passwordSha256 = Sha256Hex(kTestPassword);
         services = AppServices{registry != nullptr ? std::move(registry) : BuildRegistry(settings),
                                settings.passwordSha256, &prompter, &files, sdoTimeout};
+        services.identifying = std::move(identifying);
         selection = std::make_unique<InterfaceSelection>(services);
         keys = std::make_unique<KeyTable>([this] { selection->PostExpertAccessRequest(); });
         qApp->installEventFilter(keys.get());

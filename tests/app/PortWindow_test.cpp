@@ -1,9 +1,12 @@
 // The port window: traffic in the message list, display formats, the node list, the menu commands
 // and their node checks, bit rates, and the child windows.
+#include <QFile>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include "app/AppTestSupport.h"
+#include "canopen/NodeIdentities.h"
 
 namespace orvane::test {
 namespace {
@@ -312,6 +315,42 @@ TEST(PortWindows, SeveralPortsRunSideBySide)
     Trigger(*second, {"Bus", "Send SYNC"});
     EXPECT_TRUE(WaitForLine(*second, QStringLiteral(" 080 0 0")));
     EXPECT_FALSE(AnyLineContains(*second, QStringLiteral(" 000 0 2 02 00")));
+}
+
+// With identification on, the nodes that boot are identified and matched with the EDS folder; the
+// "Node IDs:" entries tell it in their tips, and the box its current node's.
+TEST(PortWindows, NodesThatBootAreIdentifiedWhenIdentificationIsOn)
+{
+    QTemporaryDir eds;
+    ASSERT_TRUE(eds.isValid());
+    const QString file = eds.filePath(QStringLiteral("tova-analog-io.eds"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVANE_TOVA_EDS), file));
+    AppHarness app(DefaultSettings(), {}, kSdoTimeout, {true, eds.path().toStdString()});
+    PortWindow* port = app.OpenSimulatedPort("identify");
+    ASSERT_NE(port, nullptr);
+    ASSERT_NE(port->Session().Identities(), nullptr);
+    const NodeIdentities& identities = *port->Session().Identities();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return identities.Identified(5) && identities.Identified(6); }, kWaitMs));
+    for (const int node : {5, 6}) {
+        const NodeIdentification found = *identities.Find(node);
+        EXPECT_EQ(found.identity->vendor, 0x000003A7u);
+        ASSERT_TRUE(found.eds);
+        EXPECT_EQ(found.eds->path, file.toStdString());
+    }
+    // The identity reads went over the bus: 0x1018 sub 1 of each node.
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 605 0 8 40 18 10 01 00 00 00 00")));
+    EXPECT_TRUE(WaitForLine(*port, QStringLiteral(" 606 0 8 40 18 10 01 00 00 00 00")));
+
+    auto* nodeIds = ControlAfterLabel<QComboBox>(*port, QStringLiteral("Node IDs:"));
+    ASSERT_NE(nodeIds, nullptr);
+    const auto tipOf = [&](int row) { return nodeIds->itemData(row, Qt::ToolTipRole).toString(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nodeIds->count() == 2 && !tipOf(1).isEmpty(); }, kWaitMs));
+    EXPECT_TRUE(tipOf(0).endsWith(QStringLiteral("EDS file: ") + file + QStringLiteral(" (same revision)")))
+        << tipOf(0).toStdString();
+    EXPECT_TRUE(tipOf(1).endsWith(QStringLiteral(" (for a newer revision)"))) << tipOf(1).toStdString();
+    EXPECT_EQ(nodeIds->currentText(), QStringLiteral("0x05"));
+    EXPECT_EQ(nodeIds->toolTip(), tipOf(0));
 }
 
 }  // namespace

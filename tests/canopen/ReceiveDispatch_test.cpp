@@ -3,6 +3,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/FakeCanopenPort.h"
@@ -78,6 +79,29 @@ TEST(ReceiveDispatch, NodeListIsUpdatedBeforeTheLineIsShown)
     EXPECT_EQ(linesWhenEntered, (std::vector<std::size_t>{0}));
     EXPECT_EQ(port.lines.Lines().size(), 1u);
     port.p.port.Nodes().SetChangedCallback({});
+}
+
+// Every frame that enters a node announces it, a known node too (a node that boots again may be
+// another device), and says whether it was a boot-up or a scan answer.
+TEST(ReceiveDispatch, EachAnnouncementSaysHowTheNodeMadeItselfKnown)
+{
+    using Announced = std::pair<int, NodeAnnouncement>;
+    ReceivingPort port;
+    std::vector<Announced> announced;
+    port.p.port.SetAnnouncedCallback(
+        [&](int node, NodeAnnouncement how) { announced.emplace_back(node, how); });
+    port.Receive(0x705, false, 1, {0x00});
+    port.Receive(0x705, false, 1, {0x00});
+    port.Receive(0x586, false, 8, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0x00});
+    port.Receive(0x587, false, 8, {0x80, 0x00, 0x10, 0x00, 0x00, 0x00, 0x02, 0x06});
+    port.Receive(0x705, false, 1, {0x05});
+    port.Receive(0x588, false, 8, {0x43, 0x18, 0x10, 0x01, 1, 0, 0, 0});
+    port.p.port.SetAnnouncedCallback({});
+    port.Receive(0x709, false, 1, {0x00});
+    EXPECT_EQ(announced, (std::vector<Announced>{{5, NodeAnnouncement::BootUp},
+                                                 {5, NodeAnnouncement::BootUp},
+                                                 {6, NodeAnnouncement::ScanAnswer},
+                                                 {7, NodeAnnouncement::ScanAnswer}}));
 }
 
 }  // namespace

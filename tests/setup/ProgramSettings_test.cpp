@@ -129,6 +129,33 @@ TEST(Settings, TransferSizesAndTheEdsFolderAreReadWholeOrNotAtAll)
     }
 }
 
+TEST(Settings, NodeIdentificationIsOnUnlessTurnedOff)
+{
+    EXPECT_TRUE(DefaultSettings().identifyNodes);
+    struct Case {
+        const char* text;
+        bool identify;
+        const char* error;  // "" when none
+    };
+    const Case cases[] = {
+        {"[eds]\nidentify = off\n", false, ""},
+        {"[eds]\nidentify = on\n", true, ""},
+        {"[eds]\nidentify = maybe\n", true, "f:2: identify must be on or off"},
+        {"[eds]\nidentify =\n", true, "f:2: identify must be on or off"},
+        {"[sdo]\nidentify = off\n", true, "f:2: unknown key 'identify'"},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "f");
+        EXPECT_EQ(load.settings.identifyNodes, c.identify) << c.text;
+        if (*c.error == '\0') {
+            EXPECT_TRUE(load.errors.empty()) << c.text;
+        } else {
+            ASSERT_EQ(load.errors.size(), 1u) << c.text;
+            EXPECT_EQ(load.errors[0], c.error) << c.text;
+        }
+    }
+}
+
 // A section the program does not know, or a broken header, stops nothing below it: every later
 // section is read, above all [access], whose password must never fall back to the built-in one.
 TEST(Settings, SectionsAfterAnUnknownOneAreRead)

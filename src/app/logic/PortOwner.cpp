@@ -2,19 +2,33 @@
 
 #include <utility>
 
+#include "canopen/NodeIdentifier.h"
+#include "canopen/NodeIdentities.h"
 #include "setup/BitRateChoices.h"
 
 namespace orvane {
 
 PortOwner::PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::string portName,
-                     std::chrono::milliseconds sdoTimeout, Post post)
+                     std::chrono::milliseconds sdoTimeout, Post post, NodeIdentifying identifying)
     : portName_(std::move(portName)),
       post_(std::move(post)),
       connection_(std::make_unique<CanopenConnection>(std::move(registry))),
       timedSync_(std::make_unique<TimedSync>(*connection_)),
-      session_(std::make_unique<PortSession>(*connection_, sdoTimeout))
+      identities_(std::make_unique<NodeIdentities>()),
+      session_(std::make_unique<PortSession>(*connection_, sdoTimeout, identities_.get()))
 {
     connection_->SetMessageSink(&log_);
+    if (!identifying.on) return;
+    identifier_ = std::make_unique<NodeIdentifier>(session_->MakeSdoClient(), *identities_,
+                                                   std::move(identifying.edsFolder));
+    // Runs on the callback threads: only queues.
+    connection_->SetAnnouncedCallback([identifier = identifier_.get()](int node, NodeAnnouncement how) {
+        if (how == NodeAnnouncement::BootUp) {
+            identifier->NodeBooted(node);
+        } else {
+            identifier->NodeAnswered(node);
+        }
+    });
 }
 
 PortOwner::~PortOwner()
@@ -33,6 +47,9 @@ void PortOwner::Stop()
     ++openRun_;
     log_.SetLinesReadyCallback({});
     connection_->Nodes().SetChangedCallback({});
+    connection_->SetAnnouncedCallback({});
+    identifier_.reset();
+    identities_->SetChangedCallback({});
     events_ = {};
     timedSync_->Stop();
 }
@@ -51,6 +68,13 @@ void PortOwner::Watch(Events events)
         PostWhileAlive([this] {
             nodesPending_.store(false);
             if (events_.nodesChanged) events_.nodesChanged();
+        });
+    });
+    identities_->SetChangedCallback([this] {
+        if (identitiesPending_.exchange(true)) return;
+        PostWhileAlive([this] {
+            identitiesPending_.store(false);
+            if (events_.identitiesChanged) events_.identitiesChanged();
         });
     });
 }

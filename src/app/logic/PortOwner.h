@@ -9,14 +9,17 @@
 // - the CAN server's callback threads report new lines and node-list changes, and only post
 //   (nodesPending_, atomic, merges node-list changes until the owner's thread has taken them);
 // - the timed-SYNC worker (see TimedSync) only sends SYNC frames;
+// - the identifier's worker (see NodeIdentifier) reads identities through the session's channel
+//   and reports their changes, which only post (identitiesPending_, atomic, merges them); the
+//   callback threads only queue nodes for it;
 // - the workers of the child windows use the session and the connection, which guard themselves.
 // opening_, openRun_, bitRateEntry_ and events_ belong to the owner's thread; post_ and alive_ are
 // set at construction and only read afterwards, on any thread. A posted task runs only while this
 // owner lives (alive_), and an open's result only while no ClosePort or Stop came after it
 // (openRun_).
-// Teardown order: Stop (the opener is joined, the callbacks are cleared, the timed-SYNC worker is
-// stopped); then the owner's window tears down its child windows; then the destructor closes the
-// log file (after its writer wrote what it held) and destroys the session and the connection.
+// Teardown order: Stop (the opener is joined, the callbacks are cleared, the timed-SYNC worker and
+// the identifier are stopped); then the owner's window tears down its child windows; then the destructor
+// closes the log file (after its writer wrote what it held) and destroys the session and the connection.
 #pragma once
 
 #include <atomic>
@@ -29,6 +32,7 @@
 #include <thread>
 
 #include "canopen/CanopenConnection.h"
+#include "canopen/NodeIdentifying.h"
 #include "canopen/PortSession.h"
 #include "canopen/TimedSync.h"
 #include "canserver/CardTable.h"
@@ -37,6 +41,8 @@
 namespace orvane {
 
 class ComponentRegistry;
+class NodeIdentifier;
+class NodeIdentities;
 
 // How a request to open the bus began.
 enum class OpenStep {
@@ -64,15 +70,17 @@ public:
     struct Events {
         std::function<void()> linesReady;    // lines wait in the log
         std::function<void()> nodesChanged;  // the node list changed (merged: once per take)
+        // What is known of the nodes' identities changed (merged: once per take).
+        std::function<void()> identitiesChanged = {};
     };
 
     PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::string portName,
-              std::chrono::milliseconds sdoTimeout, Post post);
+              std::chrono::milliseconds sdoTimeout, Post post, NodeIdentifying identifying = {});
     ~PortOwner();
     PortOwner(const PortOwner&) = delete;
     PortOwner& operator=(const PortOwner&) = delete;
 
-    // Starts reporting lines and node-list changes to events.
+    // Starts reporting lines, node-list and identity changes to events.
     void Watch(Events events);
 
     // The first open: connects to the card family's server here, then opens the bus at portName and
@@ -119,12 +127,17 @@ private:
     MessageLog log_;
     std::unique_ptr<CanopenConnection> connection_;
     std::unique_ptr<TimedSync> timedSync_;
+    // The session's; goes after it.
+    std::unique_ptr<NodeIdentities> identities_;
     // Handed to the child windows; goes after them and before the connection.
     std::unique_ptr<PortSession> session_;
+    // Fed by the connection's node announcements; goes in Stop, before the session.
+    std::unique_ptr<NodeIdentifier> identifier_;
 
     std::optional<int> bitRateEntry_;
     Events events_;
     std::atomic<bool> nodesPending_{false};
+    std::atomic<bool> identitiesPending_{false};
     bool opening_ = false;
     std::uint64_t openRun_ = 0;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
