@@ -4,6 +4,8 @@
 #include <map>
 #include <span>
 
+#include <sys/prctl.h>
+
 #include "sim/SimNodeFactory.h"
 #include "traffic/CanFrame.h"
 
@@ -224,6 +226,9 @@ void SimBus::UpdateStatusLocked()
 void SimBus::Run()
 {
     tBusThreadOf = this;
+    // A frame leaves the wire at its time, not up to the 50 µs a timed wait may be let slip by
+    // default (about 6 % of an eight-byte frame at 125 kbit/s).
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (Step(lock)) continue;
