@@ -57,7 +57,7 @@ public:
                                        true};
         entries_[{kLargeDomain, 0}] = {DataType::Domain, DomainPattern(kLargeDomainSize), kLargeDomainSize,
                                        true};
-        // Mostly numbers of 1 to 4 bytes; every 25th entry a string of 9 to 31 characters, which
+        // Mostly numbers of 1 to 4 bytes; every 25th entry a string of 9 to 29 characters, which
         // goes segmented.
         static constexpr DataType kNumbers[] = {DataType::Unsigned8, DataType::Unsigned16,
                                                 DataType::Integer24, DataType::Unsigned32};
