@@ -4,6 +4,8 @@
 #include <map>
 #include <span>
 
+#include <sys/prctl.h>
+
 #include "sim/SimNodeFactory.h"
 #include "traffic/CanFrame.h"
 
@@ -224,6 +226,9 @@ void SimBus::UpdateStatusLocked()
 void SimBus::Run()
 {
     tBusThreadOf = this;
+    // A frame leaves the wire at its time, not up to the 50 µs a timed wait may be let slip by
+    // default (about 6 % of an eight-byte frame at 125 kbit/s).
+    prctl(PR_SET_TIMERSLACK, 1000UL);
     std::unique_lock lock(mutex_);
     while (!stopping_) {
         if (Step(lock)) continue;
@@ -249,7 +254,7 @@ bool SimBus::Step(std::unique_lock<std::mutex>& lock)
     if (onWire_ && now >= wireFreeAt_) {
         const SimFrame frame = *onWire_;
         onWire_.reset();
-        Deliver(lock, frame, wireSender_);
+        Deliver(lock, frame, wireSender_, wireFreeAt_);
         return true;
     }
     for (auto& party : nodes_) {
@@ -261,22 +266,33 @@ bool SimBus::Step(std::unique_lock<std::mutex>& lock)
         }
     }
     if (onWire_) return false;
-    // Arbitration among the head frames that are ready: the lowest identifier wins.
+    // The wire is taken when it is free and a frame is ready, on the bus's own time line: a frame
+    // waiting for the wire follows the previous one back to back, even when this thread comes to it
+    // late, so that the bus's pace does not depend on how promptly its thread is scheduled.
+    std::optional<SimTime> start;
+    auto earliest = [&](const Party& p) {
+        if (p.queue.empty() || p.queue.front().ready > now) return;
+        const SimTime at = std::max(p.queue.front().ready, wireFreeAt_);
+        if (!start || at < *start) start = at;
+    };
+    for (const auto& p : nodes_) earliest(*p);
+    for (const auto& p : ports_) earliest(*p);
+    if (!start) return false;
+    // Arbitration among the frames ready by then: the lowest identifier wins.
     Party* winner = nullptr;
     auto consider = [&](Party& p) {
-        if (p.queue.empty() || p.queue.front().ready > now) return;
+        if (p.queue.empty() || p.queue.front().ready > *start) return;
         if (winner == nullptr || p.queue.front().frame.cobId < winner->queue.front().frame.cobId) winner = &p;
     };
     for (auto& p : nodes_) consider(*p);
     for (auto& p : ports_) consider(*p);
-    if (winner == nullptr) return false;
     onWire_ = winner->queue.front().frame;
     winner->queue.pop_front();
     wireSender_ = winner->id;
     const int rate = winner->bitRate > 0 ? winner->bitRate : 125000;
     const auto wireTime =
         SimTime{config_.pacing ? static_cast<std::int64_t>(FrameBits(*onWire_)) * 1000000 / rate : 0};
-    wireFreeAt_ = now + wireTime;
+    wireFreeAt_ = *start + wireTime;
     return true;
 }
 
@@ -302,7 +318,8 @@ std::optional<SimTime> SimBus::NextEventLocked() const
     return next;
 }
 
-void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, std::uint64_t senderId)
+void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, std::uint64_t senderId,
+                     SimTime end)
 {
     int rate = 0;
     for (const auto& p : nodes_) {
@@ -312,10 +329,11 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
         if (p->id == senderId) rate = p->bitRate;
     }
     if (rate == 0) return;  // the sender left while its frame was on the wire
+    // A node hears the frame now, but its answers count from the frame's end on the bus.
     const SimTime now = Now();
     for (auto& p : nodes_) {
         if (p->id == senderId || p->bitRate != rate) continue;
-        Output out(*this, *p, now);
+        Output out(*this, *p, std::min(end, now));
         p->node->OnFrame(frame, now, out);
     }
     std::vector<std::shared_ptr<Endpoint>> receivers;

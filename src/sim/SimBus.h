@@ -3,7 +3,10 @@
 // Parties are the attached ports (endpoints) and the simulated nodes. Frames from a party reach
 // every other party running at the same bit rate. With pacing, a frame occupies the wire for the
 // time its bits take at the sender's bit rate, and among the waiting frames the lowest identifier
-// wins arbitration, as on a real bus.
+// wins arbitration, as on a real bus. The wire keeps the bus's own time line: a waiting frame
+// starts when the previous one ends, and a node's answer counts from the end of the frame it
+// answers, however late the bus thread comes to them (it then catches up), so that the bus's pace
+// does not depend on how promptly its thread is scheduled.
 //
 // Thread rule: one bus thread per bus runs the wire, the nodes (nodes are only ever called on it)
 // and every callback to the ports. mutex_ guards the parties, their queues and the wire state.
@@ -109,7 +112,9 @@ private:
     SimTime Now() const;
     void Run();
     bool Step(std::unique_lock<std::mutex>& lock);
-    void Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, std::uint64_t senderId);
+    // end: when the frame left the wire, on the bus's time line.
+    void Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, std::uint64_t senderId,
+                 SimTime end);
     void DeliverStatus(std::unique_lock<std::mutex>& lock);
     void UpdateStatusLocked();
     void PowerOnLocked();
@@ -129,7 +134,7 @@ private:
     std::optional<SimFrame> onWire_;
     std::uint64_t wireSender_ = 0;
     std::uint64_t nextPartyId_ = 1;
-    SimTime wireFreeAt_{0};
+    SimTime wireFreeAt_{0};       // when the last frame taken leaves (left) the wire
     std::uint64_t sequence_ = 0;  // bumped by every change the bus thread must look at
 
     std::thread thread_;

@@ -118,6 +118,31 @@ TEST(SimBus, PacingTakesTheFramesBitTime)
     EXPECT_EQ(receiver.lines.Count(" 200 0 8 "), 100);
 }
 
+TEST(SimBus, ABusThreadComingLateKeepsTheBusTimeLine)
+{
+    // The bus thread finds the time 50 ms on: the frames waiting meanwhile went back to back from
+    // when they were sent (every 888 µs), and a node's answer followed the end of its request.
+    auto clock = std::make_shared<test::ManualSimClock>();
+    const auto bus = test::SimBusOnClock("late", {{5, 42}}, true, clock);
+    auto registry = SimRegistry({{5, 42}}, true);
+    SimPort sender(registry), receiver(registry);
+    ASSERT_EQ(sender.Open("late", "125000"), 0);
+    ASSERT_EQ(receiver.Open("late", "125000"), 0);
+    ASSERT_TRUE(clock->AdvanceTo(std::chrono::milliseconds(1)));  // past node 5's boot-up
+    const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(sender.port.Send(0x200, 0, 8, data));
+    ASSERT_TRUE(clock->JumpTo(std::chrono::microseconds(1000 + 50000)));
+    EXPECT_EQ(receiver.lines.Count(" 200 0 8 "), 56) << "50 ms hold 56 whole frames of 888 µs";
+    ASSERT_TRUE(clock->AdvanceTo(std::chrono::microseconds(1000 + 88800)));
+    EXPECT_EQ(receiver.lines.Count(" 200 0 8 "), 100);
+
+    const std::uint8_t upload[8] = {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0};
+    ASSERT_TRUE(sender.port.Send(0x605, 0, 8, upload));
+    ASSERT_TRUE(clock->JumpTo(clock->Now() + std::chrono::milliseconds(10)));
+    EXPECT_EQ(receiver.lines.Count(" 605 0 8 "), 1);
+    EXPECT_EQ(receiver.lines.Count(" 585 0 8 "), 1) << "the answer waited for the bus thread";
+}
+
 TEST(SimBus, ClosingWhileFramesFlowNeverDeliversAfterClose)
 {
     auto registry = SimRegistry({}, false);

@@ -78,6 +78,17 @@ public:
         return Settle();
     }
     bool Advance(SimTime d) { return AdvanceTo(Now() + d); }
+    // Moves the time to t at once, as a bus thread that was not scheduled in time finds it: every
+    // event due on the way is late. False when the bus did not settle.
+    bool JumpTo(SimTime t)
+    {
+        if (!Settle()) return false;
+        {
+            std::unique_lock lock(mutex_);
+            SetLocked(std::max(t, Now()));
+        }
+        return Settle();
+    }
 
 private:
     struct Waiter {
