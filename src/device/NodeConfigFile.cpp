@@ -117,7 +117,7 @@ std::optional<std::chrono::sys_seconds> Moment(const toml::node& node, const std
            seconds{moment->time.second} - minutes{moment->offset->minutes};
 }
 
-void ReadIdentity(const toml::table& node, NodeIdentity& identity, FaultList& faults)
+void ReadIdentity(const toml::table& node, NodeConfigIdentity& identity, FaultList& faults)
 {
     for (const auto& [key, value] : node) {
         const std::string name = std::string(kNodeSection) + "." + std::string(key.str());
@@ -197,7 +197,7 @@ toml::date_time DateTimeOf(std::chrono::sys_seconds moment)
                            toml::time_offset{}};
 }
 
-toml::table IdentityTable(const NodeIdentity& identity)
+toml::table IdentityTable(const NodeConfigIdentity& identity)
 {
     toml::table node;
     if (identity.nodeId) node.insert("id", *identity.nodeId);

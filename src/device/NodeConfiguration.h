@@ -13,17 +13,17 @@
 
 namespace orvane {
 
-struct NodeIdentity {
+struct NodeConfigIdentity {
     std::optional<int> nodeId;
     std::optional<std::string> firmware;  // "V142-0123"
     std::optional<std::string> serial;    // four characters
     std::optional<int> dacChannels;       // "Number of DAC Channels:" (read only)
     std::optional<std::chrono::sys_seconds> readAt;
-    bool operator==(const NodeIdentity&) const = default;
+    bool operator==(const NodeConfigIdentity&) const = default;
 };
 
 struct NodeConfiguration {
-    NodeIdentity identity;
+    NodeConfigIdentity identity;
     std::vector<std::optional<std::int32_t>> values;  // one per ConfigEntries()
 
     // Every entry not held.
