@@ -268,7 +268,10 @@ TEST_F(CliTest, HelpForTheToolAndEveryCommand)
                                                         {"sdo", "write", "--help"},
                                                         {"monitor", "--help"},
                                                         {"export", "--help"},
-                                                        {"import", "--help"}};
+                                                        {"import", "--help"},
+                                                        {"dump", "--help"},
+                                                        {"dcf", "export", "--help"},
+                                                        {"dcf", "import", "--help"}};
     for (const auto& args : asks) {
         const Outcome outcome = Run(args);
         EXPECT_EQ(outcome.code, 0);

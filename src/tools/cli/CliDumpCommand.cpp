@@ -107,11 +107,12 @@ int DumpNode(CommandIo& io, SdoClient& sdo)
     std::string summary = "Node " + std::to_string(node) + ": " + std::to_string(values) + " of " +
                           std::to_string(read.keys.size() - absent) + " entries read";
     if (absent > 0)
-        summary += "; " + std::to_string(absent) + " communication objects the node does not have";
+        summary +=
+            "; " + std::to_string(absent) + " entries of the communication objects are not in the node";
     io.Say(summary);
     if (failures > 0)
         io.Fault("Node " + std::to_string(node) + ": " + std::to_string(failures) +
-                 " entries could not be read");
+                 (failures == 1 ? " entry could not be read" : " entries could not be read"));
     if (unread > 0) io.Fault(read.stopReason);
     return io.Finish(failures == 0 && unread == 0 ? kSuccess : kFailure);
 }
