@@ -263,7 +263,8 @@ TEST_F(CliObjectsTest, DumpListsEveryReadableEntryWithItsValue)
     const Outcome profile = Run({"dump", "5"});
     EXPECT_EQ(profile.code, 0) << profile.err;
     EXPECT_NE(profile.out.find("0x1018 sub 2  "), std::string::npos) << profile.out;
-    EXPECT_NE(profile.out.find("entries of the communication objects are not in the node"), std::string::npos);
+    EXPECT_NE(profile.out.find("entries of the communication objects are not in the node"),
+              std::string::npos);
 }
 
 // An entry the node does not have (the EDS says it should) is shown with the reason, and the exit
