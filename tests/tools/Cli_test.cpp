@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -37,6 +39,9 @@ protected:
     void SetUp() override
     {
         TempFolderTest::SetUp();
+        static std::atomic<int> buses{0};
+        bus_ = std::string("cli-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+               std::to_string(++buses);
         server_ = std::make_shared<test::RecordingSimServer>(5, sim::TovaFaults{});
         auto registry = std::make_shared<ComponentRegistry>();
         registry->Bind("KVPortal+", ServerFactory{[s = server_] { return s; }, {}});
@@ -48,9 +53,15 @@ protected:
     {
         std::ostringstream out;
         std::ostringstream err;
+        // A bus of its own: the simulated nodes of a bus name outlive their runs (their EEPROM, the
+        // data block), and no test may see what another wrote.
+        std::vector<std::string> all = args;
+        if (std::none_of(args.begin(), args.end(),
+                         [](const std::string& a) { return a.rfind("--port", 0) == 0; }))
+            all.insert(all.begin(), {"--port", bus_});
         const cli::Environment env{registry_, out, err, stop, 100ms, 300ms, stopNow, std::move(warnings)};
         Outcome outcome;
-        outcome.code = cli::Run(args, env);
+        outcome.code = cli::Run(all, env);
         outcome.out = out.str();
         outcome.err = err.str();
         return outcome;
@@ -68,6 +79,7 @@ protected:
 
     std::shared_ptr<test::RecordingSimServer> server_;
     std::shared_ptr<const ComponentRegistry> registry_;
+    std::string bus_;  // the port name: a simulated bus of this test alone
 };
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
@@ -256,7 +268,10 @@ TEST_F(CliTest, HelpForTheToolAndEveryCommand)
                                                         {"sdo", "write", "--help"},
                                                         {"monitor", "--help"},
                                                         {"export", "--help"},
-                                                        {"import", "--help"}};
+                                                        {"import", "--help"},
+                                                        {"dump", "--help"},
+                                                        {"dcf", "export", "--help"},
+                                                        {"dcf", "import", "--help"}};
     for (const auto& args : asks) {
         const Outcome outcome = Run(args);
         EXPECT_EQ(outcome.code, 0);

@@ -7,6 +7,8 @@
 #include "base/FieldNumbers.h"
 #include "canserver/CardTable.h"
 #include "canserver/TextExcerpt.h"
+#include "protocol/DataTypes.h"
+#include "protocol/TypedValue.h"
 #include "setup/BitRateChoices.h"
 #include "traffic/DisplayFormat.h"
 
@@ -20,19 +22,37 @@ struct CommandHelp {
     std::string_view text;
 };
 
-constexpr std::array<CommandHelp, 7> kCommands = {{
+constexpr std::array<CommandHelp, 10> kCommands = {{
     {"scan", "orvane-cli [global options] scan",
      "Asks every node address (0 to 127) for its device type and prints the node IDs that answered,\n"
      "one a line.\n"},
     {"nmt", "orvane-cli [global options] nmt start|stop|preop|reset|reset-comm NODE|all",
      "Sends an NMT command to one node (1 to 127) or to all nodes (all, or node 0).\n"},
-    {"sdo read", "orvane-cli [global options] sdo read NODE INDEX SUB",
-     "Reads one object-dictionary entry (expedited upload) and prints its value in decimal and its\n"
-     "size. A refused read prints the abort code and its meaning. NODE is 1 to 127.\n"},
-    {"sdo write", "orvane-cli [global options] sdo write NODE INDEX SUB VALUE [--size 1|2|4]",
-     "Writes VALUE to one object-dictionary entry (expedited download, size indicated; 4 bytes\n"
-     "unless --size says otherwise). VALUE must fit the size: -2^(8n-1) to 2^(8n)-1. NODE is 1 to\n"
-     "127.\n"},
+    {"sdo read",
+     "orvane-cli [global options] sdo read NODE INDEX SUB|NAME [--type T] [--eds FILE] [--file PATH] "
+     "[--block]",
+     "Reads one object-dictionary entry. Without the options below: an expedited upload, its value\n"
+     "printed in decimal with its size. With them: a transfer of any size (expedited, segmented, or\n"
+     "block with --block; a node that refuses block transfer is read segmented), the value printed\n"
+     "in its type's text form:\n"
+     "  --type T     the entry's data type: b, i8, i16, i24, i32, i40, i48, i56, i64, u8, u16, u24,\n"
+     "               u32, u40, u48, u56, u64, r32, r64, vs (visible string), os (octet string, hex\n"
+     "               bytes), us (unicode string), d (domain, hex bytes), t (time of day),\n"
+     "               td (time difference)\n"
+     "  --eds FILE   the type from the entry in this EDS or DCF (unless --type); the entry may be\n"
+     "               named by its ParameterName instead of INDEX SUB\n"
+     "  --file PATH  the data go to the file PATH (replaced whole), not to standard output\n"
+     "  --block      a block transfer\n"
+     "Without a type the data are shown as hex bytes. A refused read prints the abort code and its\n"
+     "meaning. NODE is 1 to 127.\n"},
+    {"sdo write",
+     "orvane-cli [global options] sdo write NODE INDEX SUB|NAME VALUE|--file PATH [--size 1|2|4] [--type T] "
+     "[--eds FILE] [--block]",
+     "Writes VALUE to one object-dictionary entry. Without --type, --eds, --file and --block: an\n"
+     "expedited download, size indicated, of 4 bytes unless --size says otherwise; VALUE must fit the\n"
+     "size: -2^(8n-1) to 2^(8n)-1. With them: a transfer of any size, VALUE in the type's text form\n"
+     "(see sdo read --help); with --eds it must also lie within the entry's limits. --file PATH\n"
+     "writes the bytes of the regular file PATH instead of a VALUE. NODE is 1 to 127.\n"},
     {"monitor",
      "orvane-cli [global options] monitor [--format \"CAN Layer 2\"|CANopen|TOVA] [--count N] [--seconds S]",
      "Prints every frame on the bus as a decoded line until N lines or S seconds (or Ctrl+C).\n"},
@@ -51,6 +71,20 @@ constexpr std::array<CommandHelp, 7> kCommands = {{
      "Ctrl+C stops after the entry in progress (written and read back); a second Ctrl+C stops at\n"
      "once. The report then says which entries were verified, which were sent but not confirmed\n"
      "and which were not sent.\n"},
+    {"dump", "orvane-cli [global options] dump NODE [--eds FILE]",
+     "Reads every readable entry the EDS or DCF FILE lists (without --eds: the CiA 301\n"
+     "communication objects) and prints each with its value, or with the reason it could not be\n"
+     "read. Exit code 0 only when every entry was read. NODE is 1 to 127.\n"},
+    {"dcf export", "orvane-cli [global options] dcf export NODE --eds FILE OUT.dcf",
+     "Reads every readable entry of the EDS FILE from the node and writes OUT.dcf: the EDS with the\n"
+     "node's values. Entries that could not be read, and values a DCF cannot hold, are named; the\n"
+     "file is written without them (exit code 1 when an entry could not be read). NODE is 1 to\n"
+     "127.\n"},
+    {"dcf import", "orvane-cli [global options] dcf import NODE IN.dcf [--dry-run] [--save]",
+     "Reads the writable entries that have a ParameterValue in IN.dcf from the node, writes those\n"
+     "whose value differs, reads each back to verify it and, with --save, stores all parameters\n"
+     "(\"save\" to 0x1010 sub 1). A file with any fault writes nothing. --dry-run only lists the\n"
+     "differences (entry, value in node, value in file). NODE is 1 to 127.\n"},
 }};
 
 constexpr std::string_view kToolHelp =
@@ -68,21 +102,25 @@ constexpr std::string_view kToolHelp =
     "Commands:\n"
     "  scan                                  the nodes on the bus\n"
     "  nmt start|stop|preop|reset|reset-comm NODE|all\n"
-    "  sdo read NODE INDEX SUB\n"
-    "  sdo write NODE INDEX SUB VALUE [--size 1|2|4]\n"
+    "  sdo read NODE INDEX SUB|NAME [--type T] [--eds FILE] [--file PATH] [--block]\n"
+    "  sdo write NODE INDEX SUB|NAME VALUE|--file PATH [--size 1|2|4] [--type T] [--eds FILE] [--block]\n"
     "  monitor [--format F] [--count N] [--seconds S]\n"
     "  export NODE FILE [--calibration]      a TOVA node's configuration to a file\n"
     "  import NODE[,NODE...] FILE [--dry-run] [--save] [--calibration --yes]\n"
+    "  dump NODE [--eds FILE]                every readable entry with its value\n"
+    "  dcf export NODE --eds FILE OUT.dcf    a node's values in a DCF\n"
+    "  dcf import NODE IN.dcf [--dry-run] [--save]\n"
     "\n"
     "NODE is a node ID from 1 to 127; only nmt also takes 0, for all nodes.\n"
     "Numbers are decimal or hexadecimal with 0x. The card families and their servers are set in the\n"
     "program's settings file (~/.config/orvane.conf).\n"
     "Exit codes: 0 success, 1 failure or partial import, 2 usage error.\n";
 
-constexpr std::array<std::string_view, 7> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
-                                                           "--format", "--count", "--seconds"};
-constexpr std::array<std::string_view, 6> kFlags = {"--json",        "--dry-run", "--save",
-                                                    "--calibration", "--yes",     "--help"};
+constexpr std::array<std::string_view, 10> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
+                                                            "--format", "--count", "--seconds", "--type",
+                                                            "--eds",    "--file"};
+constexpr std::array<std::string_view, 7> kFlags = {"--json", "--dry-run", "--save", "--calibration",
+                                                    "--yes",  "--help",    "--block"};
 
 constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {{
     {"start", NmtCommand::Start},
@@ -160,9 +198,11 @@ public:
             return Help({});
         }
         const std::string first = split_.words[0];
-        if (first == "sdo" && split_.words.size() >= 2 &&
-            (split_.words[1] == "read" || split_.words[1] == "write")) {
-            topic_ = "sdo " + split_.words[1];
+        if ((first == "sdo" && split_.words.size() >= 2 &&
+             (split_.words[1] == "read" || split_.words[1] == "write")) ||
+            (first == "dcf" && split_.words.size() >= 2 &&
+             (split_.words[1] == "export" || split_.words[1] == "import"))) {
+            topic_ = first + " " + split_.words[1];
             words_.assign(split_.words.begin() + 2, split_.words.end());
         } else {
             topic_ = first;
@@ -269,6 +309,9 @@ private:
         if (topic_ == "monitor") error = ReadMonitor();
         if (topic_ == "export") error = ReadExport();
         if (topic_ == "import") error = ReadImport();
+        if (topic_ == "dump") error = ReadDump();
+        if (topic_ == "dcf export") error = ReadDcfExport();
+        if (topic_ == "dcf import") error = ReadDcfImport();
         if (error) return error;
         return NoOtherOptions();
     }
@@ -304,6 +347,9 @@ private:
     std::optional<UsageError> ReadSdo(bool write)
     {
         request_.command = write ? Command::SdoWrite : Command::SdoRead;
+        const bool typed = split_.options.count("--type") || split_.options.count("--eds") ||
+                           split_.options.count("--file") || split_.options.count("--block");
+        if (typed) return ReadTypedSdo(write);
         if (auto error = Words(write ? 4 : 3)) return error;
         if (auto error = Node(words_[0])) return error;
         std::int64_t index = 0;
@@ -320,6 +366,92 @@ private:
         const int bits = 8 * request_.size;
         return Number(words_[3], "VALUE", -(std::int64_t{1} << (bits - 1)), (std::int64_t{1} << bits) - 1,
                       request_.value);
+    }
+
+    // sdo read/write NODE (INDEX SUB | NAME) [VALUE] with --type, --eds, --file or --block.
+    std::optional<UsageError> ReadTypedSdo(bool write)
+    {
+        request_.typed = true;
+        if (split_.options.count("--size"))
+            return Fail("--size goes with neither --type, --eds, --file nor --block");
+        if (auto type = Option("--type")) {
+            request_.type = DataTypeFromShortName(*type);
+            if (!request_.type)
+                return Fail(
+                    "--type must be one of b, i8, i16, i24, i32, i40, i48, i56, i64, u8, u16, u24, "
+                    "u32, u40, u48, u56, u64, r32, r64, vs, os, us, d, t, td, not " +
+                    TextExcerpt(*type));
+        }
+        if (auto eds = Option("--eds")) {
+            if (eds->empty()) return Fail("--eds needs a file name");
+            request_.eds = *eds;
+        }
+        if (auto file = Option("--file")) {
+            if (file->empty()) return Fail("--file needs a file name");
+            request_.dataFile = *file;
+        }
+        request_.block = Flag("--block");
+        const std::size_t valueWords = write && !request_.dataFile ? 1 : 0;
+        const std::size_t byName = request_.eds.empty() ? 0 : 1;
+        // NODE NAME [VALUE] with --eds when the word after NODE is no number.
+        const bool wordIsName = words_.size() >= 2 && !WholeArgumentIn(words_[1], 0, 0xFFFF);
+        const bool named = byName && wordIsName;
+        if (wordIsName && !byName && words_.size() == 2 + valueWords)
+            return Fail("an entry named by its ParameterName needs --eds FILE");
+        if (auto error = Words(1 + (named ? 1 : 2) + valueWords)) return error;
+        if (auto error = Node(words_[0])) return error;
+        if (named) {
+            request_.objectName = words_[1];
+        } else {
+            std::int64_t index = 0;
+            std::int64_t sub = 0;
+            if (auto error = Number(words_[1], "INDEX", 0, 0xFFFF, index)) return error;
+            if (auto error = Number(words_[2], "SUB", 0, 0xFF, sub)) return error;
+            request_.index = static_cast<int>(index);
+            request_.subIndex = static_cast<int>(sub);
+        }
+        if (valueWords == 0) return std::nullopt;
+        request_.valueText = words_.back();
+        if (!request_.type && request_.eds.empty())
+            return Fail("VALUE needs its type: --type T, or --eds FILE with the entry");
+        // Without the EDS the type is known now: a VALUE that is none of it is a usage error.
+        if (request_.type && request_.eds.empty()) {
+            const ValueBytes value = ParseValue(*request_.type, *request_.valueText);
+            if (!value.ok()) return Fail("VALUE: " + value.reason);
+        }
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadDump()
+    {
+        request_.command = Command::Dump;
+        if (auto error = Words(1)) return error;
+        if (auto eds = Option("--eds")) request_.eds = *eds;
+        return Node(words_[0]);
+    }
+
+    std::optional<UsageError> ReadDcfExport()
+    {
+        request_.command = Command::DcfExport;
+        if (auto error = Words(2)) return error;
+        if (auto error = Node(words_[0])) return error;
+        const std::optional<std::string> eds = Option("--eds");
+        if (!eds || eds->empty()) return Fail("dcf export needs --eds FILE");
+        request_.eds = *eds;
+        request_.file = words_[1];
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadDcfImport()
+    {
+        request_.command = Command::DcfImport;
+        if (auto error = Words(2)) return error;
+        if (auto error = Node(words_[0])) return error;
+        request_.file = words_[1];
+        request_.dryRun = Flag("--dry-run");
+        request_.save = Flag("--save");
+        if (request_.dryRun && request_.save) return Fail("--dry-run and --save exclude each other");
+        return std::nullopt;
     }
 
     std::optional<UsageError> ReadMonitor()

@@ -17,10 +17,23 @@
 #include <vector>
 
 #include "canopen/NetworkCommands.h"
+#include "protocol/DataType.h"
 
 namespace orvane::cli {
 
-enum class Command { Help, Scan, Nmt, SdoRead, SdoWrite, Monitor, Export, Import };
+enum class Command {
+    Help,
+    Scan,
+    Nmt,
+    SdoRead,
+    SdoWrite,
+    Monitor,
+    Export,
+    Import,
+    Dump,
+    DcfExport,
+    DcfImport
+};
 
 struct Request {
     // Global options.
@@ -45,6 +58,15 @@ struct Request {
     bool dryRun = false;
     bool save = false;
     bool calibration = false;  // export, import: the calibration constants too
+
+    // sdo read, sdo write with any of --type, --eds, --file, --block: a transfer of any size.
+    bool typed = false;
+    std::string objectName;                // with --eds: the entry's ParameterName instead of INDEX SUB
+    std::optional<DataType> type;          // --type
+    std::string eds;                       // --eds: sdo, dump, dcf export
+    std::optional<std::string> valueText;  // sdo write: VALUE as typed (without --file)
+    std::optional<std::string> dataFile;   // --file
+    bool block = false;                    // --block
 };
 
 struct UsageError {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "base/VisibleText.h"
@@ -18,32 +17,16 @@
 #include "device/NodeConfigTransfer.h"
 #include "protocol/SdoAbortCode.h"
 #include "tools/cli/CliArguments.h"
+#include "tools/cli/CliCommandIo.h"
+#include "tools/cli/CliCommands.h"
 
 namespace orvane::cli {
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// Strings in the document are valid UTF-8 already (VisibleText); whatever else slipped in is
-// replaced rather than thrown at the reader.
-std::string Dump(const Json& json)
-{
-    return json.dump(2, ' ', false, Json::error_handler_t::replace);
-}
-
 bool AsksForJson(const std::vector<std::string>& args)
 {
     return std::find(args.begin(), args.end(), "--json") != args.end();
-}
-
-// A node's abort of a transfer in the document: "<key>Code" ("0x06020000") and "<key>Meaning".
-void PutAbort(Json& json, const std::string& key, std::uint32_t code)
-{
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", code);
-    json[key + "Code"] = text;
-    json[key + "Meaning"] = std::string(SdoAbortMeaning(code));
 }
 
 // How long a single transaction's command listens after its answer for a second one.
@@ -80,7 +63,7 @@ private:
 class CommandRun {
 public:
     CommandRun(const Request& request, const Environment& env)
-        : request_(request), env_(env), connection_(env.registry)
+        : request_(request), env_(env), io_{request, env}, connection_(env.registry)
     {
     }
     ~CommandRun()
@@ -103,9 +86,15 @@ public:
             case Command::Nmt:
                 return Nmt();
             case Command::SdoRead:
-                return SdoRead();
+                return request_.typed ? RunOnSdo(TypedSdoRead) : SdoRead();
             case Command::SdoWrite:
-                return SdoWrite();
+                return request_.typed ? RunOnSdo(TypedSdoWrite) : SdoWrite();
+            case Command::Dump:
+                return RunOnSdo(DumpNode);
+            case Command::DcfExport:
+                return RunOnSdo(ExportDcf);
+            case Command::DcfImport:
+                return RunOnSdo(ImportDcf);
             case Command::Monitor:
                 return Monitor();
             case Command::Export:
@@ -139,35 +128,15 @@ private:
         return true;
     }
 
-    // A fault for the user: on standard error, and in the JSON document.
-    bool Fault(const std::string& text)
-    {
-        Tell("errors", text);
-        return false;
-    }
+    bool Fault(const std::string& text) { return io_.Fault(text); }
+    void Warn(const std::string& text) { io_.Warn(text); }
+    int Finish(int code) { return io_.Finish(code); }
+    void Say(const std::string& line) { io_.Say(line); }
 
-    // Something the user should know that fails nothing.
-    void Warn(const std::string& text) { Tell("warnings", text); }
-
-    void Tell(const char* list, const std::string& text)
+    int RunOnSdo(int (*command)(CommandIo&, SdoClient&))
     {
-        const std::string shown = VisibleText(text);
-        env_.err << "orvane-cli: " << shown << "\n";
-        json_[list].push_back(shown);
-    }
-
-    int Finish(int code)
-    {
-        if (request_.json) {
-            json_["ok"] = code == kSuccess;
-            env_.out << Dump(json_) << "\n";
-        }
-        return code;
-    }
-
-    void Say(const std::string& line)
-    {
-        if (!request_.json) env_.out << VisibleText(line) << "\n";
+        SdoClient sdo = Sdo();
+        return command(io_, sdo);
     }
 
     SdoClient Sdo() { return SdoClient(connection_, env_.sdoTimeout); }
@@ -437,8 +406,9 @@ private:
     const Request& request_;
     const Environment& env_;
     LineQueue lines_;  // before the connection: the port's sink outlives its callbacks
+    CommandIo io_;
+    Json& json_ = io_.json;
     CanopenConnection connection_;
-    Json json_ = Json::object();
 };
 
 int RunParsed(const std::vector<std::string>& args, const Environment& env)
@@ -456,7 +426,7 @@ int RunParsed(const std::vector<std::string>& args, const Environment& env)
         json["ok"] = false;
         json["usageError"] = text;
         json["usage"] = usage;
-        if (AsksForJson(args)) env.out << Dump(json) << "\n";
+        if (AsksForJson(args)) env.out << DumpJson(json) << "\n";
         return kUsage;
     }
     const Request& request = std::get<Request>(parsed);
@@ -487,7 +457,7 @@ int ReportUnexpected(const std::vector<std::string>& args, const std::string& wh
 {
     const std::string text = "internal error: " + VisibleText(what);
     err << "orvane-cli: " << text << "\n";
-    if (AsksForJson(args)) out << Dump(Json{{"ok", false}, {"errors", Json::array({text})}}) << "\n";
+    if (AsksForJson(args)) out << DumpJson(Json{{"ok", false}, {"errors", Json::array({text})}}) << "\n";
     return kFailure;
 }
 

@@ -40,6 +40,10 @@ struct Environment {
     std::stop_token stopNow;
     // Said before the command (faults of the settings file): on standard error and in "warnings".
     std::vector<std::string> warnings;
+    // The largest transfer a node may announce, and from which size a DOMAIN goes by block
+    // transfer (the settings file's [sdo]).
+    std::size_t maxTransferSize = kSdoDefaultMaxSize;
+    std::size_t blockThreshold = 4096;
 };
 
 int Run(const std::vector<std::string>& args, const Environment& env);

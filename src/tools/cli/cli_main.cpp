@@ -64,6 +64,8 @@ int RunCommand(char** argv, const std::vector<std::string>& args, const StopOnSi
     orvane::cli::Environment env{setup.registry, std::cout, std::cerr, stop.Gentle()};
     env.stopNow = stop.Now();
     env.warnings = setup.errors;
+    env.maxTransferSize = setup.settings.sdo.maxTransferSize;
+    env.blockThreshold = setup.settings.sdo.blockThreshold;
     return orvane::cli::Run(args, env);
 }
 
