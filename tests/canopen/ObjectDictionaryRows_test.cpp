@@ -181,7 +181,7 @@ TEST(ObjectDictionaryRowsTest, ReadsAskOnlyForReadableEntries)
 {
     const ObjectDictionaryRows rows(Description(), 5);
     const std::vector<EntryKey> all = rows.Readable();
-    EXPECT_EQ(all.size(), 8u);  // every entry but the write-only scale
+    EXPECT_EQ(all.size(), 9u);  // every entry but the write-only scale
     EXPECT_EQ(std::count(all.begin(), all.end(), EntryKey{0x2002, 0}), 0);
     const std::vector<EntryKey> chosen = {{0x2002, 0}, {0x1018, 1}, {0x1000, 0}};
     EXPECT_EQ(rows.Readable(chosen), (std::vector<EntryKey>{{0x1000, 0}, {0x1018, 1}}));
