@@ -1,10 +1,12 @@
 // What every window of the program is handed: the CAN server bindings, the expert password's
-// digest, the box and file-dialog services, and how long an SDO answer is waited for.
+// digest, the box and file-dialog services, how long an SDO answer is waited for, the limits of
+// SDO transfers and the folder of EDS files nodes are matched in.
 //
 // Thread rule: set up once before the first window; read-only afterwards.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -21,6 +23,10 @@ struct AppServices {
     Prompter* prompter = nullptr;
     FileDialogs* fileDialogs = nullptr;
     std::chrono::milliseconds sdoTimeout = kSdoTimeout;
+    // The largest SDO transfer a node may announce, and from which size a DOMAIN goes by block.
+    std::size_t sdoMaxTransferSize = kSdoDefaultMaxSize;
+    std::size_t sdoBlockThreshold = 4096;
+    std::string edsFolder;  // empty: nodes are not matched to EDS files
 };
 
 }  // namespace orvane

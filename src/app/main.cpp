@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 
 #include "app/AppIcon.h"
 #include "app/InterfaceSelection.h"
@@ -14,6 +16,7 @@
 #include "app/StartFaults.h"
 #include "app/logic/DisplayFallback.h"
 #include "app/logic/TimeZonePin.h"
+#include "dictionary/EdsFolder.h"
 #include "setup/ComponentSetup.h"
 #include "ui/MessageBoxPrompter.h"
 #include "ui/QtFileDialogs.h"
@@ -61,6 +64,19 @@ bool ChoosePlatform()
     return true;
 }
 
+// The EDS folder of the settings, or the default one under the user's data folder.
+std::string EdsFolderOf(const orvane::Settings& settings)
+{
+    if (!settings.edsFolder.empty()) return settings.edsFolder;
+    const auto variable = [](const char* name) -> std::optional<std::string> {
+        const char* value = std::getenv(name);
+        if (value == nullptr) return std::nullopt;
+        return std::string(value);
+    };
+    return orvane::dictionary::DefaultEdsFolder(variable("XDG_DATA_HOME"), variable("HOME"))
+        .value_or(std::string());
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,8 +94,10 @@ int main(int argc, char** argv)
     const orvane::ComponentSetup setup = orvane::LoadComponents();
     orvane::MessageBoxPrompter prompter;
     orvane::QtFileDialogs fileDialogs;
-    const orvane::AppServices services{setup.registry, setup.settings.passwordSha256, &prompter,
-                                       &fileDialogs};
+    orvane::AppServices services{setup.registry, setup.settings.passwordSha256, &prompter, &fileDialogs};
+    services.sdoMaxTransferSize = setup.settings.sdo.maxTransferSize;
+    services.sdoBlockThreshold = setup.settings.sdo.blockThreshold;
+    services.edsFolder = EdsFolderOf(setup.settings);
 
     orvane::InterfaceSelection selection(services);
     orvane::KeyTable keys([&selection] { selection.PostExpertAccessRequest(); });
