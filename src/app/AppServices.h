@@ -26,7 +26,7 @@ struct AppServices {
     // The largest SDO transfer a node may announce, and from which size a DOMAIN goes by block.
     std::size_t sdoMaxTransferSize = kSdoDefaultMaxSize;
     std::size_t sdoBlockThreshold = 4096;
-    std::string edsFolder;  // empty: nodes are not matched to EDS files
+    std::string edsFolder{};  // empty: nodes are not matched to EDS files
 };
 
 }  // namespace orvane
