@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
@@ -227,6 +228,10 @@ bool SaveObjectDictionaryWindow(PortWindow& port, const QDir& folder)
     WaitUntil([cancel] { return !cancel->isEnabled(); }, 10000);
     button(QStringLiteral("Read All"))->click();
     const bool read = WaitUntil([cancel] { return !cancel->isEnabled(); }, 120000);
+    if (auto* tree = dialog->findChild<QTreeWidget*>()) {
+        for (QTreeWidgetItem* item : tree->findItems(QStringLiteral("0x1018"), Qt::MatchExactly))
+            item->setExpanded(true);
+    }
     Settle();
     const bool saved = Save(*dialog, folder, QStringLiteral("object-dictionary-window.png"));
     dialog->hide();

@@ -187,6 +187,8 @@ void ObjectDictionaryDialog::Rebuild()
     }
     showing_ = false;
     for (int column = 0; column < kOdValueColumn; ++column) tree_->resizeColumnToContents(column);
+    tree_->setColumnWidth(kOdValueColumn, 190);
+    tree_->setColumnWidth(kOdDefaultColumn, 170);
     Filter();
 }
 
