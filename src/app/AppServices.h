@@ -1,11 +1,13 @@
 // What every window of the program is handed: the CAN server bindings, the expert password's
-// digest, the box and file-dialog services, how long an SDO answer is waited for, and whether a
-// port identifies its nodes (and with which EDS folder).
+// digest, the box and file-dialog services, how long an SDO answer is waited for, the limits of
+// SDO transfers, the folder of EDS files nodes are matched in, and whether a port identifies its
+// nodes in the background.
 //
 // Thread rule: set up once before the first window; read-only afterwards.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -25,6 +27,10 @@ struct AppServices {
     std::chrono::milliseconds sdoTimeout = kSdoTimeout;
     // Off unless the program's settings turn it on (its reads add SDO frames to every bus).
     NodeIdentifying identifying = {};
+    // The largest SDO transfer a node may announce, and from which size a DOMAIN goes by block.
+    std::size_t sdoMaxTransferSize = kSdoDefaultMaxSize;
+    std::size_t sdoBlockThreshold = 4096;
+    std::string edsFolder{};  // empty: nodes are not matched to EDS files
 };
 
 }  // namespace orvane

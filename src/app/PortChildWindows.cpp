@@ -4,6 +4,7 @@
 
 #include "app/AboutDialog.h"
 #include "app/LogSetupDialog.h"
+#include "app/ObjectDictionaryWindows.h"
 #include "app/PasswordDialog.h"
 #include "app/logic/PortOwner.h"
 #include "windows/canopen/NodeOverviewDialog.h"
@@ -98,6 +99,7 @@ void RegisterPortChildWindows(ChildWindows& children, const PortChildContext& co
         children.Register(static_cast<int>(entry.kind),
                           [&context, make = entry.make] { return make(context); });
     }
+    RegisterObjectDictionaryWindows(children, context);
 }
 
 }  // namespace orvane

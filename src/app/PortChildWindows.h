@@ -33,6 +33,8 @@ enum class ChildWindow {
     NodeConfig,
     NodeOverview,
     PlotChannels,
+    // One per node (keyed by the node ID; 0 for a window without a node yet).
+    ObjectDictionary,
 };
 
 // What a port window hands its child windows; it outlives them.
@@ -51,7 +53,7 @@ struct PortChildEntry {
     std::unique_ptr<ChildDialog> (*make)(const PortChildContext& context);
 };
 
-// One entry per kind.
+// One entry per kind but the keyed ObjectDictionary.
 std::span<const PortChildEntry> PortChildTable();
 // Registers every entry of the table with children, made from context.
 void RegisterPortChildWindows(ChildWindows& children, const PortChildContext& context);

@@ -71,6 +71,7 @@ void BuildNode(QMenuBar& bar, PortMenu& menu)
     node->addSeparator();
     menu.sdoClient = node->addAction(QStringLiteral("SDO Client..."));
     menu.writePdo = node->addAction(QStringLiteral("Write PDO..."));
+    menu.objectDictionary = node->addAction(QStringLiteral("Object Dictionary..."));
     QMenu* rtr = node->addMenu(QStringLiteral("Send RTR"));
     menu.rtrPdo2 = rtr->addAction(QStringLiteral("PDO-2"));
     menu.rtrPdo3 = rtr->addAction(QStringLiteral("PDO-3"));

@@ -39,6 +39,7 @@ struct PortMenu {
     QAction* nodeGuard = nullptr;
     QAction* sdoClient = nullptr;
     QAction* writePdo = nullptr;
+    QAction* objectDictionary = nullptr;
     QAction* rtrPdo2 = nullptr;
     QAction* rtrPdo3 = nullptr;
     // "TOVA"

@@ -190,6 +190,11 @@ void PortWindow::ConnectNodeMenu()
     });
     connect(menu_.sdoClient, &QAction::triggered, this, [this] { OpenChild(ChildWindow::SdoClient); });
     connect(menu_.writePdo, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WritePdo); });
+    // One window per node: the port window's node, or an empty node field (key 0).
+    connect(menu_.objectDictionary, &QAction::triggered, this, [this] {
+        const int node = NodeId();
+        children_.Open(static_cast<int>(ChildWindow::ObjectDictionary), node >= 1 && node <= 127 ? node : 0);
+    });
     connect(menu_.deltaValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::DeltaValues); });
     connect(menu_.windowValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::WindowLimits); });
     connect(menu_.eepromValues, &QAction::triggered, this, [this] { OpenChild(ChildWindow::EepromValues); });

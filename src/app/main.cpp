@@ -99,6 +99,9 @@ int main(int argc, char** argv)
     orvane::QtFileDialogs fileDialogs;
     orvane::AppServices services{setup.registry, setup.settings.passwordSha256, &prompter, &fileDialogs};
     services.identifying = {setup.settings.identifyNodes, EdsFolderInForce(setup.settings)};
+    services.sdoMaxTransferSize = setup.settings.sdo.maxTransferSize;
+    services.sdoBlockThreshold = setup.settings.sdo.blockThreshold;
+    services.edsFolder = services.identifying.edsFolder;
 
     orvane::InterfaceSelection selection(services);
     orvane::KeyTable keys([&selection] { selection.PostExpertAccessRequest(); });

@@ -28,6 +28,11 @@ public:
     }
     // The node configuration file to import ("Import Node Configuration"); empty when cancelled.
     virtual QString ChooseNodeConfigToOpen(QWidget* /*owner*/) { return {}; }
+    // The EDS or DCF file that describes a node ("Select EDS file"); empty when cancelled.
+    virtual QString ChooseEdsFile(QWidget* /*owner*/) { return {}; }
+    // The file a node's object dictionary is exported to as a DCF ("Export DCF"), offered under
+    // suggestedName; empty when the user cancels. Saving over an existing file asks first.
+    virtual QString ChooseDcfToSave(QWidget* /*owner*/, const QString& /*suggestedName*/) { return {}; }
     // The save dialog of a CSV export ("Export to CSV file"); empty when the user cancels.
     virtual QString ChooseCsvFile(QWidget* owner) = 0;
 };

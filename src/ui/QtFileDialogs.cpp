@@ -76,6 +76,20 @@ QString QtFileDialogs::ChooseNodeConfigToOpen(QWidget* owner)
                                         kNodeConfigFilter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
+QString QtFileDialogs::ChooseEdsFile(QWidget* owner)
+{
+    return QFileDialog::getOpenFileName(owner, QStringLiteral("Select EDS file"), QDir::homePath(),
+                                        QStringLiteral("Device description files (*.eds *.dcf *.EDS *.DCF)"),
+                                        nullptr, QFileDialog::DontUseNativeDialog);
+}
+
+QString QtFileDialogs::ChooseDcfToSave(QWidget* owner, const QString& suggestedName)
+{
+    return QFileDialog::getSaveFileName(
+        owner, QStringLiteral("Export DCF"), QDir::home().filePath(suggestedName),
+        QStringLiteral("Device configuration files (*.dcf)"), nullptr, QFileDialog::DontUseNativeDialog);
+}
+
 QString QtFileDialogs::ChooseCsvFile(QWidget* owner)
 {
     QFileDialog dialog(owner, QStringLiteral("Export to CSV file"), QDir::homePath());

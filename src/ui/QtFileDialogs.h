@@ -17,6 +17,8 @@ public:
     QString ChooseCalibrationFile(QWidget* owner, CalibrationFileUse use) override;
     QString ChooseNodeConfigToSave(QWidget* owner, const QString& suggestedName) override;
     QString ChooseNodeConfigToOpen(QWidget* owner) override;
+    QString ChooseEdsFile(QWidget* owner) override;
+    QString ChooseDcfToSave(QWidget* owner, const QString& suggestedName) override;
     QString ChooseCsvFile(QWidget* owner) override;
 
     // The "Select log file" save dialog, set up but not shown.

@@ -48,6 +48,8 @@ public:
         return true;
     }
     bool Busy() const { return busy_; }
+    // Asks a running job to stop (its stop token); its result still comes to done.
+    void RequestStop() { thread_.request_stop(); }
     // Requests stop and waits for a running job; its result is not handed over any more.
     void Join()
     {

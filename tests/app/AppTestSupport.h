@@ -85,6 +85,12 @@ public:
         return configFile;
     }
     QString ChooseNodeConfigToOpen(QWidget*) override { return configFile; }
+    QString ChooseEdsFile(QWidget*) override { return edsChosen; }
+    QString ChooseDcfToSave(QWidget*, const QString& suggestedName) override
+    {
+        suggested = suggestedName;
+        return dcfChosen;
+    }
     QString ChooseCsvFile(QWidget*) override
     {
         ++csvCalls;
@@ -97,6 +103,8 @@ public:
     QString suggested;   // the name the export offered
     QString csvChosen;
     int csvCalls = 0;
+    QString edsChosen;  // the EDS file "Select EDS file" takes
+    QString dcfChosen;  // the file "Export DCF..." writes
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a
@@ -114,6 +122,7 @@ public:
         services = AppServices{registry != nullptr ? std::move(registry) : BuildRegistry(settings),
                                settings.passwordSha256, &prompter, &files, sdoTimeout};
         services.identifying = std::move(identifying);
+        services.edsFolder = settings.edsFolder;
         selection = std::make_unique<InterfaceSelection>(services);
         keys = std::make_unique<KeyTable>([this] { selection->PostExpertAccessRequest(); });
         qApp->installEventFilter(keys.get());

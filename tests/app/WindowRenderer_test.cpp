@@ -18,7 +18,7 @@ TEST(WindowRenderer, WritesEveryWindowAndEndsCleanly)
          {"start-window.png", "port-window.png", "sdo-client-window.png", "write-pdo-window.png",
           "tova-configuration-window.png", "calibration-constants-window.png", "select-log-file-dialog.png",
           "select-calibration-file-dialog.png", "node-configuration-window.png", "orvane-icon.png",
-          "node-overview-window.png", "plot-channels-window.png"}) {
+          "node-overview-window.png", "plot-channels-window.png", "object-dictionary-window.png"}) {
         const QImage image(QDir(folder.path()).filePath(QString::fromLatin1(name)));
         EXPECT_FALSE(image.isNull()) << name;
     }

@@ -12,9 +12,11 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTreeWidget>
 #include <cstdio>
 #include <functional>
 
@@ -198,6 +200,44 @@ bool SaveBusViews(PortWindow& port, const QDir& folder)
     return saved;
 }
 
+// The "Object Dictionary" window of node 5 after "Load" (its EDS matched in the folder of the
+// shipped EDS files) and "Read All".
+bool SaveObjectDictionaryWindow(PortWindow& port, const QDir& folder)
+{
+    FindAction(port, QStringLiteral("Object Dictionary..."))->trigger();
+    QDialog* dialog = nullptr;
+    for (QDialog* child : port.findChildren<QDialog*>()) {
+        if (child->isVisible() && child->windowTitle().startsWith(QLatin1String("Object Dictionary")))
+            dialog = child;
+    }
+    if (dialog == nullptr) return false;
+    const auto button = [dialog](const QString& text) {
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == text) return b;
+        }
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* cancel = button(QStringLiteral("Cancel"));
+    QLineEdit* node = nullptr;
+    for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+        if (field->placeholderText().isEmpty()) node = field;
+    }
+    if (cancel == nullptr || node == nullptr) return false;
+    node->setText(QStringLiteral("5"));
+    button(QStringLiteral("Load"))->click();
+    WaitUntil([cancel] { return !cancel->isEnabled(); }, 10000);
+    button(QStringLiteral("Read All"))->click();
+    const bool read = WaitUntil([cancel] { return !cancel->isEnabled(); }, 120000);
+    if (auto* tree = dialog->findChild<QTreeWidget*>()) {
+        for (QTreeWidgetItem* item : tree->findItems(QStringLiteral("0x1018"), Qt::MatchExactly))
+            item->setExpanded(true);
+    }
+    Settle();
+    const bool saved = Save(*dialog, folder, QStringLiteral("object-dictionary-window.png"));
+    dialog->hide();
+    return read && saved;
+}
+
 }  // namespace
 
 bool RenderWindows(const QString& folderName)
@@ -208,7 +248,8 @@ bool RenderWindows(const QString& folderName)
     QTemporaryDir configFolder;
     RenderFileDialogs fileDialogs(configFolder.filePath(QStringLiteral("node5.toml")));
     const Settings settings = DefaultSettings();
-    const AppServices services{BuildRegistry(settings), settings.passwordSha256, &prompter, &fileDialogs};
+    AppServices services{BuildRegistry(settings), settings.passwordSha256, &prompter, &fileDialogs};
+    services.edsFolder = ORVANE_EDS_FOLDER;
 
     InterfaceSelection selection(services);
     selection.show();
@@ -244,6 +285,7 @@ bool RenderWindows(const QString& folderName)
     saved = SaveChildWindows(port, folder) && saved;
     saved = SaveNodeConfigWindow(port, folder, configFolder.filePath(QStringLiteral("node5.toml"))) && saved;
     saved = AppIconPixmap(256).save(folder.filePath(QStringLiteral("orvane-icon.png"))) && saved;
+    saved = SaveObjectDictionaryWindow(port, folder) && saved;
     saved = SaveBusViews(port, folder) && saved;
     {
         // A child of the port window: gone before the port window goes.
