@@ -37,9 +37,9 @@ struct Environment {
     // How long a scan waits for answers after its last request.
     std::chrono::milliseconds scanWait{1000};
     // Ends a command at once (the second Ctrl+C), giving up the transaction in flight.
-    std::stop_token stopNow;
+    std::stop_token stopNow{};
     // Said before the command (faults of the settings file): on standard error and in "warnings".
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings{};
     // The largest transfer a node may announce, and from which size a DOMAIN goes by block
     // transfer (the settings file's [sdo]).
     std::size_t maxTransferSize = kSdoDefaultMaxSize;
