@@ -351,6 +351,23 @@ TEST(PortWindows, NodesThatBootAreIdentifiedWhenIdentificationIsOn)
     EXPECT_TRUE(tipOf(1).endsWith(QStringLiteral(" (for a newer revision)"))) << tipOf(1).toStdString();
     EXPECT_EQ(nodeIds->currentText(), QStringLiteral("0x05"));
     EXPECT_EQ(nodeIds->toolTip(), tipOf(0));
+
+    // The Object Dictionary window takes what the port found: its Load asks the node nothing and
+    // shows the matched file.
+    ClearPortList(*port, app.prompter);
+    nodeIds->setEditText(QStringLiteral("5"));
+    Trigger(*port, {"Node", "Object Dictionary..."});
+    QWidget* window = FindWindow(QStringLiteral("Object Dictionary - Node 5"));
+    ASSERT_NE(window, nullptr);
+    Click(*window, QStringLiteral("Load"));
+    auto* edsLine = ControlAfterLabel<QLabel>(*window, QStringLiteral("EDS:"));
+    ASSERT_NE(edsLine, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return edsLine->text() == QStringLiteral("tova-analog-io.eds"); }, kWaitMs))
+        << edsLine->text().toStdString();
+    EXPECT_TRUE(app.prompter.prompts.empty());
+    for (const QString& line : LinesBeforeSyncMarker(*port))
+        EXPECT_FALSE(line.contains(QStringLiteral(" 605 "))) << line.toStdString();
 }
 
 }  // namespace

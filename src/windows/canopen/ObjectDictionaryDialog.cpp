@@ -16,6 +16,7 @@
 
 #include "base/FileReplacement.h"
 #include "canopen/FormFields.h"
+#include "canopen/NodeIdentities.h"
 #include "canopen/PortSession.h"
 #include "canopen/SdoClient.h"
 #include "dictionary/CommunicationProfile.h"
@@ -68,6 +69,19 @@ struct ObjectDictionaryDialog::LoadResult {
     std::string edsPath;
     std::string edsFault;  // the folder or the matched file could not be read
 };
+
+ObjectDictionaryDialog::LoadResult ObjectDictionaryDialog::WithDescription(LoadResult result,
+                                                                           const std::string& path)
+{
+    result.edsPath = path;
+    dictionary::EdsRead read = dictionary::ReadEdsFile(path);
+    if (!read.Ok()) {
+        result.edsFault = read.fault;
+        return result;
+    }
+    result.description = std::make_shared<const dictionary::DeviceDescription>(std::move(*read.description));
+    return result;
+}
 
 ObjectDictionaryDialog::ObjectDictionaryDialog(QWidget* owner, PortSession& session, Prompter& prompter,
                                                FileDialogs& files, ObjectDictionarySetup setup, int nodeId)
@@ -282,31 +296,31 @@ void ObjectDictionaryDialog::Load()
         SetDescription(nullptr, kNoEds);
     }
     SdoClient client = session_.MakeSdoClient();
+    // The port reads every node's identity after its boot-up or a scan answer, and matches it with
+    // the EDS folder: a node it knows is not asked again.
+    std::optional<NodeIdentification> known;
+    if (const NodeIdentities* identities = session_.Identities()) {
+        known = identities->Find(node);
+        if (known && !known->identity) known.reset();
+    }
     SetBusy(true, QStringLiteral("Reading the identity of node %1...").arg(node));
     worker_.Start<LoadResult>(
-        [client, node, folder = setup_.edsFolder](std::stop_token stop) mutable {
+        [client, node, known, folder = setup_.edsFolder](std::stop_token stop) mutable {
             LoadResult result;
             SdoDataResult failure;
-            result.identity = ReadIdentity(client, node, stop, &failure);
+            result.identity = known ? known->identity : ReadIdentity(client, node, stop, &failure);
             if (!result.identity) {
                 result.identityFailure = SdoDataFailureReason(failure, client.Timeout());
                 return result;
             }
+            if (known && known->eds) return WithDescription(std::move(result), known->eds->path);
             if (folder.empty()) return result;
             const dictionary::EdsFolderScan scan = dictionary::ScanEdsFolder(folder);
             result.edsFault = scan.folderFault;
             const auto match = dictionary::MatchEds(scan, result.identity->vendor, result.identity->product,
                                                     result.identity->revision);
             if (!match) return result;
-            result.edsPath = match->file->path;
-            dictionary::EdsRead read = dictionary::ReadEdsFile(match->file->path);
-            if (!read.Ok()) {
-                result.edsFault = read.fault;
-                return result;
-            }
-            result.description =
-                std::make_shared<const dictionary::DeviceDescription>(std::move(*read.description));
-            return result;
+            return WithDescription(std::move(result), match->file->path);
         },
         [this, node](LoadResult result) {
             SetBusy(false, {});

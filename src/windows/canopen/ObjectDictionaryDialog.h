@@ -56,6 +56,8 @@ public:
 
 private:
     struct LoadResult;
+    // The result with the EDS file at path read (or why it could not be); on the worker.
+    static LoadResult WithDescription(LoadResult result, const std::string& path);
 
     QWidget* BuildHead();
     void Load();
