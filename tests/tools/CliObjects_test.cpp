@@ -12,7 +12,7 @@
 #include "device/SimulatedTova.h"
 #include "dictionary/EdsReader.h"
 #include "sim/TovaByteObjects.h"
-#include "support/TempFolder.h"
+#include "tools/CliTestBus.h"
 #include "tools/cli/CliRunner.h"
 
 namespace orvane {
@@ -21,49 +21,12 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-    Json Document() const { return Json::parse(out); }
-};
+using Outcome = test::CliOutcome;
 
 constexpr const char* kEds = ORVANE_TOVA_EDS;
 
-class CliObjectsTest : public test::TempFolderTest {
+class CliObjectsTest : public test::CliBusTest {
 protected:
-    // Node 5, recording every frame, without pacing. Every run opens the bus anew: the node starts
-    // with its defaults (its data block with the pattern), so no test sees another's writes.
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        static std::atomic<int> buses{0};
-        bus_ = std::string("cli-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               std::to_string(++buses);
-        server_ = std::make_shared<test::RecordingSimServer>(5, sim::TovaFaults{});
-        auto registry = std::make_shared<ComponentRegistry>();
-        registry->Bind("KVPortal+", ServerFactory{[s = server_] { return s; }, {}});
-        registry_ = registry;
-    }
-
-    Outcome Run(const std::vector<std::string>& args)
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        // A bus of its own: the simulated nodes of a bus name outlive their runs (their EEPROM, the
-        // data block), and no test may see what another wrote.
-        std::vector<std::string> all = args;
-        if (std::none_of(args.begin(), args.end(),
-                         [](const std::string& a) { return a.rfind("--port", 0) == 0; }))
-            all.insert(all.begin(), {"--port", bus_});
-        const cli::Environment env{registry_, out, err, {}, 100ms, 300ms, {}, {}};
-        Outcome outcome;
-        outcome.code = cli::Run(all, env);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        return outcome;
-    }
-
     // The commands (first bytes) of the requests to node 5 since the last call.
     std::vector<std::uint8_t> TakeCommands()
     {
@@ -76,10 +39,6 @@ protected:
     {
         return std::find(commands.begin(), commands.end(), command) != commands.end();
     }
-
-    std::shared_ptr<test::RecordingSimServer> server_;
-    std::shared_ptr<const ComponentRegistry> registry_;
-    std::string bus_;  // the port name: a simulated bus of this test alone
 };
 
 std::string AsText(const std::vector<std::uint8_t>& bytes)

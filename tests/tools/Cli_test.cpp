@@ -16,7 +16,7 @@
 #include "sim/SimServer.h"
 #include "support/AnsweringServer.h"
 #include "support/FileSizeCap.h"
-#include "support/TempFolder.h"
+#include "tools/CliTestBus.h"
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliRunner.h"
 
@@ -26,47 +26,10 @@ namespace {
 using Json = nlohmann::json;
 using namespace std::chrono_literals;
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-    std::string err;
-    Json Document() const { return Json::parse(out); }
-};
+using Outcome = test::CliOutcome;
 
-class CliTest : public test::TempFolderTest {
+class CliTest : public test::CliBusTest {
 protected:
-    // Node 5 (firmware 42), recording every frame, without pacing.
-    void SetUp() override
-    {
-        TempFolderTest::SetUp();
-        static std::atomic<int> buses{0};
-        bus_ = std::string("cli-") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
-               std::to_string(++buses);
-        server_ = std::make_shared<test::RecordingSimServer>(5, sim::TovaFaults{});
-        auto registry = std::make_shared<ComponentRegistry>();
-        registry->Bind("KVPortal+", ServerFactory{[s = server_] { return s; }, {}});
-        registry_ = registry;
-    }
-
-    Outcome Run(const std::vector<std::string>& args, std::stop_token stop = {}, std::stop_token stopNow = {},
-                std::vector<std::string> warnings = {})
-    {
-        std::ostringstream out;
-        std::ostringstream err;
-        // A bus of its own: the simulated nodes of a bus name outlive their runs (their EEPROM, the
-        // data block), and no test may see what another wrote.
-        std::vector<std::string> all = args;
-        if (std::none_of(args.begin(), args.end(),
-                         [](const std::string& a) { return a.rfind("--port", 0) == 0; }))
-            all.insert(all.begin(), {"--port", bus_});
-        const cli::Environment env{registry_, out, err, stop, 100ms, 300ms, stopNow, std::move(warnings)};
-        Outcome outcome;
-        outcome.code = cli::Run(all, env);
-        outcome.out = out.str();
-        outcome.err = err.str();
-        return outcome;
-    }
-
     // Download requests (command bytes 0x20 to 0x2F) sent to node 5 since the last call.
     std::size_t TakeDownloads()
     {
@@ -76,10 +39,6 @@ protected:
     }
 
     void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-
-    std::shared_ptr<test::RecordingSimServer> server_;
-    std::shared_ptr<const ComponentRegistry> registry_;
-    std::string bus_;  // the port name: a simulated bus of this test alone
 };
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
