@@ -227,7 +227,8 @@ Octets Text(const std::string& text)
 Octets Le(std::uint64_t value, std::size_t size)
 {
     Octets bytes(size);
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    // Bytes beyond the eighth (a value too long for its entry) are zero.
+    for (std::size_t i = 0; i < size && i < 8; ++i) bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
     return bytes;
 }
 
