@@ -4,10 +4,12 @@
 
 namespace orvane {
 
-NodeIdentifier::NodeIdentifier(SdoClient client, NodeIdentities& identities, std::string edsFolder)
+NodeIdentifier::NodeIdentifier(SdoClient client, NodeIdentities& identities, std::string edsFolder,
+                               std::function<bool()> portOpen)
     : client_(std::move(client)),
       identities_(identities),
       edsFolder_(std::move(edsFolder)),
+      portOpen_(std::move(portOpen)),
       worker_([this](std::stop_token stop) { Run(stop); })
 {
 }
@@ -69,8 +71,22 @@ void NodeIdentifier::Run(std::stop_token stop)
     }
 }
 
+bool NodeIdentifier::AwaitOpenPort(std::stop_token stop)
+{
+    if (!portOpen_) return true;
+    const auto until = std::chrono::steady_clock::now() + kIdentifyOpenWait;
+    std::unique_lock lock(mutex_);
+    while (!portOpen_()) {
+        if (stop.stop_requested() || std::chrono::steady_clock::now() >= until) return false;
+        // Woken early by a new node or the stop; the port's state has no event of its own.
+        wake_.wait_for(lock, stop, std::chrono::milliseconds(10), [] { return false; });
+    }
+    return true;
+}
+
 void NodeIdentifier::Identify(int node, std::optional<dictionary::EdsFolderScan>& scan, std::stop_token stop)
 {
+    if (!AwaitOpenPort(stop)) return;
     NodeIdentification identification;
     identification.identity = ReadIdentity(client_, node, stop, &identification.failure);
     // A read ended by the stop says nothing of the node.

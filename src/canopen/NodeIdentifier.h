@@ -17,9 +17,11 @@
 #pragma once
 
 #include <bitset>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -33,11 +35,16 @@
 namespace orvane {
 
 inline constexpr std::size_t kIdentifyQueueBound = 128;
+inline constexpr std::chrono::milliseconds kIdentifyOpenWait{5000};
 
 class NodeIdentifier {
 public:
-    // edsFolder: the folder of EDS files; empty when there is none.
-    NodeIdentifier(SdoClient client, NodeIdentities& identities, std::string edsFolder);
+    // edsFolder: the folder of EDS files; empty when there is none. portOpen (any thread, must not
+    // block) says whether requests can go out: the nodes boot while their port is being opened,
+    // and a read waits up to kIdentifyOpenWait for the port rather than fail without a frame sent
+    // (a port that does not open by then leaves the node unidentified, and nothing is recorded).
+    NodeIdentifier(SdoClient client, NodeIdentities& identities, std::string edsFolder,
+                   std::function<bool()> portOpen = {});
     ~NodeIdentifier();
     NodeIdentifier(const NodeIdentifier&) = delete;
     NodeIdentifier& operator=(const NodeIdentifier&) = delete;
@@ -54,10 +61,13 @@ private:
     void Run(std::stop_token stop);
     // Reads and records one node; scan is made at the round's first identity read.
     void Identify(int node, std::optional<dictionary::EdsFolderScan>& scan, std::stop_token stop);
+    // Waits (stop-aware) until portOpen_ says the port is open; false when it did not open in time.
+    bool AwaitOpenPort(std::stop_token stop);
 
     SdoClient client_;
     NodeIdentities& identities_;
     const std::string edsFolder_;
+    const std::function<bool()> portOpen_;
 
     std::mutex mutex_;
     std::condition_variable_any wake_;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canopen/CanopenConnection.h"
@@ -54,7 +55,8 @@ protected:
     void StartIdentifier(std::string folder, std::chrono::milliseconds timeout = kSdoTimeout)
     {
         identifier_ =
-            std::make_unique<NodeIdentifier>(SdoClient(*port_, timeout), identities_, std::move(folder));
+            std::make_unique<NodeIdentifier>(SdoClient(*port_, timeout), identities_, std::move(folder),
+                                             [this] { return port_->IsPortOpen(); });
         port_->SetAnnouncedCallback([this](int node, NodeAnnouncement how) {
             if (how == NodeAnnouncement::BootUp) {
                 identifier_->NodeBooted(node);
@@ -186,6 +188,21 @@ TEST_F(NodeIdentifierTest, DestroyingItEndsAReadPromptly)
     EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::minutes(1));
     // A read ended by the stop says nothing of the node.
     EXPECT_FALSE(identities_.Find(9));
+}
+
+// The nodes boot while their port is still being opened: a node queued then is read once the port
+// is open, not failed without a frame sent.
+TEST_F(NodeIdentifierTest, ANodeQueuedBeforeThePortOpensIsReadOnceItIs)
+{
+    StartIdentifier(edsFolder_);
+    ASSERT_FALSE(port_->IsPortOpen());
+    EXPECT_TRUE(identifier_->NodeBooted(5));
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(identities_.Find(5)) << "nothing is recorded while the port is not open";
+    OpenBus();
+    ASSERT_TRUE(WaitForNodes({5}));
+    const NodeIdentification five = *identities_.Find(5);
+    EXPECT_TRUE(five.identity) << SdoDataFailureReason(five.failure, kSdoTimeout);
 }
 
 }  // namespace

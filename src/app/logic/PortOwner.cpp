@@ -19,8 +19,9 @@ PortOwner::PortOwner(std::shared_ptr<const ComponentRegistry> registry, std::str
 {
     connection_->SetMessageSink(&log_);
     if (!identifying.on) return;
-    identifier_ = std::make_unique<NodeIdentifier>(session_->MakeSdoClient(), *identities_,
-                                                   std::move(identifying.edsFolder));
+    identifier_ = std::make_unique<NodeIdentifier>(
+        session_->MakeSdoClient(), *identities_, std::move(identifying.edsFolder),
+        [connection = connection_.get()] { return connection->IsPortOpen(); });
     // Runs on the callback threads: only queues.
     connection_->SetAnnouncedCallback([identifier = identifier_.get()](int node, NodeAnnouncement how) {
         if (how == NodeAnnouncement::BootUp) {
