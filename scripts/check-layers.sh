@@ -6,6 +6,7 @@
 #   base             text and file basics
 #   traffic          frames, message list, log                        base
 #   protocol         the bus's vocabulary and the decoder             base traffic
+#   trace            the trace: filters, trace files                  base traffic protocol
 #   dictionary       EDS and DCF files, the EDS folder                base traffic protocol
 #   canserver        the CAN server contract, the port connection     base traffic protocol
 #   canserver/qtbus  the QtSerialBus adapter (Qt Core, SerialBus)     ... canserver
@@ -35,10 +36,11 @@ done
 
 git ls-files 'src/*.h' 'src/*.cpp' | xargs awk -v windowHeaders="$window_list" '
 BEGIN {
-    engine = "base traffic protocol dictionary canserver canopen device"
+    engine = "base traffic protocol trace dictionary canserver canopen device"
     allowed["base"] = "base"
     allowed["traffic"] = "base traffic"
     allowed["protocol"] = "base traffic protocol"
+    allowed["trace"] = "base traffic protocol trace"
     allowed["dictionary"] = "base traffic protocol dictionary"
     allowed["canserver"] = "base traffic protocol canserver"
     allowed["canserver/qtbus"] = "base traffic protocol canserver canserver/qtbus"

@@ -238,6 +238,11 @@ bool PortConnection::SendFrame(CanFrame* frame)
         ReportNotOpen();
         return false;
     }
+    if (IsLayer2Only(*frame)) {
+        // An extended or FD frame never goes out as the base frame its cobId field would make.
+        ShowNotice("Not sent: this port sends no extended (29-bit) or CAN FD frames", std::nullopt, true);
+        return false;
+    }
     return Transmit(*frame, frame->rtr != 0);
 }
 

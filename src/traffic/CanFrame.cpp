@@ -1,6 +1,7 @@
 #include "traffic/CanFrame.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,49 @@ void CanFrame::SetData(const std::uint8_t* bytes, int count)
 {
     if (bytes == nullptr || count <= 0) return;
     std::copy_n(bytes, std::min(count, 8), data.begin());
+}
+
+namespace {
+constexpr std::array<std::uint8_t, 16> kFdLengths = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 20, 24, 32, 48, 64};
+}  // namespace
+
+int FdDlcToLength(int dlc)
+{
+    return kFdLengths[static_cast<std::size_t>(std::clamp(dlc, 0, 15))];
+}
+
+int FdLengthToDlc(int count)
+{
+    for (int code = 0; code < 16; ++code) {
+        if (kFdLengths[static_cast<std::size_t>(code)] >= count) return code;
+    }
+    return 15;
+}
+
+int FrameLength(const CanFrame& frame)
+{
+    if ((frame.format & kFrameFd) != 0) return FdDlcToLength(frame.dlc);
+    if (frame.rtr != 0) return 0;
+    return std::min<int>(frame.dlc, 8);
+}
+
+void SetFrameBytes(CanFrame& frame, const std::uint8_t* bytes, int count)
+{
+    count = std::clamp(count, 0, kMaxFdBytes);
+    frame.data.fill(0);
+    frame.fdData.fill(0);
+    for (int i = 0; i < count; ++i) {
+        if (i < 8) {
+            frame.data[static_cast<std::size_t>(i)] = bytes[i];
+        } else {
+            frame.fdData[static_cast<std::size_t>(i - 8)] = bytes[i];
+        }
+    }
+    if ((frame.format & kFrameFd) != 0) {
+        frame.dlc = static_cast<std::uint8_t>(FdLengthToDlc(count));
+    } else {
+        frame.dlc = static_cast<std::uint8_t>(std::min(count, 8));
+    }
 }
 
 std::uint64_t TimeStampFromUnixMs(std::int64_t unixMs)
