@@ -51,14 +51,15 @@ BEGIN {
     allowed["ui"] = "base ui"
     allowed["windows/canopen"] = engine " ui windows/canopen"
     allowed["windows/tova"] = engine " ui windows/tova"
+    allowed["windows/trace"] = engine " ui windows/trace"
     allowed["app/logic"] = engine " setup app/logic"
-    allowed["app"] = engine " setup ui windows/canopen windows/tova app/logic app"
+    allowed["app"] = engine " setup ui windows/canopen windows/tova windows/trace app/logic app"
     allowed["tools/cli"] = engine " setup tools/cli"
     allowed["tools/simnode"] = "base traffic protocol dictionary sim tools/simnode"
-    allowed["tools/render"] = engine " sim setup canserver/qtbus ui windows/canopen windows/tova app/logic app tools/render"
+    allowed["tools/render"] = engine " sim setup canserver/qtbus ui windows/canopen windows/tova windows/trace app/logic app tools/render"
     # Which Qt headers a folder may include: none, core (no window module) or all.
     qt["canserver/qtbus"] = "core"; qt["setup"] = "core"; qt["tools/cli"] = "core"; qt["tools/simnode"] = "core"
-    qt["ui"] = "all"; qt["windows/canopen"] = "all"; qt["windows/tova"] = "all"; qt["app"] = "all"
+    qt["ui"] = "all"; qt["windows/canopen"] = "all"; qt["windows/tova"] = "all"; qt["windows/trace"] = "all"; qt["app"] = "all"
     qt["tools/render"] = "all"
     while ((getline name < windowHeaders) > 0) windowHeader[name] = 1
 }
