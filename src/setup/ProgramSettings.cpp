@@ -131,7 +131,7 @@ private:
         const std::string name = Trim(text.substr(1, text.size() - 2));
         if (!IsBinding(name) && !IsPlain(name))
             return SkipSection("unknown section " + Quoted(name) +
-                               " (expected KVPortal+, NIPortal+, access, sdo or eds)");
+                               " (expected KVPortal+, NIPortal+, access, sdo, eds or trace)");
         section_ = name;
         sectionLine_ = line_;
         if (IsPlain(section_)) return;
@@ -153,6 +153,7 @@ private:
         if (section_ == "access") return AccessKey(key, value);
         if (section_ == "sdo") return SdoKey(key, value);
         if (section_ == "eds") return EdsKey(key, value);
+        if (section_ == "trace") return TraceKey(key, value);
         bindingTouched_ = true;
         if (key == "server") {
             const std::string v = Lower(value);
@@ -219,13 +220,22 @@ private:
         out_.settings.edsFolder = value;
     }
 
+    void TraceKey(const std::string& key, const std::string& value)
+    {
+        if (key != "budget-mib") return Error("unknown key " + Quoted(key));
+        const auto mib = WholeArgumentIn(value, 0, kLargestTraceBudgetMib);
+        if (!mib) return Error("budget-mib must be a whole number of MiB, 0 to 1048576");
+        out_.settings.traceBudgetMib = static_cast<std::uint32_t>(*mib);
+    }
+
     static bool IsBinding(const std::string& name) { return name == "KVPortal+" || name == "NIPortal+"; }
     // Sections of plain keys, not server bindings.
     static bool IsPlain(const std::string& name)
     {
-        return name == "access" || name == "sdo" || name == "eds";
+        return name == "access" || name == "sdo" || name == "eds" || name == "trace";
     }
     static constexpr std::int64_t kLargestTransfer = 0xFFFFFFFF;
+    static constexpr std::int64_t kLargestTraceBudgetMib = 1024 * 1024;
 
     // A password the file names but that cannot be taken, wherever it stands, locks expert access
     // for good: falling back to the built-in one would open it to whoever knows that.

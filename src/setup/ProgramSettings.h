@@ -24,6 +24,9 @@
 //   folder = /path/to/eds        ; absolute; the EDS and DCF files nodes are matched with
 //   identify = on                ; read each node's identity after its boot-up or a scan answer
 //
+//   [trace]
+//   budget-mib = 256             ; memory each port's trace may hold, in MiB (0: keeps nothing)
+//
 // Anything the file fails to set keeps its default; each fault is reported with file and line. A
 // section with an unknown name or a broken header is reported once and passed over up to the next
 // header; every section after it is read. The password is the exception: a password-sha256 line
@@ -67,6 +70,8 @@ struct Settings {
     // Whether a port reads the identity (0x1018) of each node that boots or answers the bus scan
     // and matches it with the EDS folder.
     bool identifyNodes = true;
+    // The memory budget of every port's trace, in MiB; 0 keeps nothing.
+    std::uint32_t traceBudgetMib = 256;
     // Empty when the file names a password that could not be taken: expert access stays locked.
     std::string passwordSha256;
 };

@@ -33,6 +33,12 @@ public:
     // The file a node's object dictionary is exported to as a DCF ("Export DCF"), offered under
     // suggestedName; empty when the user cancels. Saving over an existing file asks first.
     virtual QString ChooseDcfToSave(QWidget* /*owner*/, const QString& /*suggestedName*/) { return {}; }
+    // The trace file to open ("Open Trace File": candump logs, pcap and pcapng captures); empty
+    // when the user cancels.
+    virtual QString ChooseTraceFileToOpen(QWidget* /*owner*/) { return {}; }
+    // The file a trace is saved to ("Save Trace": a name ending in ".pcapng" is a capture, any
+    // other a candump log); empty when the user cancels. Saving over an existing file asks first.
+    virtual QString ChooseTraceFileToSave(QWidget* /*owner*/) { return {}; }
     // The save dialog of a CSV export ("Export to CSV file"); empty when the user cancels.
     virtual QString ChooseCsvFile(QWidget* owner) = 0;
 };

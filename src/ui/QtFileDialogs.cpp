@@ -102,4 +102,24 @@ QString QtFileDialogs::ChooseCsvFile(QWidget* owner)
     return dialog.selectedFiles().front();
 }
 
+namespace {
+
+const QString kTraceOpenFilter = QStringLiteral(
+    "Trace files (*.log *.pcap *.pcapng);;Candump logs (*.log);;Captures (*.pcap *.pcapng);;All files (*)");
+const QString kTraceSaveFilter = QStringLiteral("Candump logs (*.log);;Captures (*.pcapng)");
+
+}  // namespace
+
+QString QtFileDialogs::ChooseTraceFileToOpen(QWidget* owner)
+{
+    return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Trace File"), QDir::homePath(),
+                                        kTraceOpenFilter, nullptr, QFileDialog::DontUseNativeDialog);
+}
+
+QString QtFileDialogs::ChooseTraceFileToSave(QWidget* owner)
+{
+    return QFileDialog::getSaveFileName(owner, QStringLiteral("Save Trace"), QDir::homePath(),
+                                        kTraceSaveFilter, nullptr, QFileDialog::DontUseNativeDialog);
+}
+
 }  // namespace orvane

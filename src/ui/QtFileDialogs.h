@@ -20,6 +20,8 @@ public:
     QString ChooseEdsFile(QWidget* owner) override;
     QString ChooseDcfToSave(QWidget* owner, const QString& suggestedName) override;
     QString ChooseCsvFile(QWidget* owner) override;
+    QString ChooseTraceFileToOpen(QWidget* owner) override;
+    QString ChooseTraceFileToSave(QWidget* owner) override;
 
     // The "Select log file" save dialog, set up but not shown.
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);

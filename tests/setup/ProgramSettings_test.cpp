@@ -156,6 +156,37 @@ TEST(Settings, NodeIdentificationIsOnUnlessTurnedOff)
     }
 }
 
+TEST(Settings, TraceBudgetIsInMibAndZeroKeepsNothing)
+{
+    EXPECT_EQ(DefaultSettings().traceBudgetMib, 256u);
+    struct Case {
+        const char* text;
+        std::uint32_t mib;
+        const char* error;  // "" when none
+    };
+    const Case cases[] = {
+        {"[trace]\nbudget-mib = 64\n", 64, ""},
+        {"[trace]\nbudget-mib = 0\n", 0, ""},
+        {"[trace]\nbudget-mib = 1048576\n", 1048576, ""},
+        {"[trace]\nbudget-mib = 1048577\n", 256,
+         "f:2: budget-mib must be a whole number of MiB, 0 to 1048576"},
+        {"[trace]\nbudget-mib = -1\n", 256, "f:2: budget-mib must be a whole number of MiB, 0 to 1048576"},
+        {"[trace]\nbudget-mib = 1.5\n", 256, "f:2: budget-mib must be a whole number of MiB, 0 to 1048576"},
+        {"[trace]\nbudget = 64\n", 256, "f:2: unknown key 'budget'"},
+        {"[sdo]\nbudget-mib = 64\n", 256, "f:2: unknown key 'budget-mib'"},
+    };
+    for (const Case& c : cases) {
+        const SettingsLoad load = ParseSettings(c.text, "f");
+        EXPECT_EQ(load.settings.traceBudgetMib, c.mib) << c.text;
+        if (*c.error == '\0') {
+            EXPECT_TRUE(load.errors.empty()) << c.text;
+        } else {
+            ASSERT_EQ(load.errors.size(), 1u) << c.text;
+            EXPECT_EQ(load.errors[0], c.error) << c.text;
+        }
+    }
+}
+
 // A section the program does not know, or a broken header, stops nothing below it: every later
 // section is read, above all [access], whose password must never fall back to the built-in one.
 TEST(Settings, SectionsAfterAnUnknownOneAreRead)
@@ -167,15 +198,15 @@ TEST(Settings, SectionsAfterAnUnknownOneAreRead)
     };
     const Case cases[] = {
         {"[colours]\nbackground = red\n[access]\npassword-sha256 = " + hash + "\n[KVPortal+]\nnodes = 9\n",
-         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo or eds)"}},
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo, eds or trace)"}},
         {"[KVPortal+]\npacing = on\n[colours]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash +
              "\n",
-         {"my.conf:3: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo or eds)"}},
+         {"my.conf:3: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo, eds or trace)"}},
         {"[colours\nbackground = red\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
          {"my.conf:1: a section header must end in ']'"}},
         {"[colours]\n[shapes]\n[KVPortal+]\nnodes = 9\n[access]\npassword-sha256 = " + hash + "\n",
-         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo or eds)",
-          "my.conf:2: unknown section 'shapes' (expected KVPortal+, NIPortal+, access, sdo or eds)"}},
+         {"my.conf:1: unknown section 'colours' (expected KVPortal+, NIPortal+, access, sdo, eds or trace)",
+          "my.conf:2: unknown section 'shapes' (expected KVPortal+, NIPortal+, access, sdo, eds or trace)"}},
     };
     for (const Case& c : cases) {
         const SettingsLoad load = ParseSettings(c.text, "my.conf");
@@ -208,7 +239,7 @@ TEST(Settings, APasswordThatCannotBeTakenLocksExpertAccess)
         {"password-sha256 = " + hash + "\n[access]\n",
          {"my.conf:1: 'password-sha256' outside a section" + locked}},
         {"[acess]\npassword-sha256 = " + hash + "\n",
-         {"my.conf:1: unknown section 'acess' (expected KVPortal+, NIPortal+, access, sdo or eds)",
+         {"my.conf:1: unknown section 'acess' (expected KVPortal+, NIPortal+, access, sdo, eds or trace)",
           "my.conf:2: password-sha256 stands in a section that is not read" + locked}},
         {"[access]\npassword-sha256 = " + hash + "\n\n[access]\nPassword-SHA256 = " + other + "\n",
          {"my.conf:5: password-sha256 is given a second time (first on line 2)" + locked}},
@@ -239,8 +270,8 @@ TEST(Settings, LongKeysAndValuesAreQuotedShortWithTheirLine)
         {"\n" + huge + " = 1\n", "my.conf:2: '" + cut + "' outside a section"},
         {"[NIPortal+]\nserver = " + huge + "\n",
          "my.conf:2: server must be 'simulated' or 'qtserialbus', not '" + cut + "'"},
-        {"[" + huge + "]\n",
-         "my.conf:1: unknown section '" + cut + "' (expected KVPortal+, NIPortal+, access, sdo or eds)"},
+        {"[" + huge + "]\n", "my.conf:1: unknown section '" + cut +
+                                 "' (expected KVPortal+, NIPortal+, access, sdo, eds or trace)"},
         {"[access]\npassword-sha256 = " + huge + "\n",
          "my.conf:2: password-sha256 must be 64 hexadecimal digits; expert access stays locked"},
         {"[KVPortal+]\n" + huge + "\n", "my.conf:2: expected 'key = value' or '[section]'"},
