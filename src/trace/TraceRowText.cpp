@@ -132,4 +132,22 @@ std::string TraceRowLine(const std::array<std::string, 6>& columns)
     return line;
 }
 
+std::string TraceStatusText(std::uint64_t shown, std::uint64_t held, std::uint64_t dropped,
+                            std::uint64_t budgetBytes)
+{
+    constexpr std::uint64_t kMiB = 1024 * 1024;
+    const std::string budget = "(budget " + std::to_string(budgetBytes / kMiB) + " MiB)";
+    if (budgetBytes == 0)
+        return "The trace keeps nothing " + budget + "; " + std::to_string(dropped) + " entries dropped";
+    std::string text = std::to_string(shown) + " entries shown / " + std::to_string(held) + " held";
+    if (dropped > 0) text += "; " + std::to_string(dropped) + " oldest dropped " + budget;
+    return text;
+}
+
+std::string TracePausedText(std::uint64_t waiting)
+{
+    if (waiting == 1) return "Paused: 1 new entry waits";
+    return "Paused: " + std::to_string(waiting) + " new entries wait";
+}
+
 }  // namespace orvane

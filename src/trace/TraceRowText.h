@@ -58,4 +58,12 @@ private:
 // The columns joined by tabs (the copy of a row).
 std::string TraceRowLine(const std::array<std::string, 6>& columns);
 
+// The status line: "1200 entries shown / 5000 held", then "; 300 oldest dropped (budget 256 MiB)"
+// once the store dropped any. A budget of 0 reads "The trace keeps nothing (budget 0 MiB); 300
+// entries dropped".
+std::string TraceStatusText(std::uint64_t shown, std::uint64_t held, std::uint64_t dropped,
+                            std::uint64_t budgetBytes);
+// The pause label: "Paused: 42 new entries wait" ("1 new entry waits").
+std::string TracePausedText(std::uint64_t waiting);
+
 }  // namespace orvane
