@@ -26,8 +26,10 @@ constexpr std::array<std::int8_t, 256> MakeHexTable()
     std::array<std::int8_t, 256> table{};
     for (auto& value : table) value = -1;
     for (int c = '0'; c <= '9'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - 'A' + 10);
     return table;
 }
 constexpr std::array<std::int8_t, 256> kHex = MakeHexTable();
@@ -180,8 +182,10 @@ bool ParseDirection(Cursor& at, TraceKind& kind)
     if (!IsBlank(at.Peek())) return false;
     at.SkipBlanks();
     if (at.AtEnd()) return true;
-    if (at.Take('T')) kind = TraceKind::Sent;
-    else if (!at.Take('R')) return false;
+    if (at.Take('T'))
+        kind = TraceKind::Sent;
+    else if (!at.Take('R'))
+        return false;
     at.SkipBlanks();
     return at.AtEnd();
 }
@@ -305,7 +309,8 @@ private:
         while (input_->Ensure(TraceFileInput::kBlockBytes) > 0) {
             const void* newline = std::memchr(input_->Data(), '\n', input_->Available());
             if (newline != nullptr) {
-                input_->Consume(static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - input_->Data()) + 1);
+                input_->Consume(
+                    static_cast<std::size_t>(static_cast<const std::uint8_t*>(newline) - input_->Data()) + 1);
                 return;
             }
             input_->Consume(input_->Available());

@@ -49,11 +49,13 @@ struct ByteOrder {
     bool big = false;
     std::uint16_t U16(const std::uint8_t* p) const
     {
-        return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1]) : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
+        return big ? static_cast<std::uint16_t>(p[0] << 8 | p[1])
+                   : static_cast<std::uint16_t>(p[1] << 8 | p[0]);
     }
     std::uint32_t U32(const std::uint8_t* p) const
     {
-        return big ? Big32(p) : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
+        return big ? Big32(p)
+                   : std::uint32_t{p[3]} << 24 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[1]} << 8 | p[0];
     }
     std::uint64_t U64(const std::uint8_t* p) const
     {
@@ -162,7 +164,8 @@ private:
             if (length > kPcapMaxBlock) return Fail("record too long");
             if (input_->Ensure(16 + length) < 16 + length) return Fail("truncated record");
             p = input_->Data();
-            const bool taken = linkType_ == kLinkTypeCanSocketCan && ReadSocketCanRecord(p + 16, length, entry.frame);
+            const bool taken =
+                linkType_ == kLinkTypeCanSocketCan && ReadSocketCanRecord(p + 16, length, entry.frame);
             if (taken) {
                 entry.frame.timeStamp = TicksOf(order_.U32(p), order_.U32(p + 4), nanoseconds_ ? 9 : 6);
                 entry.frame.portName.clear();
@@ -211,20 +214,20 @@ private:
     bool TakeBlock(std::uint32_t type, const std::uint8_t* body, std::size_t size, TraceFileEntry& entry)
     {
         switch (type) {
-        case kShb:
-            interfaces_.clear();
-            if (size < 16) ++skipped_;
-            return false;
-        case kIdb:
-            TakeInterface(body, size);
-            return false;
-        case kEpb:
-            return TakeEnhanced(body, size, entry) || (++skipped_, false);
-        case kSpb:
-            return TakeSimple(body, size, entry) || (++skipped_, false);
-        default:
-            ++skipped_;
-            return false;
+            case kShb:
+                interfaces_.clear();
+                if (size < 16) ++skipped_;
+                return false;
+            case kIdb:
+                TakeInterface(body, size);
+                return false;
+            case kEpb:
+                return TakeEnhanced(body, size, entry) || (++skipped_, false);
+            case kSpb:
+                return TakeSimple(body, size, entry) || (++skipped_, false);
+            default:
+                ++skipped_;
+                return false;
         }
     }
 
@@ -236,16 +239,18 @@ private:
         }
         Interface face;
         face.linkType = order_.U16(body);
-        ForEachOption(body + 8, size - 8, [&](std::uint16_t code, const std::uint8_t* value, std::size_t length) {
-            if (code == kIfTsResol && length >= 1 && (value[0] & 0x7F) <= ((value[0] & 0x80) ? 63 : 19)) {
-                face.resolution = value[0];
-            } else if (code == kIfTsOffset && length >= 8) {
-                face.offset = static_cast<std::int64_t>(order_.U64(value));
-            } else if (code == kIfName) {
-                face.name.assign(reinterpret_cast<const char*>(value), std::min(length, kMaxInterfaceName));
-                face.name.erase(std::find(face.name.begin(), face.name.end(), '\0'), face.name.end());
-            }
-        });
+        ForEachOption(
+            body + 8, size - 8, [&](std::uint16_t code, const std::uint8_t* value, std::size_t length) {
+                if (code == kIfTsResol && length >= 1 && (value[0] & 0x7F) <= ((value[0] & 0x80) ? 63 : 19)) {
+                    face.resolution = value[0];
+                } else if (code == kIfTsOffset && length >= 8) {
+                    face.offset = static_cast<std::int64_t>(order_.U64(value));
+                } else if (code == kIfName) {
+                    face.name.assign(reinterpret_cast<const char*>(value),
+                                     std::min(length, kMaxInterfaceName));
+                    face.name.erase(std::find(face.name.begin(), face.name.end(), '\0'), face.name.end());
+                }
+            });
         interfaces_.push_back(std::move(face));
     }
 
@@ -256,7 +261,8 @@ private:
         const std::uint32_t captured = order_.U32(body + 12);
         if (index >= interfaces_.size() || captured > size - 20) return false;
         const Interface& face = interfaces_[index];
-        if (face.linkType != kLinkTypeCanSocketCan || !ReadSocketCanRecord(body + 20, captured, entry.frame)) {
+        if (face.linkType != kLinkTypeCanSocketCan ||
+            !ReadSocketCanRecord(body + 20, captured, entry.frame)) {
             return false;
         }
         const std::uint64_t stamp = std::uint64_t{order_.U32(body + 4)} << 32 | order_.U32(body + 8);
@@ -350,7 +356,8 @@ struct BlockBytes {
     {
         const auto length = static_cast<std::uint32_t>(bytes.size() + 4);
         U32(length);
-        for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(length >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[static_cast<std::size_t>(4 + i)] = static_cast<std::uint8_t>(length >> (8 * i));
         return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
     }
 };

@@ -14,17 +14,18 @@ constexpr const char* kNotTrace = "not a candump log or capture file";
 std::optional<TraceFileFormat> FormatOf(const std::uint8_t* p, std::size_t size)
 {
     if (size >= 4) {
-        const std::uint32_t magic = std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+        const std::uint32_t magic =
+            std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
         switch (magic) {
-        case 0xA1B2C3D4:
-        case 0xD4C3B2A1:
-        case 0xA1B23C4D:
-        case 0x4D3CB2A1:
-            return TraceFileFormat::Pcap;
-        case 0x0A0D0D0A:
-            return TraceFileFormat::Pcapng;
-        default:
-            break;
+            case 0xA1B2C3D4:
+            case 0xD4C3B2A1:
+            case 0xA1B23C4D:
+            case 0x4D3CB2A1:
+                return TraceFileFormat::Pcap;
+            case 0x0A0D0D0A:
+                return TraceFileFormat::Pcapng;
+            default:
+                break;
         }
     }
     std::size_t at = 0;

@@ -39,8 +39,10 @@ std::string ResolveTarget(const std::string& path, std::string& error)
             return {};
         }
     }
-    if (S_ISDIR(status.st_mode)) error = "a folder, not a regular file";
-    else if (!S_ISREG(status.st_mode)) error = "not a regular file";
+    if (S_ISDIR(status.st_mode))
+        error = "a folder, not a regular file";
+    else if (!S_ISREG(status.st_mode))
+        error = "not a regular file";
     if (!error.empty()) return {};
     char* resolved = ::realpath(path.c_str(), nullptr);
     if (resolved == nullptr) {
@@ -89,7 +91,8 @@ std::unique_ptr<TraceFileOutput> TraceFileOutput::Create(const std::string& path
     for (int attempt = 0; attempt < 100 && output->fd_ < 0; ++attempt) {
         output->fresh_ = FreshName(target);
         do {
-            output->fd_ = ::open(output->fresh_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+            output->fd_ =
+                ::open(output->fresh_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         } while (output->fd_ < 0 && errno == EINTR);
         if (output->fd_ < 0 && errno != EEXIST) break;
     }
