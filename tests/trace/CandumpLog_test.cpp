@@ -34,21 +34,53 @@ struct LineCase {
 TEST(CandumpLog, ReadsEveryLineForm)
 {
     const std::vector<LineCase> cases = {
-        {"(1436509052.249713) can0 123#11223344", 0x123, 0, 0, 4, {0x11, 0x22, 0x33, 0x44}, TraceKind::Received},
+        {"(1436509052.249713) can0 123#11223344",
+         0x123,
+         0,
+         0,
+         4,
+         {0x11, 0x22, 0x33, 0x44},
+         TraceKind::Received},
         {"(1436509052.249713) can0 7FF#", 0x7FF, 0, 0, 0, {}, TraceKind::Received},
         {"(1436509052.249713) can0 123#R", 0x123, 0, 1, 0, {}, TraceKind::Received},
         {"(1436509052.249713) can0 123#R5", 0x123, 0, 1, 5, {}, TraceKind::Received},
         {"(1436509052.249713) can0 123#R8_E", 0x123, 0, 1, 14, {}, TraceKind::Received},
-        {"(1436509052.249713) can0 1ABCDEF0#a1b2", 0x1ABCDEF0, kFrameExtended, 0, 2, {0xA1, 0xB2}, TraceKind::Received},
+        {"(1436509052.249713) can0 1ABCDEF0#a1b2",
+         0x1ABCDEF0,
+         kFrameExtended,
+         0,
+         2,
+         {0xA1, 0xB2},
+         TraceKind::Received},
         {"(1436509052.249713) can0 123#11.22.33", 0x123, 0, 0, 3, {0x11, 0x22, 0x33}, TraceKind::Received},
-        {"(1436509052.249713) can0 123#0102030405060708_C", 0x123, 0, 0, 12, {1, 2, 3, 4, 5, 6, 7, 8},
+        {"(1436509052.249713) can0 123#0102030405060708_C",
+         0x123,
+         0,
+         0,
+         12,
+         {1, 2, 3, 4, 5, 6, 7, 8},
          TraceKind::Received},
-        {"(1436509052.249713) can0 123##1AABB", 0x123, kFrameFd | kFrameBitRateSwitch, 0, 2, {0xAA, 0xBB},
+        {"(1436509052.249713) can0 123##1AABB",
+         0x123,
+         kFrameFd | kFrameBitRateSwitch,
+         0,
+         2,
+         {0xAA, 0xBB},
          TraceKind::Received},
-        {"(1436509052.249713) can0 123##3", 0x123, kFrameFd | kFrameBitRateSwitch | kFrameErrorState, 0, 0, {},
+        {"(1436509052.249713) can0 123##3",
+         0x123,
+         kFrameFd | kFrameBitRateSwitch | kFrameErrorState,
+         0,
+         0,
+         {},
          TraceKind::Received},
-        {"(1436509052.249713) can0 00000123##0112233445566778899", 0x123, kFrameExtended | kFrameFd, 0, 9,
-         {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0, 0, 0}, TraceKind::Received},
+        {"(1436509052.249713) can0 00000123##0112233445566778899",
+         0x123,
+         kFrameExtended | kFrameFd,
+         0,
+         9,
+         {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99, 0, 0, 0},
+         TraceKind::Received},
         {"(1436509052.249713) can0 123#11 T", 0x123, 0, 0, 1, {0x11}, TraceKind::Sent},
         {"(1436509052.249713) can0 123#11 R", 0x123, 0, 0, 1, {0x11}, TraceKind::Received},
     };
@@ -72,21 +104,21 @@ TEST(CandumpLog, RefusesMalformedLinesAndTellsErrorFrames)
 {
     const std::vector<std::pair<const char*, CandumpLineKind>> cases = {
         {"(1436509052.249713) can0 20000080#0000000000000000", CandumpLineKind::ErrorFrame},
-        {"(1436509052.249713) can0 800#11", CandumpLineKind::Bad},        // beyond 11 bits
-        {"(1436509052.249713) can0 1234#11", CandumpLineKind::Bad},       // 4 digits
-        {"(1436509052.249713) can0 40000123#11", CandumpLineKind::Bad},   // beyond 29 bits
-        {"(1436509052.249713) can0 123#112", CandumpLineKind::Bad},       // odd digit
+        {"(1436509052.249713) can0 800#11", CandumpLineKind::Bad},                  // beyond 11 bits
+        {"(1436509052.249713) can0 1234#11", CandumpLineKind::Bad},                 // 4 digits
+        {"(1436509052.249713) can0 40000123#11", CandumpLineKind::Bad},             // beyond 29 bits
+        {"(1436509052.249713) can0 123#112", CandumpLineKind::Bad},                 // odd digit
         {"(1436509052.249713) can0 123#112233445566778899", CandumpLineKind::Bad},  // 9 bytes
         {"(1436509052.249713) can0 123#11.", CandumpLineKind::Bad},
         {"(1436509052.249713) can0 123#11R", CandumpLineKind::Bad},
         {"(1436509052.249713) can0 123#11 X", CandumpLineKind::Bad},
         {"(1436509052.249713) can0 123#R9", CandumpLineKind::Bad},
-        {"(1436509052.249713) can0 123#0102_C", CandumpLineKind::Bad},    // long DLC needs 8 bytes
+        {"(1436509052.249713) can0 123#0102_C", CandumpLineKind::Bad},  // long DLC needs 8 bytes
         {"(1436509052.249713) can0 123#0102030405060708_7", CandumpLineKind::Bad},
         {"(1436509052.249713) can0 123##G11", CandumpLineKind::Bad},
         {"(1436509052.249713) can0 123##0", CandumpLineKind::Frame},
         {"(1436509052) can0 123#11", CandumpLineKind::Bad},
-        {"(123456789012.0) can0 123#11", CandumpLineKind::Bad},           // seconds beyond any clock
+        {"(123456789012.0) can0 123#11", CandumpLineKind::Bad},  // seconds beyond any clock
         {"1436509052.249713 can0 123#11", CandumpLineKind::Bad},
         {"(1436509052.249713)can0 123#11", CandumpLineKind::Bad},
         {"(1436509052.249713) can0", CandumpLineKind::Bad},
@@ -104,8 +136,10 @@ CanFrame Frame(std::uint32_t id, std::uint8_t format, std::vector<std::uint8_t> 
 {
     CanFrame frame;
     frame.format = format;
-    if ((format & kFrameExtended) != 0) frame.extendedId = id;
-    else frame.cobId = static_cast<std::uint16_t>(id);
+    if ((format & kFrameExtended) != 0)
+        frame.extendedId = id;
+    else
+        frame.cobId = static_cast<std::uint16_t>(id);
     SetFrameBytes(frame, bytes.data(), static_cast<int>(bytes.size()));
     frame.timeStamp = stamp;
     return frame;
@@ -140,12 +174,15 @@ TEST(CandumpLog, WritesLinesAsCandumpDoes)
 
 TEST(CandumpLog, ReaderCountsBadLinesAndPassesOverLongOnes)
 {
-    const std::string text = "(1.000000) can0 101#01\r\n"
-                             "garbage\n"
-                             "\n"
-                             "(1.000000) can0 " + std::string(600, '1') + "#\n"
-                             "(1.000000) can0 20000004#0000\n"
-                             "(2.500000) can1 102#02";  // last line without line end
+    const std::string text =
+        "(1.000000) can0 101#01\r\n"
+        "garbage\n"
+        "\n"
+        "(1.000000) can0 " +
+        std::string(600, '1') +
+        "#\n"
+        "(1.000000) can0 20000004#0000\n"
+        "(2.500000) can1 102#02";  // last line without line end
     std::string error;
     auto reader = ReadTraceInput(TraceFileInput::FromMemory(text), error);
     ASSERT_TRUE(reader) << error;

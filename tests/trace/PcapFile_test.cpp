@@ -23,10 +23,7 @@ struct Bytes {
         return *this;
     }
     Bytes& U16(std::uint16_t v) { return big ? U8(v >> 8).U8(v & 0xFF) : U8(v & 0xFF).U8(v >> 8); }
-    Bytes& U32(std::uint32_t v)
-    {
-        return big ? U16(v >> 16).U16(v & 0xFFFF) : U16(v & 0xFFFF).U16(v >> 16);
-    }
+    Bytes& U32(std::uint32_t v) { return big ? U16(v >> 16).U16(v & 0xFFFF) : U16(v & 0xFFFF).U16(v >> 16); }
     Bytes& Raw(const std::string& raw)
     {
         text += raw;
@@ -41,11 +38,12 @@ struct Bytes {
 };
 
 // A SocketCAN record: can_id big-endian whatever the file's order.
-std::string Record(std::uint32_t canId, std::uint8_t length, std::uint8_t flags, std::vector<std::uint8_t> data,
-                   std::size_t size)
+std::string Record(std::uint32_t canId, std::uint8_t length, std::uint8_t flags,
+                   std::vector<std::uint8_t> data, std::size_t size)
 {
     std::string record(size, '\0');
-    for (int i = 0; i < 4; ++i) record[static_cast<std::size_t>(i)] = static_cast<char>(canId >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        record[static_cast<std::size_t>(i)] = static_cast<char>(canId >> (24 - 8 * i));
     record[4] = static_cast<char>(length);
     record[5] = static_cast<char>(flags);
     for (std::size_t i = 0; i < data.size(); ++i) record[8 + i] = static_cast<char>(data[i]);
@@ -149,7 +147,9 @@ std::string PacketBlock(bool big, std::uint32_t face, std::uint64_t stamp, const
 {
     Bytes body{big};
     body.U32(face).U32(static_cast<std::uint32_t>(stamp >> 32)).U32(static_cast<std::uint32_t>(stamp));
-    body.U32(static_cast<std::uint32_t>(record.size())).U32(static_cast<std::uint32_t>(record.size())).Raw(record);
+    body.U32(static_cast<std::uint32_t>(record.size()))
+        .U32(static_cast<std::uint32_t>(record.size()))
+        .Raw(record);
     while (body.text.size() % 4 != 0) body.U8(0);
     body.Raw(options);
     return Bytes{big}.Block(6, body.text).text;
@@ -164,10 +164,13 @@ TEST(PcapFile, ReadsPcapngInterfacesResolutionsAndDirections)
         // interface 2: another link type.
         file += InterfaceBlock(big, 227, Option(big, 2, "vcan0"));
         file += InterfaceBlock(big, 227,
-                               Option(big, 9, std::string(1, '\x8A')) + Option(big, 14, [&] {
-                                   Bytes b{big};
-                                   return b.U32(big ? 0 : 10).U32(big ? 10 : 0).text;
-                               }()) + Option(big, 2, "can1"));
+                               Option(big, 9, std::string(1, '\x8A')) +
+                                   Option(big, 14,
+                                          [&] {
+                                              Bytes b{big};
+                                              return b.U32(big ? 0 : 10).U32(big ? 10 : 0).text;
+                                          }()) +
+                                   Option(big, 2, "can1"));
         file += InterfaceBlock(big, 1, {});
         file += Bytes{big}.Block(0x0BAD, "abcd").text;  // unknown block
         Bytes outbound{big};
@@ -207,9 +210,11 @@ TEST(PcapFile, DamagedBlocksEndReadingWithTheirByte)
         std::string error;
     };
     const std::vector<Case> cases = {
-        {Bytes{}.U32(6).U32(30).Raw(std::string(22, '\0')).text, "bad block length at byte " + std::to_string(at)},
+        {Bytes{}.U32(6).U32(30).Raw(std::string(22, '\0')).text,
+         "bad block length at byte " + std::to_string(at)},
         {Bytes{}.U32(6).U32(0x10000000).U32(0).text, "bad block length at byte " + std::to_string(at)},
-        {Bytes{}.U32(6).U32(64).Raw(std::string(8, '\0')).text, "truncated block at byte " + std::to_string(at)},
+        {Bytes{}.U32(6).U32(64).Raw(std::string(8, '\0')).text,
+         "truncated block at byte " + std::to_string(at)},
         {Bytes{}.U32(6).U32(16).U32(0).U32(20).text, "bad block length at byte " + std::to_string(at)},
         {"\x06\x00", "truncated block at byte " + std::to_string(at)},
     };
@@ -230,16 +235,20 @@ TEST(PcapFile, RecordsRoundTrip)
         std::uint8_t dlc;
         std::size_t size;
     };
-    for (const Case& c : {Case{0x7FF, 0, 0, 8, 16}, Case{0x1FFFFFFF, kFrameExtended, 0, 3, 16}, Case{0x1, 0, 1, 4, 16},
-                          Case{0x100, 0, 0, 13, 16}, Case{0x10, kFrameFd | kFrameErrorState, 0, 15, 72}}) {
+    for (const Case& c :
+         {Case{0x7FF, 0, 0, 8, 16}, Case{0x1FFFFFFF, kFrameExtended, 0, 3, 16}, Case{0x1, 0, 1, 4, 16},
+          Case{0x100, 0, 0, 13, 16}, Case{0x10, kFrameFd | kFrameErrorState, 0, 15, 72}}) {
         CanFrame frame;
         frame.format = c.format;
         frame.rtr = c.rtr;
-        if ((c.format & kFrameExtended) != 0) frame.extendedId = c.id;
-        else frame.cobId = static_cast<std::uint16_t>(c.id);
+        if ((c.format & kFrameExtended) != 0)
+            frame.extendedId = c.id;
+        else
+            frame.cobId = static_cast<std::uint16_t>(c.id);
         std::vector<std::uint8_t> bytes(64);
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i + 1);
-        if (c.rtr == 0) SetFrameBytes(frame, bytes.data(), (c.format & kFrameFd) ? 64 : std::min<int>(c.dlc, 8));
+        if (c.rtr == 0)
+            SetFrameBytes(frame, bytes.data(), (c.format & kFrameFd) ? 64 : std::min<int>(c.dlc, 8));
         frame.dlc = c.dlc;
         std::uint8_t record[72];
         ASSERT_EQ(PutSocketCanRecord(frame, record), c.size);
@@ -256,7 +265,8 @@ TEST(PcapFile, RecordsRoundTrip)
     for (const std::string& bad : {Record(0x1, 8, 0, {}, 12), Record(0x1, 9, 0, {}, 16),
                                    Record(0x40000001, 8, 0x04, {}, 72), Record(0x800, 0, 0, {}, 16)}) {
         CanFrame frame;
-        EXPECT_FALSE(ReadSocketCanRecord(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size(), frame));
+        EXPECT_FALSE(
+            ReadSocketCanRecord(reinterpret_cast<const std::uint8_t*>(bad.data()), bad.size(), frame));
     }
 }
 

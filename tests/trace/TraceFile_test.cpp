@@ -19,9 +19,9 @@ class TraceFileTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder_ = fs::temp_directory_path() /
-                  ("orvane-trace-" + std::to_string(::getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("orvane-trace-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -42,7 +42,8 @@ protected:
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const auto& item : fs::directory_iterator(folder_)) names.push_back(item.path().filename().string());
+        for (const auto& item : fs::directory_iterator(folder_))
+            names.push_back(item.path().filename().string());
         return names;
     }
 
@@ -60,12 +61,34 @@ std::vector<CanFrame> SampleFrames()
         std::uint8_t bytes[64];
         for (int b = 0; b < 64; ++b) bytes[b] = static_cast<std::uint8_t>(i * 16 + b);
         switch (i) {
-        case 0: frame.cobId = 0x701; SetFrameBytes(frame, bytes, 1); break;
-        case 1: frame.format = kFrameExtended; frame.extendedId = 0x18FEF100; SetFrameBytes(frame, bytes, 8); break;
-        case 2: frame.cobId = 0x605; frame.rtr = 1; frame.dlc = 8; break;
-        case 3: frame.format = kFrameFd | kFrameBitRateSwitch; frame.cobId = 0x123; SetFrameBytes(frame, bytes, 20); break;
-        case 4: frame.format = kFrameFd | kFrameExtended; frame.extendedId = 0x42; SetFrameBytes(frame, bytes, 64); break;
-        default: frame.cobId = 0; SetFrameBytes(frame, bytes, 0); break;
+            case 0:
+                frame.cobId = 0x701;
+                SetFrameBytes(frame, bytes, 1);
+                break;
+            case 1:
+                frame.format = kFrameExtended;
+                frame.extendedId = 0x18FEF100;
+                SetFrameBytes(frame, bytes, 8);
+                break;
+            case 2:
+                frame.cobId = 0x605;
+                frame.rtr = 1;
+                frame.dlc = 8;
+                break;
+            case 3:
+                frame.format = kFrameFd | kFrameBitRateSwitch;
+                frame.cobId = 0x123;
+                SetFrameBytes(frame, bytes, 20);
+                break;
+            case 4:
+                frame.format = kFrameFd | kFrameExtended;
+                frame.extendedId = 0x42;
+                SetFrameBytes(frame, bytes, 64);
+                break;
+            default:
+                frame.cobId = 0;
+                SetFrameBytes(frame, bytes, 0);
+                break;
         }
         frames.push_back(frame);
     }
@@ -144,10 +167,11 @@ TEST_F(TraceFileTest, RefusesWhatIsNoTraceFile)
         std::string path;
         std::string error;
     };
-    for (const Case& c : {Case{folder_.string(), "a folder, not a regular file"}, Case{fifo, "not a regular file"},
-                          Case{Path("missing"), "No such file or directory"},
-                          Case{Path("text.txt"), "not a candump log or capture file"},
-                          Case{Path("short"), "not a candump log or capture file"}}) {
+    for (const Case& c :
+         {Case{folder_.string(), "a folder, not a regular file"}, Case{fifo, "not a regular file"},
+          Case{Path("missing"), "No such file or directory"},
+          Case{Path("text.txt"), "not a candump log or capture file"},
+          Case{Path("short"), "not a candump log or capture file"}}) {
         std::string error;
         EXPECT_FALSE(OpenTraceFile(c.path, error));
         EXPECT_EQ(error, c.error);
