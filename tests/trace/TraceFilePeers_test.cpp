@@ -93,24 +93,25 @@ TEST_F(TraceFilePeers, TsharkDecodesSavedCaptureAsCanopen)
 {
     if (!Installed("tshark")) GTEST_SKIP() << "tshark is not installed";
     const std::string path = Save(TraceFileFormat::Pcapng, "saved.pcapng");
-    const std::vector<std::string> fields =
-        OutputOf("tshark -r '" + path + "' -d can.subdissector,canopen -T fields -E separator=' ' -e can.id " +
-            "-e frame.packet_flags_direction -e canopen.function_code -e canopen.sdo.main_idx 2>/dev/null");
+    const std::vector<std::string> fields = OutputOf(
+        "tshark -r '" + path + "' -d can.subdissector,canopen -T fields -E separator=' ' -e can.id " +
+        "-e frame.packet_flags_direction -e canopen.function_code -e canopen.sdo.main_idx 2>/dev/null");
     const std::vector<std::string> want = {
-        "0 0x00000002 0x00000000 ",          // NMT, outbound
+        "0 0x00000002 0x00000000 ",           // NMT, outbound
         "1541 0x00000002 0x0000000c 0x1018",  // SDO request
         "1413 0x00000001 0x0000000b 0x1018",  // SDO answer, inbound
-        "1797 0x00000001 0x0000000e ",       // heartbeat
+        "1797 0x00000001 0x0000000e ",        // heartbeat
     };
     ASSERT_GE(fields.size(), 6u);
     for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(fields[i], want[i]);
-    const std::vector<std::string> summary = OutputOf("tshark -r '" + path + "' -d can.subdissector,canopen 2>/dev/null");
+    const std::vector<std::string> summary =
+        OutputOf("tshark -r '" + path + "' -d can.subdissector,canopen 2>/dev/null");
     ASSERT_EQ(summary.size(), 6u);
     EXPECT_NE(summary[0].find("NMT: Start remote node [0x5]"), std::string::npos) << summary[0];
     EXPECT_NE(summary[2].find("Initiate upload response"), std::string::npos) << summary[2];
-    const std::vector<std::string> layer2 =
-        OutputOf("tshark -r '" + path + "' -T fields -E separator=' ' -e can.id -e can.flags.xtd -e can.len " +
-            "-Y 'frame.number >= 5' 2>/dev/null");
+    const std::vector<std::string> layer2 = OutputOf(
+        "tshark -r '" + path + "' -T fields -E separator=' ' -e can.id -e can.flags.xtd -e can.len " +
+        "-Y 'frame.number >= 5' 2>/dev/null");
     ASSERT_EQ(layer2.size(), 2u);
     EXPECT_EQ(layer2[0], "419361024 1 1");
     EXPECT_EQ(layer2[1].substr(0, 4), "291 ");
