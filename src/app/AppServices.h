@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ struct AppServices {
     std::size_t sdoMaxTransferSize = kSdoDefaultMaxSize;
     std::size_t sdoBlockThreshold = 4096;
     std::string edsFolder{};  // empty: nodes are not matched to EDS files
+    // The memory each trace (a port's, or a file's opened in a Trace window) may hold.
+    std::uint64_t traceBudgetBytes = 256ULL * 1024 * 1024;
 };
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppIcon.h"
+#include "app/TraceWindows.h"
 #include "app/logic/StartWindowState.h"
 #include "canserver/CardTable.h"
 #include "setup/BitRateChoices.h"
@@ -27,6 +28,7 @@ InterfaceSelection::InterfaceSelection(AppServices services, QWidget* parent)
     setWindowTitle(QStringLiteral("Interface selection"));
     setWindowIcon(AppIcon());
     auto* close = new QPushButton(QStringLiteral("Close"));
+    auto* openTrace = new QPushButton(QStringLiteral("Open Trace File..."));
 
     auto* choices = new QGridLayout;
     choices->addWidget(new QLabel(QStringLiteral("CAN Card:")), 0, 0);
@@ -36,6 +38,7 @@ InterfaceSelection::InterfaceSelection(AppServices services, QWidget* parent)
     choices->setColumnStretch(1, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(openPort_);
+    buttons->addWidget(openTrace);
     buttons->addStretch();
     buttons->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -47,6 +50,7 @@ InterfaceSelection::InterfaceSelection(AppServices services, QWidget* parent)
     connect(portNames_, &QComboBox::currentIndexChanged, this, &InterfaceSelection::UpdateOpenButton);
     connect(openPort_, &QPushButton::clicked, this, &InterfaceSelection::OpenSelectedPort);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
+    connect(openTrace, &QPushButton::clicked, this, [this] { OpenTraceFileWindow(this, services_); });
     FillCards();
 }
 

@@ -6,6 +6,7 @@
 #include "app/LogSetupDialog.h"
 #include "app/ObjectDictionaryWindows.h"
 #include "app/PasswordDialog.h"
+#include "app/TraceWindows.h"
 #include "app/logic/PortOwner.h"
 #include "windows/canopen/NodeOverviewDialog.h"
 #include "windows/canopen/SdoClientDialog.h"
@@ -69,7 +70,12 @@ std::unique_ptr<ChildDialog> MakeNodeOverview(const Context& c)
     return std::make_unique<NodeOverviewDialog>(c.parent, c.port->Connection().Monitor());
 }
 
-constexpr std::array<PortChildEntry, 14> kTable = {{
+std::unique_ptr<ChildDialog> MakeTrace(const Context& c)
+{
+    return MakePortTraceWindow(c.parent, *c.services, c.port->Connection());
+}
+
+constexpr std::array<PortChildEntry, 15> kTable = {{
     {ChildWindow::About, MakeAbout},
     {ChildWindow::LogSetup, MakeLogSetup},
     {ChildWindow::SyncInterval, MakeSyncInterval},
@@ -84,6 +90,7 @@ constexpr std::array<PortChildEntry, 14> kTable = {{
     {ChildWindow::NodeConfig, SessionFileWindow<NodeConfigDialog>},
     {ChildWindow::NodeOverview, MakeNodeOverview},
     {ChildWindow::PlotChannels, SessionFileWindow<PlotChannelsDialog>},
+    {ChildWindow::Trace, MakeTrace},
 }};
 
 }  // namespace

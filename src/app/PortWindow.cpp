@@ -62,6 +62,7 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
                     [this] { ReleaseCalibration(); }}
 {
     setWindowIcon(AppIcon());
+    Connection().Trace().SetBudget(services_.traceBudgetBytes);
     menu_ = BuildPortMenu(*menuBar());
     UpdateTitle();
     setCentralWidget(BuildControls());
@@ -144,6 +145,7 @@ void PortWindow::ConnectMenu()
     connect(menu_.showOutgoing, &QAction::triggered, this, &PortWindow::ToggleShowOutgoing);
     connect(menu_.showDate, &QAction::triggered, this, &PortWindow::ToggleShowDate);
     connect(menu_.saveToFile, &QAction::triggered, this, [this] { OpenChild(ChildWindow::LogSetup); });
+    connect(menu_.trace, &QAction::triggered, this, [this] { OpenChild(ChildWindow::Trace); });
     connect(menu_.clearMessages, &QAction::triggered, this, &PortWindow::ClearMessages);
     connect(menu_.scan, &QAction::triggered, this, [this] { ScanBus(Connection()); });
     connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(Connection()); });

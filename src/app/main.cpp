@@ -100,6 +100,7 @@ int main(int argc, char** argv)
     orvane::AppServices services{setup.registry, setup.settings.passwordSha256, &prompter, &fileDialogs};
     services.identifying = {setup.settings.identifyNodes, EdsFolderInForce(setup.settings)};
     services.sdoMaxTransferSize = setup.settings.sdo.maxTransferSize;
+    services.traceBudgetBytes = std::uint64_t{setup.settings.traceBudgetMib} * 1024 * 1024;
     services.sdoBlockThreshold = setup.settings.sdo.blockThreshold;
     services.edsFolder = services.identifying.edsFolder;
 

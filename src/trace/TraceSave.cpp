@@ -24,11 +24,13 @@ TraceFileFormat TraceFormatForPath(const std::string& path)
     return lower.ends_with(".pcapng") ? TraceFileFormat::Pcapng : TraceFileFormat::CandumpLog;
 }
 
-TraceSaveResult SaveTrace(const FrameStoreView& view, const std::optional<std::vector<std::uint64_t>>& entries,
-                          const std::string& path, const std::string& interfaceName, std::stop_token stop)
+TraceSaveResult SaveTrace(const FrameStoreView& view,
+                          const std::optional<std::vector<std::uint64_t>>& entries, const std::string& path,
+                          const std::string& interfaceName, std::stop_token stop)
 {
     TraceSaveResult result;
-    std::unique_ptr<TraceFileWriter> writer = CreateTraceFile(path, TraceFormatForPath(path), interfaceName, result.error);
+    std::unique_ptr<TraceFileWriter> writer =
+        CreateTraceFile(path, TraceFormatForPath(path), interfaceName, result.error);
     if (writer == nullptr) return result;
     const std::uint64_t count = entries ? entries->size() : view.Size();
     for (std::uint64_t i = 0; i < count; ++i) {

@@ -21,14 +21,15 @@ TraceFileFormat TraceFormatForPath(const std::string& path);
 
 struct TraceSaveResult {
     bool saved = false;
-    bool stopped = false;      // stop was requested: nothing was put in place
+    bool stopped = false;       // stop was requested: nothing was put in place
     std::uint64_t written = 0;  // frames written
     std::uint64_t skipped = 0;  // notices the format has no place for
     std::string error;          // why the file could not be written
 };
 
 // entries: the entry numbers to save, ascending, within view; none = every entry of view.
-TraceSaveResult SaveTrace(const FrameStoreView& view, const std::optional<std::vector<std::uint64_t>>& entries,
-                          const std::string& path, const std::string& interfaceName, std::stop_token stop);
+TraceSaveResult SaveTrace(const FrameStoreView& view,
+                          const std::optional<std::vector<std::uint64_t>>& entries, const std::string& path,
+                          const std::string& interfaceName, std::stop_token stop);
 
 }  // namespace orvane

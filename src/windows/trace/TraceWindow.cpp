@@ -69,8 +69,8 @@ TraceWindow::TraceWindow(QWidget* owner, std::unique_ptr<FrameStore> store, Prom
 {
 }
 
-TraceWindow::TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<FrameStore> own, Prompter& prompter,
-                         FileDialogs& files, TraceWindowSetup setup)
+TraceWindow::TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<FrameStore> own,
+                         Prompter& prompter, FileDialogs& files, TraceWindowSetup setup)
     : ChildDialog(owner),
       ownStore_(std::move(own)),
       store_(store),
@@ -120,7 +120,8 @@ QWidget* TraceWindow::BuildTopRow()
     layout->addWidget(new QLabel(QStringLiteral("Display format:"), row));
     format_ = new QComboBox(row);
     for (int index = CanLayer2; index <= Tova; ++index) format_->addItem(Text(*DisplayFormatName(index)));
-    connect(format_, &QComboBox::currentIndexChanged, this, [this](int index) { model_.SetDisplayFormat(index); });
+    connect(format_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { model_.SetDisplayFormat(index); });
     layout->addWidget(format_);
     layout->addStretch(1);
     pause_ = Button(row, QStringLiteral("Pause"));
@@ -265,7 +266,8 @@ void TraceWindow::ApplyFilter()
     fields.textFormat = format_->currentIndex();
     const TraceFilterReading reading = ReadTraceFilter(fields);
     if (!reading.error.empty()) {
-        prompter_.Ask(QStringLiteral("Trace"), QStringLiteral("The filter was not applied.\n") + Text(reading.error),
+        prompter_.Ask(QStringLiteral("Trace"),
+                      QStringLiteral("The filter was not applied.\n") + Text(reading.error),
                       PromptButtons::Ok, this);
         return;
     }
@@ -300,13 +302,15 @@ void TraceWindow::StartFilterRun(const TraceFilter& filter)
         view, filter,
         [this, generation](std::vector<std::uint64_t> matches, std::uint64_t scannedTo) {
             QMetaObject::invokeMethod(
-                this, [this, generation, matches = std::move(matches), scannedTo] {
+                this,
+                [this, generation, matches = std::move(matches), scannedTo] {
                     FilterBatch(generation, matches, scannedTo);
                 },
                 Qt::QueuedConnection);
         },
         [this, generation] {
-            QMetaObject::invokeMethod(this, [this, generation] { FilterDone(generation); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, generation] { FilterDone(generation); }, Qt::QueuedConnection);
         });
 }
 

@@ -60,7 +60,8 @@ struct TraceWindowSetup {
 class TraceWindow : public ChildDialog {
 public:
     // A port's trace: store is the port's and outlives the window.
-    TraceWindow(QWidget* owner, FrameStore& store, Prompter& prompter, FileDialogs& files, TraceWindowSetup setup);
+    TraceWindow(QWidget* owner, FrameStore& store, Prompter& prompter, FileDialogs& files,
+                TraceWindowSetup setup);
     // A trace of the window's own (a file's), filled by Load.
     TraceWindow(QWidget* owner, std::unique_ptr<FrameStore> store, Prompter& prompter, FileDialogs& files,
                 TraceWindowSetup setup);
@@ -88,7 +89,8 @@ private:
     void ApplyFilter();
     void StartFilterRun(const TraceFilter& filter);
     void MatchNewEntries();
-    void FilterBatch(std::uint64_t generation, const std::vector<std::uint64_t>& matches, std::uint64_t scannedTo);
+    void FilterBatch(std::uint64_t generation, const std::vector<std::uint64_t>& matches,
+                     std::uint64_t scannedTo);
     void FilterDone(std::uint64_t generation);
     void StartFind(bool forward);
     void StepFind();

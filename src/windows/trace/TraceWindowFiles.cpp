@@ -35,18 +35,17 @@ void TraceWindow::Save()
     // The rows shown, or the whole trace: asked only when a filter hides some.
     std::optional<std::vector<std::uint64_t>> entries;
     if (model_.Filtered()) {
-        const PromptAnswer answer =
-            prompter_.Ask(kCaption,
-                          QStringLiteral("Save only the %1 entries shown?\n(No saves the whole trace.)").arg(model_.Rows()),
-                          PromptButtons::YesNo, this);
+        const PromptAnswer answer = prompter_.Ask(
+            kCaption,
+            QStringLiteral("Save only the %1 entries shown?\n(No saves the whole trace.)").arg(model_.Rows()),
+            PromptButtons::YesNo, this);
         if (answer == PromptAnswer::Yes) entries = model_.ShownEntries();
     }
     const std::string path = chosen.toStdString();
     fileStatus_->setText(QStringLiteral("Saving to %1 ...").arg(chosen));
     saver_.Start<TraceSaveResult>(
-        [view = model_.View(), entries = std::move(entries), path, name = setup_.interfaceName](std::stop_token stop) {
-            return SaveTrace(view, entries, path, name, stop);
-        },
+        [view = model_.View(), entries = std::move(entries), path, name = setup_.interfaceName](
+            std::stop_token stop) { return SaveTrace(view, entries, path, name, stop); },
         [this, path](TraceSaveResult result) { Saved(path, result); });
 }
 
@@ -58,8 +57,10 @@ void TraceWindow::Saved(const std::string& path, const TraceSaveResult& result)
     }
     fileStatus_->clear();
     if (result.stopped) return;
-    prompter_.Ask(kCaption, QStringLiteral("The trace could not be saved to %1:\n%2").arg(Text(path), Text(result.error)),
-                  PromptButtons::Ok, this);
+    prompter_.Ask(
+        kCaption,
+        QStringLiteral("The trace could not be saved to %1:\n%2").arg(Text(path), Text(result.error)),
+        PromptButtons::Ok, this);
 }
 
 // --- Record -----------------------------------------------------------------
@@ -81,14 +82,17 @@ void TraceWindow::StartRecording()
     std::unique_ptr<TraceFileWriter> writer =
         CreateTraceFile(path, TraceFormatForPath(path), setup_.interfaceName, error);
     if (writer == nullptr) {
-        prompter_.Ask(kCaption, QStringLiteral("The recording could not be started in %1:\n%2").arg(chosen, Text(error)),
-                      PromptButtons::Ok, this);
+        prompter_.Ask(
+            kCaption,
+            QStringLiteral("The recording could not be started in %1:\n%2").arg(chosen, Text(error)),
+            PromptButtons::Ok, this);
         return;
     }
     recordPath_ = path;
     recorder_ = std::make_unique<TraceRecorder>(store_, std::move(writer));
     recorder_->SetOnFinished([this](const TraceRecordResult& result) {
-        QMetaObject::invokeMethod(this, [this, result] { RecordingEnded(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { RecordingEnded(result); }, Qt::QueuedConnection);
     });
     recorder_->Start();
     record_->setText(QStringLiteral("Stop Recording"));
@@ -101,15 +105,17 @@ void TraceWindow::RecordingEnded(const TraceRecordResult& result)
     record_->setText(QStringLiteral("Record..."));
     record_->setEnabled(true);
     QString summary = QStringLiteral("Recorded %1 frames to %2").arg(result.written).arg(Text(recordPath_));
-    if (result.lost > 0) summary += QStringLiteral("; %1 entries lost (dropped by the trace before written)").arg(result.lost);
+    if (result.lost > 0)
+        summary += QStringLiteral("; %1 entries lost (dropped by the trace before written)").arg(result.lost);
     if (result.committed) {
         fileStatus_->setText(summary);
         return;
     }
     fileStatus_->clear();
-    prompter_.Ask(kCaption,
-                  QStringLiteral("The recording to %1 failed:\n%2").arg(Text(recordPath_), Text(result.error)),
-                  PromptButtons::Ok, this);
+    prompter_.Ask(
+        kCaption,
+        QStringLiteral("The recording to %1 failed:\n%2").arg(Text(recordPath_), Text(result.error)),
+        PromptButtons::Ok, this);
 }
 
 // --- Load -------------------------------------------------------------------
@@ -120,9 +126,9 @@ void TraceWindow::Load(const std::string& path)
     cancelLoad_ = false;
     fileStatus_->setText(QStringLiteral("Loading %1 ...").arg(Text(path)));
     cancelButton_->show();
-    loader_.Start<TraceLoadResult>(
-        [path, &store = store_, &cancel = cancelLoad_](std::stop_token) { return LoadTraceFile(path, store, &cancel); },
-        [this, path](TraceLoadResult result) { Loaded(path, result); });
+    loader_.Start<TraceLoadResult>([path, &store = store_, &cancel = cancelLoad_](
+                                       std::stop_token) { return LoadTraceFile(path, store, &cancel); },
+                                   [this, path](TraceLoadResult result) { Loaded(path, result); });
 }
 
 void TraceWindow::Loaded(const std::string& path, const TraceLoadResult& result)
@@ -134,7 +140,8 @@ void TraceWindow::Loaded(const std::string& path, const TraceLoadResult& result)
     fileStatus_->setText(summary);
     Refresh();
     if (!result.error.empty() && !cancelLoad_)
-        prompter_.Ask(kCaption, QStringLiteral("%1 could not be read whole:\n%2").arg(Text(path), Text(result.error)),
+        prompter_.Ask(kCaption,
+                      QStringLiteral("%1 could not be read whole:\n%2").arg(Text(path), Text(result.error)),
                       PromptButtons::Ok, this);
 }
 
