@@ -12,7 +12,9 @@ std::unique_ptr<ChildDialog> MakePortTraceWindow(QWidget* parent, const AppServi
 {
     TraceWindowSetup setup;
     setup.name = port.InterfaceName();
-    setup.interfaceName = setup.name;
+    // Files name the interface as the system does ("can0"), without the card family.
+    const std::size_t colon = setup.name.rfind(':');
+    setup.interfaceName = colon == std::string::npos ? setup.name : setup.name.substr(colon + 1);
     setup.recordable = true;
     setup.openFile = [parent, &services] { OpenTraceFileWindow(parent, services); };
     return std::make_unique<TraceWindow>(parent, port.Trace(), *services.prompter, *services.fileDialogs,

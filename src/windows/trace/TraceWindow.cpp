@@ -69,7 +69,7 @@ TraceWindow::TraceWindow(QWidget* owner, std::unique_ptr<FrameStore> store, Prom
 {
 }
 
-TraceWindow::TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<FrameStore> own,
+TraceWindow::TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<FrameStore>&& own,
                          Prompter& prompter, FileDialogs& files, TraceWindowSetup setup)
     : ChildDialog(owner),
       ownStore_(std::move(own)),

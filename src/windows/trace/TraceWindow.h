@@ -78,7 +78,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<FrameStore> own, Prompter& prompter,
+    TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<FrameStore>&& own, Prompter& prompter,
                 FileDialogs& files, TraceWindowSetup setup);
     QWidget* BuildTopRow();
     QWidget* BuildFindRow();
