@@ -79,9 +79,15 @@ class TraceMatcher {
 public:
     explicit TraceMatcher(TraceFilter filter);
     bool Matches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // Appends the matching entry numbers of [from, to) within the view to matches, in order (the
+    // fast road of a long run: no call per entry).
+    void Collect(const FrameStoreView& view, std::uint64_t from, std::uint64_t to,
+                 std::vector<std::uint64_t>& matches);
 
 private:
     bool TextMatches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // Every part but the text.
+    bool PartsMatch(const TraceRecord& record) const;
     // The service, node and identifier parts for an entry of this service, node and identifier.
     bool PartsPass(std::uint32_t service, int node, std::uint32_t id, bool isFrame) const;
     TraceFilter filter_;
