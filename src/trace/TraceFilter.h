@@ -1,7 +1,7 @@
 // Which entries of a trace a Trace window shows: filters that combine (every part set must hold).
 //
-// Thread rule: a TraceFilter is a plain value; TraceMatcher is made once per run and then only read,
-// so one matcher may serve several threads.
+// Thread rule: a TraceFilter is a plain value; a TraceMatcher belongs to one thread (it reuses its
+// decode buffers), so a run makes its own and several threads make one each.
 #pragma once
 
 #include <bitset>
