@@ -238,6 +238,43 @@ bool SaveObjectDictionaryWindow(PortWindow& port, const QDir& folder)
     return read && saved;
 }
 
+// The "Trace" window of the port after the bus views' traffic, in the "CANopen" format, filtered to
+// node 5's heartbeats and PDOs.
+bool SaveTraceWindow(PortWindow& port, const QDir& folder)
+{
+    port.OpenChild(ChildWindow::Trace);
+    QDialog* trace = nullptr;
+    for (QDialog* dialog : port.findChildren<QDialog*>()) {
+        if (dialog->isVisible() && dialog->windowTitle().startsWith(QLatin1String("Trace - ")))
+            trace = dialog;
+    }
+    if (trace == nullptr) return false;
+    trace->resize(1100, 640);
+    for (QComboBox* box : trace->findChildren<QComboBox*>()) {
+        if (box->findText(QStringLiteral("CANopen")) >= 0)
+            box->setCurrentIndex(box->findText(QStringLiteral("CANopen")));
+    }
+    for (QLineEdit* field : trace->findChildren<QLineEdit*>()) {
+        if (field->toolTip().startsWith(QLatin1String("Node IDs"))) field->setText(QStringLiteral("5"));
+    }
+    for (QListWidget* services : trace->findChildren<QListWidget*>()) {
+        for (int i = 0; i < services->count(); ++i) {
+            const QString name = services->item(i)->text();
+            if (name == QLatin1String("Heartbeat/Guarding") || name == QLatin1String("PDO 2") ||
+                name == QLatin1String("PDO 3"))
+                services->item(i)->setCheckState(Qt::Checked);
+        }
+    }
+    for (QPushButton* button : trace->findChildren<QPushButton*>()) {
+        if (button->text() == QLatin1String("Apply")) button->click();
+    }
+    WaitUntil([] { return false; }, 1000);
+    Settle();
+    const bool saved = Save(*trace, folder, QStringLiteral("trace-window.png"));
+    trace->hide();
+    return saved;
+}
+
 }  // namespace
 
 bool RenderWindows(const QString& folderName)
@@ -287,6 +324,7 @@ bool RenderWindows(const QString& folderName)
     saved = AppIconPixmap(256).save(folder.filePath(QStringLiteral("orvane-icon.png"))) && saved;
     saved = SaveObjectDictionaryWindow(port, folder) && saved;
     saved = SaveBusViews(port, folder) && saved;
+    saved = SaveTraceWindow(port, folder) && saved;
     {
         // A child of the port window: gone before the port window goes.
         const std::unique_ptr<QFileDialog> fileDialog = QtFileDialogs::MakeLogFileDialog(&port);
