@@ -127,6 +127,7 @@ public:
                                settings.passwordSha256, &prompter, &files, sdoTimeout};
         services.identifying = std::move(identifying);
         services.edsFolder = settings.edsFolder;
+        services.traceBudgetBytes = std::uint64_t{settings.traceBudgetMib} * 1024 * 1024;
         selection = std::make_unique<InterfaceSelection>(services);
         keys = std::make_unique<KeyTable>([this] { selection->PostExpertAccessRequest(); });
         qApp->installEventFilter(keys.get());

@@ -331,5 +331,43 @@ TEST_F(TraceWindowTest, OpensACandumpFileWithoutAnyPort)
     file->close();
 }
 
+TEST_F(TraceWindowTest, RecordsTheFramesFromNowUntilStopped)
+{
+    WaitForTraffic();
+    app.files.traceToSave = QString::fromStdString(Path("recording.log"));
+    Click(*trace, QStringLiteral("Record..."));
+    ASSERT_NE(FindButton(*trace, QStringLiteral("Stop Recording")), nullptr);
+    for (int i = 0; i < 3; ++i) Trigger(*port, {"Bus", "Send SYNC"});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return FindChildLabel(*trace, QStringLiteral(": 3 frames")); }, kWaitMs));
+    Click(*trace, QStringLiteral("Stop Recording"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FindChildLabel(*trace, QStringLiteral("Recorded 3 frames to ")); }, kWaitMs));
+    EXPECT_NE(FindButton(*trace, QStringLiteral("Record...")), nullptr);
+    const std::string log = Read(Path("recording.log"));
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << log;
+    EXPECT_NE(log.find(" 080#"), std::string::npos) << log;
+    EXPECT_TRUE(app.prompter.prompts.empty());
+}
+
+// The budget of the settings reaches every port's trace; a budget of nothing is said.
+TEST(TraceWindowBudget, ABudgetOfNothingKeepsNoEntryAndTheWindowSaysSo)
+{
+    Settings settings = DefaultSettings();
+    settings.traceBudgetMib = 0;
+    AppHarness app(settings);
+    PortWindow* port = app.OpenSimulatedPort("trace-budget");
+    ASSERT_NE(port, nullptr);
+    Trigger(*port, {"Data", "Trace..."});
+    auto* trace = dynamic_cast<TraceWindow*>(FindWindow(QStringLiteral("Trace - KVPortal+:trace-budget")));
+    ASSERT_NE(trace, nullptr);
+    EXPECT_EQ(port->Connection().Trace().Budget(), 0u);
+    Trigger(*port, {"Bus", "Send SYNC"});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FindChildLabel(*trace, QStringLiteral("The trace keeps nothing (budget 0 MiB)")); },
+        kWaitMs));
+    EXPECT_EQ(trace->Model().rowCount(), 0);
+}
+
 }  // namespace
 }  // namespace orvane::test

@@ -17,7 +17,8 @@ namespace {
 // 2026-12-14 09:15:02.137250 UTC as 1601 ticks.
 constexpr std::uint64_t kStamp = (kEpochDelta1601Seconds + 1797239702ULL) * kTicksPerSecond + 1372500;
 
-CanFrame Frame(std::uint32_t id, std::vector<std::uint8_t> bytes, std::uint8_t format = 0, std::uint64_t at = kStamp)
+CanFrame Frame(std::uint32_t id, std::vector<std::uint8_t> bytes, std::uint8_t format = 0,
+               std::uint64_t at = kStamp)
 {
     CanFrame frame;
     frame.timeStamp = at;
@@ -38,17 +39,17 @@ protected:
         TempFolderTest::SetUp();
         setenv("TZ", "UTC", 1);
         RefreshUtcOffset();
-        store.Append(Frame(0x705, {0x00}), TraceKind::Received);                        // 0
+        store.Append(Frame(0x705, {0x00}), TraceKind::Received);                         // 0
         store.Append(Frame(0x1abcdef0, {0x11, 0x22}, kFrameExtended), TraceKind::Sent);  // 1
         CanFrame remote = Frame(0x285, {});
         remote.rtr = 1;
         remote.dlc = 4;
-        store.Append(remote, TraceKind::Sent);  // 2
-        store.AppendNotice(kStamp + 10, "Port opened", false);                           // 3
-        store.AppendNotice(kStamp + 20, "Passive error on bus", true);                   // 4
+        store.Append(remote, TraceKind::Sent);                          // 2
+        store.AppendNotice(kStamp + 10, "Port opened", false);          // 3
+        store.AppendNotice(kStamp + 20, "Passive error on bus", true);  // 4
         std::vector<std::uint8_t> twelve(12);
         for (std::size_t i = 0; i < twelve.size(); ++i) twelve[i] = static_cast<std::uint8_t>(i);
-        store.Append(Frame(0x123, twelve, kFrameFd), TraceKind::Received);              // 5
+        store.Append(Frame(0x123, twelve, kFrameFd), TraceKind::Received);                         // 5
         store.Append(Frame(0x585, {0x43, 0, 0x10, 0, 0x91, 0x01, 0x03, 0}), TraceKind::Received);  // 6
         view = store.Snapshot();
     }
@@ -66,12 +67,9 @@ TEST_F(TraceRowTextTest, ColumnsOfFramesAndNotices)
         const char* dlc;
         const char* data;
     } cases[] = {
-        {0, "Rx", "705", "1", "00"},
-        {1, "Tx", "1abcdef0", "2", "11 22"},
-        {2, "Tx", "285", "4", "remote"},
-        {3, "--", "", "", ""},
-        {4, "!!", "", "", ""},
-        {5, "Rx", "123", "9", "00 01 02 03 04 05 06 07 08 09 0a 0b"},
+        {0, "Rx", "705", "1", "00"},     {1, "Tx", "1abcdef0", "2", "11 22"},
+        {2, "Tx", "285", "4", "remote"}, {3, "--", "", "", ""},
+        {4, "!!", "", "", ""},           {5, "Rx", "123", "9", "00 01 02 03 04 05 06 07 08 09 0a 0b"},
     };
     for (const auto& c : cases) {
         const TraceRecord& record = view.Record(c.n);
@@ -109,7 +107,8 @@ TEST(TraceRowTimes, StatusLineSaysWhatWasDroppedAndABudgetOfNothing)
 {
     constexpr std::uint64_t kMiB = 1024 * 1024;
     EXPECT_EQ(TraceStatusText(10, 20, 0, 256 * kMiB), "10 entries shown / 20 held");
-    EXPECT_EQ(TraceStatusText(10, 20, 300, 256 * kMiB), "10 entries shown / 20 held; 300 oldest dropped (budget 256 MiB)");
+    EXPECT_EQ(TraceStatusText(10, 20, 300, 256 * kMiB),
+              "10 entries shown / 20 held; 300 oldest dropped (budget 256 MiB)");
     EXPECT_EQ(TraceStatusText(0, 0, 7, 0), "The trace keeps nothing (budget 0 MiB); 7 entries dropped");
     EXPECT_EQ(TracePausedText(1), "Paused: 1 new entry waits");
     EXPECT_EQ(TracePausedText(42), "Paused: 42 new entries wait");
