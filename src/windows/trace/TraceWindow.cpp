@@ -17,6 +17,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "trace/TraceFilterText.h"
@@ -31,10 +32,12 @@ namespace orvane {
 namespace {
 
 constexpr int kRefreshMs = 100;
-// New entries matched against the filter per refresh, and rows "Find" looks at per step: enough
-// to keep up with a full bus, little enough to keep the window thread free.
-constexpr std::uint64_t kMatchesPerRefresh = 50000;
-constexpr std::uint64_t kRowsPerFindStep = 20000;
+// The window thread's time for matching new entries per refresh and for one step of "Find", taken
+// in blocks of entries or rows between looks at the clock: a text filter or search decodes every
+// entry it looks at, a few microseconds each, so counts alone could not bound the time.
+constexpr auto kWorkPerTurn = std::chrono::milliseconds(8);
+constexpr std::uint64_t kEntriesPerBlock = 1024;
+constexpr std::uint64_t kRowsPerBlock = 256;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 640;
 
@@ -342,12 +345,15 @@ void TraceWindow::MatchNewEntries()
 {
     const FrameStoreView& view = model_.View();
     scannedTo_ = std::max(scannedTo_, view.First());
-    const std::uint64_t to = std::min(view.End(), scannedTo_ + kMatchesPerRefresh);
     std::vector<std::uint64_t> matches;
-    view.ForEach(scannedTo_, to, [&](std::uint64_t n, const TraceRecord& record) {
-        if (matcher_->Matches(view, n, record)) matches.push_back(n);
-    });
-    scannedTo_ = to;
+    const auto until = std::chrono::steady_clock::now() + kWorkPerTurn;
+    while (scannedTo_ < view.End() && std::chrono::steady_clock::now() < until) {
+        const std::uint64_t to = std::min(view.End(), scannedTo_ + kEntriesPerBlock);
+        view.ForEach(scannedTo_, to, [&](std::uint64_t n, const TraceRecord& record) {
+            if (matcher_->Matches(view, n, record)) matches.push_back(n);
+        });
+        scannedTo_ = to;
+    }
     model_.AddMatches(matches);
 }
 
@@ -364,8 +370,11 @@ void TraceWindow::StartFind(bool forward)
 
 void TraceWindow::StepFind()
 {
-    const TraceRowSearch::Step step =
-        search_.Continue(kRowsPerFindStep, [this](std::uint64_t row) { return model_.DecodedText(row); });
+    const auto textOf = [this](std::uint64_t row) { return model_.DecodedText(row); };
+    const auto until = std::chrono::steady_clock::now() + kWorkPerTurn;
+    TraceRowSearch::Step step = TraceRowSearch::Step::Going;
+    while (step == TraceRowSearch::Step::Going && std::chrono::steady_clock::now() < until)
+        step = search_.Continue(kRowsPerBlock, textOf);
     if (step == TraceRowSearch::Step::Going) {
         findTimer_.start();
         return;
