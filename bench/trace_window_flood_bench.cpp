@@ -34,7 +34,9 @@ std::vector<FloodFrame> PdoCycle()
 {
     std::vector<FloodFrame> cycle;
     for (int i = 0; i < 256; ++i)
-        cycle.push_back({static_cast<std::uint16_t>(0x181 + (i % 2)), 8, {static_cast<std::uint8_t>(i), 0, 0x12, 0x34, 0, 0, 0, 0}});
+        cycle.push_back({static_cast<std::uint16_t>(0x181 + (i % 2)),
+                         8,
+                         {static_cast<std::uint8_t>(i), 0, 0x12, 0x34, 0, 0, 0, 0}});
     return cycle;
 }
 
@@ -85,7 +87,8 @@ int main(int argc, char** argv)
         phases[2].Start();
         filteredRows = trace->Model().Rows();
         for (QLineEdit* field : trace->findChildren<QLineEdit*>()) {
-            if (field->maxLength() == 256 && field->toolTip().isEmpty()) field->setText(QStringLiteral("no such row"));
+            if (field->maxLength() == 256 && field->toolTip().isEmpty())
+                field->setText(QStringLiteral("no such row"));
         }
         Press(*trace, QStringLiteral("Next"));
     });

@@ -237,6 +237,8 @@ void TraceWindow::Refresh()
         const std::uint64_t before = model_.Rows();
         const std::uint64_t removed = model_.SetView(store_.Snapshot());
         search_.RowsRemovedAtTop(removed);
+        model_.AddMatches(pendingMatches_);
+        pendingMatches_.clear();
         if (matcher_ && runDone_) MatchNewEntries();
         if (follow_->isChecked() && model_.Rows() != before) table_->scrollToBottom();
     }
@@ -277,6 +279,7 @@ void TraceWindow::ApplyFilter()
     // A new filter stops the old run first: none of its batches is taken any more.
     run_.reset();
     ++generation_;
+    pendingMatches_.clear();
     search_.Cancel();
     findTimer_.stop();
     if (reading.filter.PassesAll()) {
@@ -321,14 +324,13 @@ void TraceWindow::FilterBatch(std::uint64_t generation, const std::vector<std::u
                               std::uint64_t scannedTo)
 {
     if (generation != generation_) return;
-    const std::uint64_t before = model_.Rows();
-    model_.AddMatches(matches);
+    // The rows go in on the next refresh, all batches since in one insertion: a table of millions
+    // of rows pays for each insertion, however few rows it brings.
+    pendingMatches_.insert(pendingMatches_.end(), matches.begin(), matches.end());
     scannedTo_ = std::max(scannedTo_, scannedTo);
     const std::uint64_t total = runEnd_ - runFirst_;
     const std::uint64_t done = scannedTo_ > runFirst_ ? scannedTo_ - runFirst_ : 0;
     filters_->SetProgress(QStringLiteral("Filtering: %1%").arg(total == 0 ? 100 : done * 100 / total));
-    if (follow_->isChecked() && model_.Rows() != before) table_->scrollToBottom();
-    UpdateStatus();
 }
 
 void TraceWindow::FilterDone(std::uint64_t generation)
@@ -337,8 +339,7 @@ void TraceWindow::FilterDone(std::uint64_t generation)
     runDone_ = true;
     scannedTo_ = std::max(scannedTo_, runEnd_);
     filters_->SetProgress({});
-    MatchNewEntries();
-    UpdateStatus();
+    Refresh();
 }
 
 void TraceWindow::MatchNewEntries()

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "trace/TraceFilter.h"
 #include "trace/TraceFilterRun.h"
@@ -124,6 +125,8 @@ private:
     std::uint64_t runFirst_ = 0;
     std::uint64_t runEnd_ = 0;
     std::uint64_t scannedTo_ = 0;
+    // Matches of the run's batches since the last refresh.
+    std::vector<std::uint64_t> pendingMatches_;
     TraceRowSearch search_;
 
     TraceFilterPanel* filters_ = nullptr;
