@@ -72,8 +72,9 @@ struct TraceFilter {
     bool PassesAll() const;
 };
 
-// A filter made ready for many entries (the text lower-cased once, decode buffers reused: one
-// matcher per thread).
+// A filter made ready for many entries (the text lower-cased once, the verdict of the service, node
+// and identifier parts worked out once for each 11-bit identifier, decode buffers reused: one matcher
+// per thread).
 class TraceMatcher {
 public:
     explicit TraceMatcher(TraceFilter filter);
@@ -81,10 +82,15 @@ public:
 
 private:
     bool TextMatches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // The service, node and identifier parts for an entry of this service, node and identifier.
+    bool PartsPass(std::uint32_t service, int node, std::uint32_t id, bool isFrame) const;
     TraceFilter filter_;
     std::string needle_;
     std::string first_;
     std::string second_;
+    // PartsPass for each classic 11-bit frame, by identifier.
+    std::vector<std::uint8_t> baseIdPasses_;
+    bool noticePasses_ = true;
 };
 
 }  // namespace orvane
