@@ -94,9 +94,9 @@ int DecodeTraceFile(CommandIo& io)
         error = reader->Error();
         if (reader->Skipped() > 0) {
             const bool one = reader->Skipped() == 1;
-            io.Warn(std::to_string(reader->Skipped()) + (one ? " line or block of " : " lines or blocks of ") +
-                    VisibleText(request.file) + (one ? " holds no frame and was" : " hold no frame and were") +
-                    " passed over");
+            io.Warn(std::to_string(reader->Skipped()) +
+                    (one ? " line or block of " : " lines or blocks of ") + VisibleText(request.file) +
+                    (one ? " holds no frame and was" : " hold no frame and were") + " passed over");
         }
         io.json["skipped"] = reader->Skipped();
     }
