@@ -132,19 +132,33 @@ bool TraceMatcher::PartsPass(std::uint32_t service, int node, std::uint32_t id, 
     return false;
 }
 
-bool TraceMatcher::Matches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record)
+inline bool TraceMatcher::PartsMatch(const TraceRecord& record) const
 {
     if ((KindBit(record.kind) & filter_.kinds) == 0) return false;
-    bool parts = false;
-    if (!IsFrame(record)) {
-        parts = noticePasses_;
-    } else if ((record.format & (kFrameExtended | kFrameFd)) == 0 && record.id < kBaseIds) {
-        parts = baseIdPasses_[record.id] != 0;
-    } else {
-        parts = PartsPass(ServiceOf(record), NodeOf(record), record.id, true);
+    if (!IsFrame(record)) return noticePasses_;
+    if ((record.format & (kFrameExtended | kFrameFd)) == 0 && record.id < kBaseIds) {
+        return baseIdPasses_[record.id] != 0;
     }
-    if (!parts) return false;
-    return needle_.empty() || TextMatches(view, n, record);
+    return PartsPass(ServiceOf(record), NodeOf(record), record.id, true);
+}
+
+bool TraceMatcher::Matches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record)
+{
+    return PartsMatch(record) && (needle_.empty() || TextMatches(view, n, record));
+}
+
+void TraceMatcher::Collect(const FrameStoreView& view, std::uint64_t from, std::uint64_t to,
+                           std::vector<std::uint64_t>& matches)
+{
+    if (needle_.empty()) {
+        view.ForEach(from, to, [&](std::uint64_t n, const TraceRecord& record) {
+            if (PartsMatch(record)) matches.push_back(n);
+        });
+        return;
+    }
+    view.ForEach(from, to, [&](std::uint64_t n, const TraceRecord& record) {
+        if (PartsMatch(record) && TextMatches(view, n, record)) matches.push_back(n);
+    });
 }
 
 bool TraceMatcher::TextMatches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record)

@@ -1,7 +1,7 @@
 // Which entries of a trace a Trace window shows: filters that combine (every part set must hold).
 //
-// Thread rule: a TraceFilter is a plain value; TraceMatcher is made once per run and then only read,
-// so one matcher may serve several threads.
+// Thread rule: a TraceFilter is a plain value; a TraceMatcher belongs to one thread (it reuses its
+// decode buffers), so a run makes its own and several threads make one each.
 #pragma once
 
 #include <bitset>
@@ -79,9 +79,15 @@ class TraceMatcher {
 public:
     explicit TraceMatcher(TraceFilter filter);
     bool Matches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // Appends the matching entry numbers of [from, to) within the view to matches, in order (the
+    // fast road of a long run: no call per entry).
+    void Collect(const FrameStoreView& view, std::uint64_t from, std::uint64_t to,
+                 std::vector<std::uint64_t>& matches);
 
 private:
     bool TextMatches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // Every part but the text.
+    bool PartsMatch(const TraceRecord& record) const;
     // The service, node and identifier parts for an entry of this service, node and identifier.
     bool PartsPass(std::uint32_t service, int node, std::uint32_t id, bool isFrame) const;
     TraceFilter filter_;

@@ -28,9 +28,7 @@ TraceFilterRun::TraceFilterRun(FrameStoreView view, TraceFilter filter, BatchHan
         while (n < view.End()) {
             if (stop_.load(std::memory_order_relaxed)) return;
             const std::uint64_t to = std::min(view.End(), n + kStopCheckEntries);
-            view.ForEach(n, to, [&](std::uint64_t k, const TraceRecord& record) {
-                if (matcher.Matches(view, k, record)) matches.push_back(k);
-            });
+            matcher.Collect(view, n, to, matches);
             n = to;
             if (first || n - handedTo >= kBatchEntries || n == view.End()) {
                 if (stop_.load(std::memory_order_relaxed)) return;
@@ -63,9 +61,7 @@ std::vector<std::uint64_t> FilterEntries(const FrameStoreView& view, const Trace
         return matches;
     }
     TraceMatcher matcher(filter);
-    view.ForEach(view.First(), view.End(), [&](std::uint64_t n, const TraceRecord& record) {
-        if (matcher.Matches(view, n, record)) matches.push_back(n);
-    });
+    matcher.Collect(view, view.First(), view.End(), matches);
     return matches;
 }
 
