@@ -64,7 +64,7 @@ socketcan_in_vm() {
 rm -f /tmp/candump.log /tmp/program.log /tmp/trace.pcapng
 candump -L can0 > /tmp/candump.log &
 dump=\$!
-TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 3000 \
+TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 10000 \
     > /tmp/program.out 2> /tmp/program.err &
 program=\$!
 sleep 8
