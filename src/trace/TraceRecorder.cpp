@@ -87,6 +87,8 @@ void TraceRecorder::Finish(bool writeOk)
     result.written = written_.load();
     result.lost = lost_.load();
     result.notices = writer_->Skipped();
+    // A file not committed goes now, not when the recorder does.
+    writer_.reset();
     {
         std::lock_guard lock(mutex_);
         result_ = result;

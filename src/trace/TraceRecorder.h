@@ -7,7 +7,8 @@
 //
 // Thread rule: construct, Start, RequestStop, Stop and the destructor on one owning thread; Written,
 // Lost and Finished from any thread (atomics). The worker alone touches the writer and next_; mutex_
-// guards stopRequested_ and result_ (the worker fills result_ once, before finished_ is set). The
+// guards stopRequested_ and result_ (the worker fills result_ once, before finished_ is set, and
+// then lets the writer go, so that a file not committed is removed at once). The
 // store must outlive the recorder. onFinished runs on the worker thread, as its last step: post
 // from it, never touch a widget.
 #pragma once

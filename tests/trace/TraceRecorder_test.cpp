@@ -8,6 +8,8 @@
 #include <future>
 #include <vector>
 
+#include "support/FileSizeCap.h"
+
 namespace orvane {
 namespace {
 
@@ -128,6 +130,29 @@ TEST_F(TraceRecorderTest, DestructionStopsAndCommits)
     const auto entries = ReadBack();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(NumberOf(entries[0].frame), 7u);
+}
+
+// A disk that fills up (a file size cap) fails the recording: the reason is reported, nothing is
+// said to be committed, the old file stays and no fresh file is left beside it.
+TEST_F(TraceRecorderTest, AFullDiskFailsWithTheReasonAndKeepsTheOldFile)
+{
+    std::ofstream(path_) << "old";
+    FrameStore store;
+    TraceRecorder recorder(store, Writer(), TraceRecorder::From::Oldest, std::chrono::hours(1));
+    for (std::uint32_t n = 0; n < 100000; ++n) store.Append(Numbered(n), TraceKind::Received);
+    TraceRecordResult result;
+    {
+        test::FileSizeCap cap(64 * 1024);
+        ASSERT_TRUE(cap.Ok());
+        recorder.Start();
+        result = recorder.Stop();
+    }
+    EXPECT_FALSE(result.committed);
+    EXPECT_EQ(result.error, "File too large");
+    std::ifstream in(path_);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1);
 }
 
 }  // namespace
