@@ -42,6 +42,7 @@ struct ReceivedFrame {
     std::array<std::uint8_t, 8> data{};
     std::optional<std::uint64_t> stamp;
     std::thread::id thread;
+    CanFrame whole;  // the frame as delivered
 };
 
 struct ReceivedStatus {
@@ -88,6 +89,7 @@ public:
                                 {},
                                 std::this_thread::get_id()};
             if (received.timeStamp != 0) frame.stamp = received.timeStamp;
+            frame.whole = received;
             std::function<bool()> hook;
             {
                 std::lock_guard lock(mutex_);
