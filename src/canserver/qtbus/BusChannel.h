@@ -28,6 +28,7 @@
 #include <QCanBusFrame>
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -87,9 +87,9 @@ public:
                                 received.dlc,
                                 received.data,
                                 {},
-                                std::this_thread::get_id()};
+                                std::this_thread::get_id(),
+                                received};
             if (received.timeStamp != 0) frame.stamp = received.timeStamp;
-            frame.whole = received;
             std::function<bool()> hook;
             {
                 std::lock_guard lock(mutex_);
