@@ -282,7 +282,9 @@ bool PortConnection::Transmit(CanFrame& frame, bool remote)
     ShowFrame(frame, MessageKind::Outgoing);
     if (result == 0) {
         meter_.CountSent(frame);
-        HandleSent(frame);
+        // Sent extended and FD frames are no CANopen either (an extended frame's cobId field is 0,
+        // which would read as an NMT command).
+        if (!IsLayer2Only(frame)) HandleSent(frame);
         return true;
     }
     char number[32];

@@ -64,7 +64,8 @@ public:
     // with it), never an extended or FD one (IsLayer2Only): those go to ShowFrame(Incoming) alone.
     // ShowFrame puts a frame in the list as a raw line.
     virtual void HandleReceived(const CanFrame& frame);
-    // Every frame the server took for sending, after it was shown (a bare port does nothing).
+    // Every base frame the server took for sending, after it was shown (a bare port does nothing);
+    // never an extended or FD one.
     virtual void HandleSent(const CanFrame& frame);
     virtual void ShowFrame(const CanFrame& frame, MessageKind kind);
     void ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError);

@@ -398,6 +398,30 @@ TEST(TransmitPath, Layer2FramesGoOutWholeThroughTheServersLayer2Write)
     EXPECT_EQ(totals.bitsSent, (67u + 24u) + (56u + 96u));
 }
 
+// Sent extended and FD frames are not handed on as sent CANopen frames (an extended frame's cobId
+// field is 0: an NMT command to a node monitor); base frames are.
+TEST(TransmitPath, SentLayer2FramesAreNotHandedOn)
+{
+    struct Capture : PortConnection {
+        using PortConnection::PortConnection;
+        void HandleSent(const CanFrame& f) override { sent.push_back(f); }
+        std::vector<CanFrame> sent;
+    };
+    auto server = std::make_shared<FakeServer>();
+    Capture port(RegistryWith(server));
+    ASSERT_EQ(port.Connect(0), PortConnected);
+    ASSERT_EQ(port.Initialise(std::string("0"), std::string("125000")), 0);
+    CanFrame extended = ExtendedFrame(0x00000000, {0x02, 0x05});
+    CanFrame fd = FdFrame(0x000, 0, 2);
+    EXPECT_TRUE(port.SendFrame(&extended));
+    EXPECT_TRUE(port.SendFrame(&fd));
+    const std::uint8_t stop[2] = {0x02, 0x05};
+    EXPECT_TRUE(port.Send(0x000, 0, 2, stop));
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_FALSE(IsLayer2Only(port.sent[0]));
+    EXPECT_EQ(port.Meter().Totals().framesSent, 3u) << "all counted";
+}
+
 // A refusal (the server sends base frames only, or the interface cannot send FD) is the usual write
 // error line with the server's reason; SendFrame says false and nothing is counted.
 TEST(TransmitPath, RefusedLayer2FramesSayWhyAndAreNotCounted)

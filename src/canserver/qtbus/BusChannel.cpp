@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "canserver/qtbus/CanInterfaceMtu.h"
 #include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
 #include "canserver/qtbus/QtBusResult.h"
@@ -373,10 +374,16 @@ void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, Io
 
 std::optional<std::string> BusChannel::FdRefusal()
 {
+    const std::string notFd =
+        "The CAN device " + Narrow(deviceName_) + " of " + busName_ + " is not a CAN FD interface";
+    // A SocketCAN interface says so by its MTU (the plugin would send the frame cut to a classic one).
+    if (follow_ == BusFollow::KernelLink) {
+        if (const std::optional<int> mtu = CanInterfaceMtu(Narrow(deviceName_)); mtu && !IsCanFdMtu(*mtu))
+            return notFd + " (MTU " + std::to_string(*mtu) + ")";
+    }
+    // Another device that names itself says whether it can; one that does not is tried.
     const QCanBusDeviceInfo info = device_->deviceInfo();
-    // A device that names itself says whether it can; one that does not is tried.
-    if (!info.name().isEmpty() && !info.hasFlexibleDataRate())
-        return "The CAN device " + Narrow(deviceName_) + " of " + busName_ + " is not a CAN FD interface";
+    if (!info.name().isEmpty() && !info.hasFlexibleDataRate()) return notFd;
     if (device_->configurationParameter(QCanBusDevice::CanFdKey).toBool()) return std::nullopt;
     device_->setConfigurationParameter(QCanBusDevice::CanFdKey, true);
     if (device_->configurationParameter(QCanBusDevice::CanFdKey).toBool()) return std::nullopt;

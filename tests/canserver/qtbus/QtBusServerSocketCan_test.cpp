@@ -152,7 +152,8 @@ TEST(QtBusSocketCanTest, DISABLED_ExtendedAndFdFramesCrossOrAreRefusedWithTheRea
     EXPECT_NE(refused, 0);
     std::optional<std::wstring> text;
     classic.server->GetErrorText(refused, text);
-    EXPECT_NE(Narrow(text).find("can0"), std::string::npos) << Narrow(text);
+    EXPECT_EQ(refused, kQtBusBadFrame);
+    EXPECT_EQ(Narrow(text), "The CAN device can0 of NIPortal+:can0 is not a CAN FD interface (MTU 16)");
     std::printf("FD on a classic interface: %s\n", Narrow(text).c_str());
     ASSERT_EQ(classic.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameExtended, 0x18ff0002, 2)), 0);
     ASSERT_TRUE(listener.sink->WaitForFrames(1));
