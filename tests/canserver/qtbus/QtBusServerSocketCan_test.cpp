@@ -103,8 +103,8 @@ CanFrame Layer2Frame(std::uint8_t format, std::uint32_t id, int length)
 }
 
 // On kernel CAN: extended and FD frames cross an FD interface (a vcan with the FD MTU, made here)
-// whole, read by the adapter's own socket reader; a classic interface (can0) takes extended frames
-// and refuses FD ones with the reason.
+// whole, read by the adapter's own socket reader; a classic interface (a vcan with the classic MTU)
+// takes extended frames and refuses FD ones with the reason.
 TEST(QtBusSocketCanTest, DISABLED_ExtendedAndFdFramesCrossOrAreRefusedWithTheReason)
 {
     Shell("ip link add canfd0 type vcan && ip link set canfd0 mtu 72 && ip link set canfd0 up");
@@ -144,20 +144,26 @@ TEST(QtBusSocketCanTest, DISABLED_ExtendedAndFdFramesCrossOrAreRefusedWithTheRea
     }
     Shell("ip link del canfd0");
 
-    SocketCanEndpoint classic;
-    SocketCanEndpoint listener;
-    ASSERT_EQ(classic.server->OpenBus(kBus, "125000"), 0);
-    ASSERT_EQ(listener.server->OpenBus(kBus, "125000"), 0);
-    const int refused = classic.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameFd, 0x123, 8));
-    EXPECT_NE(refused, 0);
-    std::optional<std::wstring> text;
-    classic.server->GetErrorText(refused, text);
-    EXPECT_EQ(refused, kQtBusBadFrame);
-    EXPECT_EQ(Narrow(text), "The CAN device can0 of NIPortal+:can0 is not a CAN FD interface (MTU 16)");
-    std::printf("FD on a classic interface: %s\n", Narrow(text).c_str());
-    ASSERT_EQ(classic.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameExtended, 0x18ff0002, 2)), 0);
-    ASSERT_TRUE(listener.sink->WaitForFrames(1));
-    EXPECT_EQ(listener.sink->Frames()[0].whole.extendedId, 0x18ff0002u);
+    // A vcan is made with the FD MTU; this one is set to the classic one.
+    Shell("ip link add cancl0 type vcan && ip link set cancl0 mtu 16 && ip link set cancl0 up");
+    constexpr const char* kClassicBus = "NIPortal+:cancl0";
+    {
+        SocketCanEndpoint classic;
+        SocketCanEndpoint listener;
+        ASSERT_EQ(classic.server->OpenBus(kClassicBus, "125000"), 0);
+        ASSERT_EQ(listener.server->OpenBus(kClassicBus, "125000"), 0);
+        const int refused = classic.server->WriteLayer2Frame(kClassicBus, Layer2Frame(kFrameFd, 0x123, 8));
+        std::optional<std::wstring> text;
+        classic.server->GetErrorText(refused, text);
+        EXPECT_EQ(refused, kQtBusBadFrame);
+        EXPECT_EQ(Narrow(text),
+                  "The CAN device cancl0 of NIPortal+:cancl0 is not a CAN FD interface (MTU 16)");
+        ASSERT_EQ(classic.server->WriteLayer2Frame(kClassicBus, Layer2Frame(kFrameExtended, 0x18ff0002, 2)),
+                  0);
+        ASSERT_TRUE(listener.sink->WaitForFrames(1));
+        EXPECT_EQ(listener.sink->Frames()[0].whole.extendedId, 0x18ff0002u);
+    }
+    Shell("ip link del cancl0");
 }
 
 // The kernel's word on can1 reaches the sink at once, though the bus is quiet: down, up, deleted,
