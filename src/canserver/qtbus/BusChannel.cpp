@@ -365,7 +365,7 @@ void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, Io
     }
     if (frame.hasFlexibleDataRateFormat()) {
         if (const std::optional<std::string> refusal = FdRefusal()) {
-            done(Fail(kQtBusBadFrame, *refusal));
+            done(Fail(kQtBusNoFd, *refusal));
             return;
         }
     }
@@ -376,7 +376,7 @@ std::optional<std::string> BusChannel::FdRefusal()
 {
     const std::string notFd =
         "The CAN device " + Narrow(deviceName_) + " of " + busName_ + " is not a CAN FD interface";
-    // A SocketCAN interface says so by its MTU (the plugin would send the frame cut to a classic one).
+    // A SocketCAN interface says so by its MTU (the kernel would refuse the write without a reason).
     if (follow_ == BusFollow::KernelLink) {
         if (const std::optional<int> mtu = CanInterfaceMtu(Narrow(deviceName_)); mtu && !IsCanFdMtu(*mtu))
             return notFd + " (MTU " + std::to_string(*mtu) + ")";

@@ -65,7 +65,7 @@ public:
     // Closes any open device, then opens deviceName at bitRate; reports 0 once it is connected.
     void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
     // Writes a frame on the open bus busName; reports 0 once the device took it. An FD frame first
-    // turns the device's CAN FD option on; a device that is no FD interface refuses it (kQtBusBadFrame,
+    // turns the device's CAN FD option on; a device that is no FD interface refuses it (kQtBusNoFd,
     // with the reason).
     void Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done);
     // Why the last open kept the interface's own bit rate (the plugin refused ours); nothing when

@@ -209,10 +209,7 @@ int QtBusServer::WriteLayer2Frame(const char* interfaceName, const CanFrame& fra
 {
     if (interfaceName == nullptr) return Fail(kQtBusBadArgument, "WriteLayer2Frame needs an interface name");
     const std::optional<QCanBusFrame> written = Layer2BusFrame(frame);
-    if (!written) {
-        return Fail(kQtBusBadFrame,
-                    "Not an extended or CAN FD frame that can be sent (identifier, DLC or remote flag)");
-    }
+    if (!written) return kQtBusBadLayer2Frame;
     return Write(interfaceName, *written);
 }
 

@@ -55,8 +55,9 @@ public:
     int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
                    const std::uint8_t* data) override;
     int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) override;
-    // Extended frames on any device; FD frames on a device that can send them (else kQtBusBadFrame
-    // with the reason: the interface is no CAN FD interface or refused the CAN FD option).
+    // Extended frames on any device; FD frames on a device that can send them (else kQtBusNoFd with
+    // the reason: the interface is no CAN FD interface or refused the CAN FD option). A frame out of
+    // range: kQtBusBadLayer2Frame.
     int WriteLayer2Frame(const char* interfaceName, const CanFrame& frame) override;
     int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) override;
     std::optional<std::string> BitRateRefusal(const char* interfaceName) override;

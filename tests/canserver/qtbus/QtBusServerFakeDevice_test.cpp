@@ -488,10 +488,11 @@ TEST(QtBusFakeDeviceTest, ExtendedAndFdFramesAreWrittenWhole)
                   kBus, Layer2Frame(kFrameFd | kFrameExtended | kFrameErrorState, 0x705, 64)),
               0);
     CanFrame tooHigh = Layer2Frame(kFrameExtended, 0x20000000, 1);
-    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, tooHigh), kQtBusBadFrame);
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, tooHigh), kQtBusBadLayer2Frame);
     CanFrame remoteFd = Layer2Frame(kFrameFd, 0x123, 1);
     remoteFd.rtr = 1;
-    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, remoteFd), kQtBusBadFrame) << "FD has no remote requests";
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, remoteFd), kQtBusBadLayer2Frame)
+        << "FD has no remote requests";
     rig.OnDevice([](FakeDevice& device) {
         ASSERT_EQ(device.written.size(), 4u);
         const QCanBusFrame& extended = device.written[0];
@@ -533,9 +534,9 @@ TEST(QtBusFakeDeviceTest, FdFramesOnADeviceWithoutFdAreRefusedWithTheReason)
         SCOPED_TRACE(row.text);
         Rig rig(row.script);
         ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
-        EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameFd, 0x123, 8)), kQtBusBadFrame);
+        EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameFd, 0x123, 8)), kQtBusNoFd);
         std::optional<std::wstring> text;
-        rig.server->GetErrorText(kQtBusBadFrame, text);
+        rig.server->GetErrorText(kQtBusNoFd, text);
         EXPECT_EQ(Narrow(text), row.text);
         EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameExtended, 0x18ff0001, 8)), 0);
         rig.OnDevice([](FakeDevice& device) {

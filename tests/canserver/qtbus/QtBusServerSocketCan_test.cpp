@@ -155,7 +155,7 @@ TEST(QtBusSocketCanTest, DISABLED_ExtendedAndFdFramesCrossOrAreRefusedWithTheRea
         const int refused = classic.server->WriteLayer2Frame(kClassicBus, Layer2Frame(kFrameFd, 0x123, 8));
         std::optional<std::wstring> text;
         classic.server->GetErrorText(refused, text);
-        EXPECT_EQ(refused, kQtBusBadFrame);
+        EXPECT_EQ(refused, kQtBusNoFd);
         EXPECT_EQ(Narrow(text),
                   "The CAN device cancl0 of NIPortal+:cancl0 is not a CAN FD interface (MTU 16)");
         ASSERT_EQ(classic.server->WriteLayer2Frame(kClassicBus, Layer2Frame(kFrameExtended, 0x18ff0002, 2)),
