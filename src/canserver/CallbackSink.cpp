@@ -33,7 +33,13 @@ int CallbackSink::OnFrames(const char* busName, std::span<const CanFrame> frames
         CanFrame frame = received;
         if (busName != nullptr) frame.portName = busName;
         port_->Meter().CountReceived(frame);
-        port_->HandleReceived(frame);
+        // The one gate to CANopen: an extended or FD frame is shown, never handled (its identifier
+        // read as 11 bits would be another node's boot-up, NMT or SDO frame).
+        if (IsLayer2Only(frame)) {
+            port_->ShowFrame(frame, MessageKind::Incoming);
+        } else {
+            port_->HandleReceived(frame);
+        }
     }
     return 0;
 }

@@ -18,7 +18,8 @@ class CallbackSink : public ICanCallBack {
 public:
     explicit CallbackSink(PortConnection* port) : port_(port) {}
 
-    // Counts and hands over each frame, as received, with busName as its port name.
+    // Counts each frame, as received, with busName as its port name, and hands base frames to the
+    // port's HandleReceived; extended and FD frames only to its ShowFrame (never to CANopen).
     int OnFrames(const char* busName, std::span<const CanFrame> frames) override;
     int OnBusStatus(const char* busName, int passive, const std::uint64_t* timeStamp) override;
     // Says the error's number, then the text that came with it.

@@ -19,7 +19,9 @@ public:
     // Received frames, in the order received: one batch per read where the server reads several
     // at once. Each frame: rtr 1 for a remote request (its data all zero), dlc at most 8, all 8
     // data bytes valid, timeStamp 0 when the server knows none; portName is the sink's to fill
-    // (busName). The frames are valid only during the call.
+    // (busName). Extended (29-bit) and CAN FD frames come as well, with their format bits,
+    // extendedId and, for FD, the FD DLC code and fdData (bytes beyond FrameLength zero). The
+    // frames are valid only during the call.
     virtual int OnFrames(const char* busName, std::span<const CanFrame> frames) = 0;
     // passive != 0: the bus went error passive; 0: the bus works (again).
     virtual int OnBusStatus(const char* busName, int passive, const std::uint64_t* timeStamp) = 0;

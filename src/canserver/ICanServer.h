@@ -12,8 +12,15 @@
 #include <string>
 
 #include "canserver/ICanCallBack.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane {
+
+// WriteLayer2Frame's answer from a server that sends base frames only; its text is
+// kLayer2NotSupportedText when the server's GetErrorText has none.
+inline constexpr std::int32_t kLayer2NotSupported = 0x7f01;
+inline constexpr const char* kLayer2NotSupportedText =
+    "this CAN server sends no extended (29-bit) or CAN FD frames";
 
 class ICanServer {
 public:
@@ -28,6 +35,17 @@ public:
     virtual int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
                            const std::uint8_t* data) = 0;
     virtual int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) = 0;
+    // Writes an extended (29-bit) or CAN FD frame (IsLayer2Only): the identifier, format bits,
+    // remote flag (extended classic frames only), DLC (FD: the FD DLC code) and FrameLength bytes
+    // of frame; its time stamp and port name are not read. A server, or an interface, that cannot
+    // send it refuses with a result whose GetErrorText says why; a server that sends base frames
+    // only answers kLayer2NotSupported.
+    virtual int WriteLayer2Frame(const char* interfaceName, const CanFrame& frame)
+    {
+        (void)interfaceName;
+        (void)frame;
+        return kLayer2NotSupported;
+    }
     // Text of a result of OpenBus or a write (bus errors bring their own text with the event); text
     // stays empty when the server knows none.
     virtual int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) = 0;

@@ -215,6 +215,7 @@ std::optional<std::string> PortConnection::ErrorText(std::int32_t errorNumber) c
     if (server == nullptr) return std::nullopt;
     std::optional<std::wstring> text;
     server->GetErrorText(errorNumber, text);
+    if ((!text || text->empty()) && errorNumber == kLayer2NotSupported) return kLayer2NotSupportedText;
     if (!text) return std::nullopt;
     return NarrowText(*text);
 }
@@ -242,11 +243,6 @@ bool PortConnection::SendFrame(CanFrame* frame)
         ReportNotOpen();
         return false;
     }
-    if (IsLayer2Only(*frame)) {
-        // An extended or FD frame never goes out as the base frame its cobId field would make.
-        ShowNotice("Not sent: this port sends no extended (29-bit) or CAN FD frames", std::nullopt, true);
-        return false;
-    }
     return Transmit(*frame, frame->rtr != 0);
 }
 
@@ -268,6 +264,15 @@ std::string PortConnection::NotOpenReason() const
     return "not initialised";
 }
 
+int PortConnection::Write(ICanServer& server, const std::string& name, const CanFrame& frame, bool remote)
+{
+    // An extended or FD frame goes out whole, never as the base frame its cobId field would make.
+    if (IsLayer2Only(frame)) return server.WriteLayer2Frame(name.c_str(), frame);
+    if (remote) return server.WriteRemoteRequest(name.c_str(), frame.cobId);
+    // The server may read all 8 data bytes, so it always gets the record's full buffer.
+    return server.WriteFrame(name.c_str(), frame.cobId, frame.dlc, frame.data.data());
+}
+
 bool PortConnection::Transmit(CanFrame& frame, bool remote)
 {
     // The stamp is the moment just before the frame is handed over.
@@ -275,18 +280,16 @@ bool PortConnection::Transmit(CanFrame& frame, bool remote)
     const std::shared_ptr<ICanServer> server = Server();
     const std::string name = InterfaceName();
     int result = 1;
-    if (server != nullptr) {
-        // The server may read all 8 data bytes, so it always gets the record's full buffer.
-        result = remote ? server->WriteRemoteRequest(name.c_str(), frame.cobId)
-                        : server->WriteFrame(name.c_str(), frame.cobId, frame.dlc, frame.data.data());
-    }
+    if (server != nullptr) result = Write(*server, name, frame, remote);
     frame.timeStamp = stamp;
     frame.portName = name;
     ShowFrame(frame, MessageKind::Outgoing);
     if (result == 0) {
         trace_.Append(frame, TraceKind::Sent);
         meter_.CountSent(frame);
-        HandleSent(frame);
+        // Sent extended and FD frames are no CANopen either (an extended frame's cobId field is 0,
+        // which would read as an NMT command).
+        if (!IsLayer2Only(frame)) HandleSent(frame);
         return true;
     }
     char number[32];

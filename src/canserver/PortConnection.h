@@ -55,13 +55,18 @@ public:
     // port that is not open says so once, as an error line, until the port opens (or its bus
     // returns) again.
     bool Send(int cobId, int remote, int dlc, const std::uint8_t* data);
-    // As Send; on return the frame carries the send time and the interface name.
+    // As Send, for a frame of any kind: base frames and remote requests as Send, extended and FD
+    // frames through the server's WriteLayer2Frame (a server or interface that cannot send them
+    // refuses, and the error line gives its reason). On return the frame carries the send time and
+    // the interface name.
     bool SendFrame(CanFrame* frame);
 
-    // Hand-over points. HandleReceived gets every received frame (a bare port does nothing with
-    // it); ShowFrame puts a frame in the list as a raw line.
+    // Hand-over points. HandleReceived gets every received base frame (a bare port does nothing
+    // with it), never an extended or FD one (IsLayer2Only): those go to ShowFrame(Incoming) alone.
+    // ShowFrame puts a frame in the list as a raw line.
     virtual void HandleReceived(const CanFrame& frame);
-    // Every frame the server took for sending, after it was shown (a bare port does nothing).
+    // Every base frame the server took for sending, after it was shown (a bare port does nothing);
+    // never an extended or FD one.
     virtual void HandleSent(const CanFrame& frame);
     virtual void ShowFrame(const CanFrame& frame, MessageKind kind);
     void ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError);
@@ -107,6 +112,8 @@ private:
     void ShowPlainNotice(const std::string& text);
     // Stamps, hands over, shows and reports one frame.
     bool Transmit(CanFrame& frame, bool remote);
+    // Hands one frame to the server by its kind (base, remote request, extended or FD); the result.
+    static int Write(ICanServer& server, const std::string& name, const CanFrame& frame, bool remote);
     // The first refused send since the port last opened says why nothing goes out.
     void ReportNotOpen();
     // The server's text for a failed OpenBus, else its number.

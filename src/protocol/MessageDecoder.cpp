@@ -323,7 +323,8 @@ int DecodeFrame(const CanFrame& frame, MessageKind kind, int format, bool showDa
                 std::string& second)
 {
     second.clear();
-    if (format != CanOpen && format != Tova) {
+    // Extended and FD frames are never CANopen: a raw line in every format.
+    if ((format != CanOpen && format != Tova) || IsLayer2Only(frame)) {
         first = FormatRawLine(frame, showDate);
         return 1;
     }

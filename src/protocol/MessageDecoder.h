@@ -23,6 +23,14 @@
 //       no line
 //   any frame in "CAN Layer 2"
 //       the raw line of FormatRawLine, e.g. "09:15:02.137 705 0 1 00"
+//   an extended (29-bit) or CAN FD frame, in every format (never read as CANopen)
+//       the raw line of FormatRawLine: the identifier of an extended frame has 8 digits, an FD
+//       frame says "FD" and its flags (BRS: data phase at the higher rate, ESI: sender error
+//       passive) after the identifier and gives its length in bytes (decimal) for the DLC:
+//       "09:15:02.137 1abcdef0 0 8 11 22 33 44 55 66 77 88"
+//       "09:15:02.137 1abcdef0 1 2" (remote request)
+//       "09:15:02.137 123 FD BRS 0 12 00 01 02 03 04 05 06 07 08 09 0a 0b"
+//       "09:15:02.137 18ff0001 FD ESI 0 0"
 //
 // Texts are UTF-8 (the micro sign of "µV)" is C2 B5). A DLC above 8 is printed as given, but at most
 // the 8 data bytes of the record are read.

@@ -282,7 +282,9 @@ bool SimBus::Step(std::unique_lock<std::mutex>& lock)
     Party* winner = nullptr;
     auto consider = [&](Party& p) {
         if (p.queue.empty() || p.queue.front().ready > *start) return;
-        if (winner == nullptr || p.queue.front().frame.cobId < winner->queue.front().frame.cobId) winner = &p;
+        if (winner == nullptr ||
+            ArbitrationKey(p.queue.front().frame) < ArbitrationKey(winner->queue.front().frame))
+            winner = &p;
     };
     for (auto& p : nodes_) consider(*p);
     for (auto& p : ports_) consider(*p);
@@ -332,7 +334,8 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
     // A node hears the frame now, but its answers count from the frame's end on the bus.
     const SimTime now = Now();
     for (auto& p : nodes_) {
-        if (p->id == senderId || p->bitRate != rate) continue;
+        // The nodes speak CANopen: extended and FD frames pass them by.
+        if (p->id == senderId || p->bitRate != rate || IsLayer2Only(frame)) continue;
         Output out(*this, *p, std::min(end, now));
         p->node->OnFrame(frame, now, out);
     }
@@ -342,12 +345,8 @@ void SimBus::Deliver(std::unique_lock<std::mutex>& lock, const SimFrame& frame, 
     }
     if (receivers.empty()) return;
     lock.unlock();
-    CanFrame received;
+    CanFrame received = ToCanFrame(frame);
     received.timeStamp = CurrentTimeStamp();
-    received.cobId = frame.cobId;
-    received.rtr = frame.rtr ? 1 : 0;
-    received.dlc = frame.dlc;
-    received.data = frame.data;
     for (const auto& endpoint : receivers) {
         const CallbackGate::Pass pass(endpoint->gate_);
         if (!pass.Admitted()) continue;

@@ -3,8 +3,9 @@
 // Parties are the attached ports (endpoints) and the simulated nodes. Frames from a party reach
 // every other party running at the same bit rate. With pacing, a frame occupies the wire for the
 // time its bits take at the sender's bit rate, and among the waiting frames the lowest identifier
-// wins arbitration, as on a real bus. The wire keeps the bus's own time line: a waiting frame
-// starts when the previous one ends, and a node's answer counts from the end of the frame it
+// wins arbitration, as on a real bus. Extended and FD frames travel between ports as well (their
+// bits counted as FrameBits says); the nodes never hear them. The wire keeps the bus's own time line: a
+// waiting frame starts when the previous one ends, and a node's answer counts from the end of the frame it
 // answers, however late the bus thread comes to them (it then catches up), so that the bus's pace
 // does not depend on how promptly its thread is scheduled.
 //

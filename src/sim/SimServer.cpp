@@ -81,7 +81,7 @@ int SimServer::Write(const char* interfaceName, const SimFrame& frame)
         bus = bus_;
         endpoint = endpoint_;
     }
-    if (frame.cobId > 0x7FF || frame.dlc > 8) return InvalidFrame;
+    if (!IsLayer2Only(frame) && (frame.cobId > 0x7FF || frame.dlc > 8)) return InvalidFrame;
     return bus->Submit(*endpoint, frame) ? Ok : QueueFull;
 }
 
@@ -103,6 +103,20 @@ int SimServer::WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId
     return Write(interfaceName, frame);
 }
 
+int SimServer::WriteLayer2Frame(const char* interfaceName, const CanFrame& frame)
+{
+    const bool fd = (frame.format & kFrameFd) != 0;
+    const bool extended = (frame.format & kFrameExtended) != 0;
+    const bool valid = IsLayer2Only(frame) && (!extended || frame.extendedId <= 0x1fffffff) &&
+                       (extended || frame.cobId <= 0x7ff) &&
+                       (fd ? frame.rtr == 0 && frame.dlc <= 15 : frame.dlc <= 8);
+    if (!valid) return InvalidLayer2Frame;
+    SimFrame sent = FromCanFrame(frame);
+    // A remote request carries no data on the wire.
+    if (sent.rtr) sent.data.fill(0);
+    return Write(interfaceName, sent);
+}
+
 int SimServer::GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text)
 {
     switch (errorNumber) {
@@ -117,6 +131,9 @@ int SimServer::GetErrorText(std::int32_t errorNumber, std::optional<std::wstring
             break;
         case InvalidFrame:
             text = L"The frame has an identifier above 0x7FF or more than 8 data bytes";
+            break;
+        case InvalidLayer2Frame:
+            text = L"The frame is not a valid extended or CAN FD frame (identifier, DLC or remote flag)";
             break;
         case QueueFull:
             text = L"The transmit queue is full";

@@ -25,6 +25,7 @@ public:
         InvalidFrame = 0x104,
         QueueFull = 0x105,
         NoSink = 0x106,
+        InvalidLayer2Frame = 0x107,
     };
 
     SimServer(std::vector<SimNodeSpec> nodes, bool pacing, SimBus::NodeMaker makeNode = {});
@@ -35,6 +36,8 @@ public:
     int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
                    const std::uint8_t* data) override;
     int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) override;
+    // Any extended or FD frame goes on the simulated bus (ports hear it, nodes do not).
+    int WriteLayer2Frame(const char* interfaceName, const CanFrame& frame) override;
     int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) override;
 
     // Bit rate text to bit/s; nothing for text that is not a plain rate between 10 kbit/s and 1 Mbit/s.

@@ -8,7 +8,7 @@ namespace {
 
 std::uint64_t BitsOf(const CanFrame& frame)
 {
-    return static_cast<std::uint64_t>(NominalFrameBits(IdFormat::Standard, frame.rtr != 0, frame.dlc));
+    return static_cast<std::uint64_t>(NominalFrameBits(frame));
 }
 
 }  // namespace

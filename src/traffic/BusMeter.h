@@ -30,7 +30,7 @@ struct BusTotals {
 
 class BusMeter {
 public:
-    // The frames of this program carry 11-bit identifiers only.
+    // Each frame counts its nominal bits by its format (FrameBits): classic or FD, base or extended.
     void CountReceived(const CanFrame& frame);
     void CountSent(const CanFrame& frame);
     // One error frame or error report of the bus.

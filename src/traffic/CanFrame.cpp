@@ -164,18 +164,41 @@ std::string FormatTimeStamp(std::uint64_t stamp, bool showDate)
     return text;
 }
 
+namespace {
+
+// " FD", then " BRS" and " ESI" when set: the flags of an FD line.
+void AppendFdMarks(std::string& line, const CanFrame& frame)
+{
+    line += " FD";
+    if ((frame.format & kFrameBitRateSwitch) != 0) line += " BRS";
+    if ((frame.format & kFrameErrorState) != 0) line += " ESI";
+}
+
+}  // namespace
+
 std::string FormatRawLine(const CanFrame& frame, bool showDate)
 {
     static const char kHex[] = "0123456789abcdef";
     std::string line = FormatTimeStamp(frame.timeStamp, showDate);
     char header[32];
-    std::snprintf(header, sizeof header, " %03x %x %x ", frame.cobId, frame.rtr, frame.dlc);
+    const bool extended = (frame.format & kFrameExtended) != 0;
+    std::snprintf(header, sizeof header, extended ? " %08x" : " %03x",
+                  static_cast<unsigned>(FrameIdentifier(frame)));
     line += header;
-    const int count = std::min<int>(frame.dlc, 8);
+    int count = std::min<int>(frame.dlc, 8);
+    if ((frame.format & kFrameFd) != 0) {
+        AppendFdMarks(line, frame);
+        count = FrameLength(frame);
+        std::snprintf(header, sizeof header, " %x %d ", frame.rtr, count);
+    } else {
+        std::snprintf(header, sizeof header, " %x %x ", frame.rtr, frame.dlc);
+    }
+    line += header;
     for (int i = 0; i < count; ++i) {
         if (i > 0) line += ' ';
-        line += kHex[frame.data[i] >> 4];
-        line += kHex[frame.data[i] & 0x0F];
+        const std::uint8_t byte = FrameByte(frame, i);
+        line += kHex[byte >> 4];
+        line += kHex[byte & 0x0F];
     }
     return line;
 }

@@ -107,7 +107,10 @@ void RefreshUtcOffset();
 
 // "hh:mm:ss.mmm", or "hh:mm:ss.mmm dd.mm.yyyy" with showDate.
 std::string FormatTimeStamp(std::uint64_t stamp, bool showDate);
-// "<time> %03x %x %x <bytes>" where bytes are "%02x" separated by one blank.
+// "<time> %03x %x %x <bytes>" (identifier, remote flag, DLC) where bytes are "%02x" separated by one
+// blank. An extended frame shows its identifier as "%08x". An FD frame puts " FD" and its flags
+// (" BRS", " ESI") after the identifier and gives its length in bytes, in decimal, instead of the
+// DLC code: "09:15:02.137 123 FD BRS 0 12 00 01 02 03 04 05 06 07 08 09 0a 0b".
 std::string FormatRawLine(const CanFrame& frame, bool showDate);
 // Status/error line. With a time: "<time> " precedes; errors read "*ERROR*: text",
 // ordinary notices " text".

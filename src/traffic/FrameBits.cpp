@@ -20,6 +20,12 @@ int BaseBits(IdFormat format)
     return format == IdFormat::Extended ? kExtendedFrameBits : kStandardFrameBits;
 }
 
+int FdFrameBits(IdFormat format, int length)
+{
+    const int base = format == IdFormat::Extended ? kFdExtendedFrameBits : kFdStandardFrameBits;
+    return base + (length > 16 ? kFdLongCrcExtraBits : 0) + 8 * length;
+}
+
 }  // namespace
 
 int NominalFrameBits(IdFormat format, bool remote, int dlc)
@@ -33,6 +39,13 @@ int WorstCaseFrameBits(IdFormat format, bool remote, int dlc)
     const int stuffed = nominal - kUnstuffedTailBits;
     // After the first bit, every fourth one can force a stuff bit in the worst case.
     return nominal + (stuffed - 1) / 4;
+}
+
+int NominalFrameBits(const CanFrame& frame)
+{
+    const IdFormat format = (frame.format & kFrameExtended) != 0 ? IdFormat::Extended : IdFormat::Standard;
+    if ((frame.format & kFrameFd) != 0) return FdFrameBits(format, FrameLength(frame));
+    return NominalFrameBits(format, frame.rtr != 0, frame.dlc);
 }
 
 }  // namespace orvane

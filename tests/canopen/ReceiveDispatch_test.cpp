@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +105,61 @@ TEST(ReceiveDispatch, EachAnnouncementSaysHowTheNodeMadeItselfKnown)
                                                  {5, NodeAnnouncement::BootUp},
                                                  {6, NodeAnnouncement::ScanAnswer},
                                                  {7, NodeAnnouncement::ScanAnswer}}));
+}
+
+// Extended and FD frames never reach CANopen, whatever their identifier and bytes would mean as a
+// base frame: no node enters, none is announced, the node monitor keeps what it knew (an NMT stop
+// or a boot-up as 29 bits changes nothing), no plot tap hears them. They are shown as raw lines.
+TEST(ReceiveDispatch, Layer2FramesNeverReachCanopen)
+{
+    struct CountingTap : FrameTap {
+        void OnFrame(const CanFrame&, std::chrono::steady_clock::time_point) override { ++frames; }
+        std::atomic<int> frames{0};
+    };
+    ReceivingPort port;
+    int announced = 0;
+    port.p.port.SetAnnouncedCallback([&](int, NodeAnnouncement) { ++announced; });
+    auto tap = std::make_shared<CountingTap>();
+    port.p.port.Taps().Add(tap);
+    // Node 6 is known and operational by its heartbeat before the 29-bit frames come.
+    port.Receive(0x706, false, 1, {0x05});
+    ASSERT_EQ(announced, 0);
+    const auto before = port.p.port.Monitor().Snapshot(std::chrono::steady_clock::now());
+    ASSERT_EQ(before.size(), 1u);
+
+    auto layer2 = [](std::uint8_t format, std::uint32_t id, std::initializer_list<std::uint8_t> bytes) {
+        CanFrame frame;
+        frame.format = format;
+        frame.extendedId = (format & kFrameExtended) != 0 ? id : 0;
+        frame.cobId = (format & kFrameExtended) != 0 ? 0 : static_cast<std::uint16_t>(id);
+        frame.dlc = static_cast<std::uint8_t>(bytes.size());
+        SetFrameBytes(frame, std::data(bytes), static_cast<int>(bytes.size()));
+        return frame;
+    };
+    const std::vector<CanFrame> frames = {
+        layer2(kFrameExtended, 0x00000000, {0x02, 0x06}),  // NMT stop node 6, as 11 bits
+        layer2(kFrameExtended, 0x00000000, {0x81, 0x00}),  // NMT reset all
+        layer2(kFrameExtended, 0x705, {0x00}),             // a boot-up of node 5
+        layer2(kFrameFd, 0x705, {0x00}),
+        layer2(kFrameExtended, 0x706, {0x7f}),  // node 6 pre-operational
+        layer2(kFrameFd | kFrameBitRateSwitch, 0x585, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x03, 0x00}),
+    };
+    port.p.server->Sink()->OnFrames("KVPortal+:0", frames);
+
+    EXPECT_EQ(port.p.port.Nodes().Nodes(), std::vector<int>{});
+    EXPECT_EQ(announced, 0);
+    EXPECT_EQ(tap->frames.load(), 1) << "the base heartbeat only";
+    const auto after = port.p.port.Monitor().Snapshot(std::chrono::steady_clock::now());
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].nodeId, 6);
+    EXPECT_EQ(after[0].frames, before[0].frames);
+    EXPECT_EQ(after[0].state, before[0].state);
+    EXPECT_EQ(after[0].stateReport, before[0].stateReport);
+    const std::vector<std::string> lines = port.lines.Lines();
+    ASSERT_EQ(lines.size(), 1u + frames.size()) << "every frame is shown";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        EXPECT_EQ(lines[1 + i], FormatRawLine(frames[i], false)) << i;
+    EXPECT_NE(lines[3].find(" 00000705 0 1 00"), std::string::npos);
 }
 
 }  // namespace

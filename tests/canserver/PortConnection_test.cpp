@@ -429,6 +429,155 @@ TEST(PortTrace, HoldsEverythingSinceThePortOpened)
     const FrameStoreView reopened = p.port.Trace().Snapshot();
     EXPECT_EQ(reopened.First(), expected.size() + 1) << "numbering goes on";
     EXPECT_EQ(TraceLines(p.port), (std::vector<std::string>{expected[0], expected[1]}));
+CanFrame ExtendedFrame(std::uint32_t id, std::initializer_list<std::uint8_t> bytes)
+{
+    CanFrame frame;
+    frame.format = kFrameExtended;
+    frame.extendedId = id;
+    frame.dlc = static_cast<std::uint8_t>(bytes.size());
+    SetFrameBytes(frame, std::data(bytes), static_cast<int>(bytes.size()));
+    return frame;
+}
+
+CanFrame FdFrame(std::uint16_t cobId, std::uint8_t flags, int length)
+{
+    CanFrame frame;
+    frame.format = static_cast<std::uint8_t>(kFrameFd | flags);
+    frame.cobId = cobId;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    SetFrameBytes(frame, bytes.data(), length);
+    return frame;
+}
+
+// Extended and FD frames go to the server whole, through its layer-2 write: never as the base
+// frame their cobId field would make. Shown, counted and handed on only once the server took them.
+TEST(TransmitPath, Layer2FramesGoOutWholeThroughTheServersLayer2Write)
+{
+    Port p;
+    p.Open();
+    CanFrame extended = ExtendedFrame(0x18ff0005, {0x11, 0x22, 0x33});
+    CanFrame fd = FdFrame(0x705, kFrameBitRateSwitch, 12);
+    EXPECT_TRUE(p.port.SendFrame(&extended));
+    EXPECT_TRUE(p.port.SendFrame(&fd));
+    EXPECT_TRUE(p.server->Writes().empty()) << "no base frame went out";
+    ASSERT_EQ(p.server->layer2Writes.size(), 2u);
+    EXPECT_EQ(p.server->layer2Writes[0].format, kFrameExtended);
+    EXPECT_EQ(p.server->layer2Writes[0].extendedId, 0x18ff0005u);
+    EXPECT_EQ(p.server->layer2Writes[0].dlc, 3);
+    EXPECT_EQ(p.server->layer2Writes[0].data[2], 0x33);
+    EXPECT_EQ(p.server->layer2Writes[1].format, kFrameFd | kFrameBitRateSwitch);
+    EXPECT_EQ(p.server->layer2Writes[1].dlc, 9) << "the FD DLC code of 12 bytes";
+    EXPECT_EQ(FrameByte(p.server->layer2Writes[1], 11), 11);
+    const std::vector<std::string> lines = p.lines.Lines();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], FormatRawLine(extended, false));
+    EXPECT_NE(lines[lines.size() - 2].find(" 18ff0005 0 3 11 22 33"), std::string::npos);
+    EXPECT_NE(lines.back().find(" 705 FD BRS 0 12 00 01 02"), std::string::npos);
+    const BusTotals totals = p.port.Meter().Totals();
+    EXPECT_EQ(totals.framesSent, 2u);
+    EXPECT_EQ(totals.bitsSent, (67u + 24u) + (56u + 96u));
+}
+
+// Sent extended and FD frames are not handed on as sent CANopen frames (an extended frame's cobId
+// field is 0: an NMT command to a node monitor); base frames are.
+TEST(TransmitPath, SentLayer2FramesAreNotHandedOn)
+{
+    struct Capture : PortConnection {
+        using PortConnection::PortConnection;
+        void HandleSent(const CanFrame& f) override { sent.push_back(f); }
+        std::vector<CanFrame> sent;
+    };
+    auto server = std::make_shared<FakeServer>();
+    Capture port(RegistryWith(server));
+    ASSERT_EQ(port.Connect(0), PortConnected);
+    ASSERT_EQ(port.Initialise(std::string("0"), std::string("125000")), 0);
+    CanFrame extended = ExtendedFrame(0x00000000, {0x02, 0x05});
+    CanFrame fd = FdFrame(0x000, 0, 2);
+    EXPECT_TRUE(port.SendFrame(&extended));
+    EXPECT_TRUE(port.SendFrame(&fd));
+    const std::uint8_t stop[2] = {0x02, 0x05};
+    EXPECT_TRUE(port.Send(0x000, 0, 2, stop));
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_FALSE(IsLayer2Only(port.sent[0]));
+    EXPECT_EQ(port.Meter().Totals().framesSent, 3u) << "all counted";
+}
+
+// A refusal (the server sends base frames only, or the interface cannot send FD) is the usual write
+// error line with the server's reason; SendFrame says false and nothing is counted.
+TEST(TransmitPath, RefusedLayer2FramesSayWhyAndAreNotCounted)
+{
+    struct Row {
+        const char* what;
+        bool layer2;
+        int result;
+        std::optional<std::wstring> text;
+        const char* line;
+    };
+    const Row rows[] = {
+        {"a server of base frames only", false, 0, std::nullopt,
+         "*ERROR*: ###ncWrite: 7f01 (this CAN server sends no extended (29-bit) or CAN FD frames)"},
+        {"an interface without FD", true, 0x1009, L"can0 sends no CAN FD frames",
+         "*ERROR*: ###ncWrite: 1009 (can0 sends no CAN FD frames)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Port p;
+        p.Open();
+        p.server->layer2 = row.layer2;
+        p.server->writeResult = row.result;
+        p.server->errorText = row.text;
+        CanFrame frame = FdFrame(0x123, 0, 8);
+        EXPECT_FALSE(p.port.SendFrame(&frame));
+        EXPECT_EQ(p.lines.Lines().back(), row.line);
+        EXPECT_TRUE(p.server->Writes().empty());
+        EXPECT_EQ(p.port.Meter().Totals().framesSent, 0u);
+    }
+}
+
+// The one gate before CANopen: extended and FD frames are counted and shown, but never reach
+// HandleReceived, whatever their identifier would mean as 11 bits (NMT 0, a boot-up 0x705).
+TEST(CallbackSink, Layer2FramesAreCountedAndShownButNeverHandled)
+{
+    struct Capture : PortConnection {
+        using PortConnection::PortConnection;
+        void HandleReceived(const CanFrame& f) override { handled.push_back(f); }
+        void ShowFrame(const CanFrame& f, MessageKind kind) override
+        {
+            shown.push_back(f);
+            kinds.push_back(kind);
+            PortConnection::ShowFrame(f, kind);
+        }
+        std::vector<CanFrame> handled;
+        std::vector<CanFrame> shown;
+        std::vector<MessageKind> kinds;
+    };
+    auto server = std::make_shared<FakeServer>();
+    Capture port(RegistryWith(server));
+    RecordingSink lines;
+    port.SetMessageSink(&lines);
+    ASSERT_EQ(port.Connect(0), PortConnected);
+    std::vector<CanFrame> frames = {ExtendedFrame(0x00000000, {0x01, 0x05}), ExtendedFrame(0x705, {0x00}),
+                                    FdFrame(0x705, 0, 1), FdFrame(0x000, kFrameErrorState, 2)};
+    CanFrame base;
+    base.cobId = 0x705;
+    base.dlc = 1;
+    frames.push_back(base);
+    std::thread([&] { server->Sink()->OnFrames("KVPortal+:0", frames); }).join();
+    ASSERT_EQ(port.handled.size(), 1u);
+    EXPECT_EQ(port.handled[0].cobId, 0x705) << "the base frame only";
+    EXPECT_FALSE(IsLayer2Only(port.handled[0]));
+    ASSERT_EQ(port.shown.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(port.shown[i].format, frames[i].format);
+        EXPECT_EQ(port.shown[i].portName, "KVPortal+:0");
+        EXPECT_EQ(port.kinds[i], MessageKind::Incoming);
+    }
+    EXPECT_EQ(lines.Lines().size(), 4u);
+    EXPECT_NE(lines.Lines()[0].find(" 00000000 0 2 01 05"), std::string::npos);
+    const BusTotals totals = port.Meter().Totals();
+    EXPECT_EQ(totals.framesReceived, 5u);
+    EXPECT_EQ(totals.bitsReceived, (67u + 16u) + (67u + 8u) + (56u + 8u) + (56u + 16u) + (47u + 8u));
 }
 
 TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)

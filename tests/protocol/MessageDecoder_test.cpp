@@ -298,6 +298,64 @@ TEST(DecodeFrame, RawFormatForEveryOtherIndex)
     }
 }
 
+// Extended and FD frames: the same raw line in every format, whatever an 11-bit reading of their
+// identifier would make of them (0x705 a boot-up, 0x000 NMT, 0x080 SYNC).
+TEST(DecodeFrame, Layer2FramesAreRawLinesInEveryFormat)
+{
+    struct Row {
+        const char* what;
+        std::uint8_t format;
+        std::uint32_t id;
+        std::uint8_t rtr;
+        int length;  // data bytes 0, 1, 2, ... (classic frames: the DLC)
+        const char* line;
+    };
+    // clang-format off
+    const Row rows[] = {
+        {"extended, 8 bytes", kFrameExtended, 0x1abcdef0, 0, 8,
+         " 1abcdef0 0 8 00 01 02 03 04 05 06 07"},
+        {"extended 0x705 with a zero byte", kFrameExtended, 0x705, 0, 1, " 00000705 0 1 00"},
+        {"extended 0, no bytes", kFrameExtended, 0, 0, 0, " 00000000 0 0 "},
+        {"extended remote request", kFrameExtended, 0x18ff0001, 1, 2, " 18ff0001 1 2 00 00"},
+        {"FD base, 12 bytes, bit rate switch", kFrameFd | kFrameBitRateSwitch, 0x123, 0, 12,
+         " 123 FD BRS 0 12 00 01 02 03 04 05 06 07 08 09 0a 0b"},
+        {"FD base 0x705, 1 byte", kFrameFd, 0x705, 0, 1, " 705 FD 0 1 00"},
+        {"FD extended, error passive, no bytes", kFrameFd | kFrameExtended | kFrameErrorState, 0x80, 0, 0,
+         " 00000080 FD ESI 0 0 "},
+        {"FD, 20 bytes from 17", kFrameFd, 0x080, 0, 17,
+         " 080 FD 0 20 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f 10 00 00 00"},
+    };
+    // clang-format on
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CanFrame frame;
+        frame.timeStamp = kStamp;
+        frame.format = row.format;
+        frame.rtr = row.rtr;
+        if ((row.format & kFrameExtended) != 0) {
+            frame.extendedId = row.id;
+        } else {
+            frame.cobId = static_cast<std::uint16_t>(row.id);
+        }
+        std::array<std::uint8_t, kMaxFdBytes> bytes{};
+        for (int i = 0; i < kMaxFdBytes; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+        if (row.rtr == 0) SetFrameBytes(frame, bytes.data(), row.length);
+        if ((row.format & kFrameFd) == 0) frame.dlc = static_cast<std::uint8_t>(row.length);
+        for (int format : {static_cast<int>(CanLayer2), static_cast<int>(CanOpen), static_cast<int>(Tova)}) {
+            for (MessageKind kind : {In, Out}) {
+                std::string first = "stale", second = "stale";
+                EXPECT_EQ(DecodeFrame(frame, kind, format, false, first, second), 1) << format;
+                EXPECT_EQ(first, kTime + row.line) << format;
+                EXPECT_EQ(second, "");
+            }
+        }
+        std::string first, second;
+        DecodeFrame(frame, In, CanOpen, true, first, second);
+        EXPECT_EQ(first, "09:15:02.137 24.03.2005" + std::string(row.line));
+    }
+}
+
 TEST(DecodeFrame, ShowDateChangesOnlyTheTimeText)
 {
     std::string first, second;

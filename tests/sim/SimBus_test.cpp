@@ -65,6 +65,89 @@ TEST(SimBus, TwoPortsOnOneNameSeeEachOthersFrames)
     EXPECT_EQ(incoming(a.lines, " 123 0 3"), 0);
 }
 
+CanFrame Layer2Frame(std::uint8_t format, std::uint32_t id, std::initializer_list<std::uint8_t> bytes)
+{
+    CanFrame frame;
+    frame.format = format;
+    if ((format & kFrameExtended) != 0) {
+        frame.extendedId = id;
+    } else {
+        frame.cobId = static_cast<std::uint16_t>(id);
+    }
+    SetFrameBytes(frame, std::data(bytes), static_cast<int>(bytes.size()));
+    return frame;
+}
+
+// Extended and FD frames travel between ports whole; the nodes never hear them: an SDO request,
+// an NMT reset or a guard request as 29 bits (or as FD) gets no answer.
+TEST(SimBus, Layer2FramesReachPortsButNeverNodes)
+{
+    auto registry = SimRegistry({{5, 42}}, false);
+    SimPort a(registry), b(registry);
+    ASSERT_EQ(a.Open("layer2", "125000"), 0);
+    ASSERT_EQ(b.Open("layer2", "125000"), 0);
+    ASSERT_TRUE(a.lines.WaitFor(" 705 0 1 00")) << "the node booted";
+    std::vector<CanFrame> frames = {
+        Layer2Frame(kFrameExtended, 0x605, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}),
+        Layer2Frame(kFrameFd, 0x605, {0x40, 0x00, 0x10, 0x00, 0, 0, 0, 0}),
+        Layer2Frame(kFrameExtended, 0x000, {0x81, 0x05}),
+        Layer2Frame(kFrameFd | kFrameBitRateSwitch, 0x000, {0x81, 0x00}),
+        Layer2Frame(kFrameFd | kFrameExtended | kFrameErrorState, 0x1abcdef0,
+                    {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}),
+    };
+    CanFrame guard = Layer2Frame(kFrameExtended, 0x705, {});
+    guard.rtr = 1;
+    frames.push_back(guard);
+    for (CanFrame& frame : frames) ASSERT_TRUE(a.port.SendFrame(&frame));
+    // A base SDO request after them: once the node has answered it, it has had every earlier frame
+    // (and would have answered those first).
+    const std::uint8_t upload[8] = {0x40, 0x00, 0x10, 0x00};
+    ASSERT_TRUE(a.port.Send(0x605, 0, 8, upload));
+    ASSERT_TRUE(a.lines.WaitFor(" 585 "));
+    ASSERT_TRUE(b.lines.WaitFor(" 585 "));
+    for (const CanFrame& frame : frames) {
+        CanFrame seen = frame;
+        seen.timeStamp = 0;
+        const std::string line = FormatRawLine(seen, false).substr(12);  // without the time
+        EXPECT_EQ(b.lines.Count(line), 1) << line;
+    }
+    EXPECT_EQ(b.lines.Count(" 00000605 0 8 40 00 10 00 00 00 00 00"), 1);
+    EXPECT_EQ(b.lines.Count(" 1abcdef0 FD ESI 0 20 00 01 02 03"), 1);
+    EXPECT_EQ(a.lines.Count(" 585 "), 1) << "the base request's answer only";
+    EXPECT_EQ(a.lines.Count(" 705 0 1 "), 1) << "the boot-up only: no boot-up after a reset, no guard answer";
+}
+
+// Arbitration as the wire decides it: base before extended on the same first 11 bits, data before
+// remote, then by the rest of the identifier.
+TEST(SimBus, ArbitrationKeysOrderFramesAsTheWireDoes)
+{
+    auto frame = [](std::uint8_t format, std::uint32_t id, bool rtr) {
+        sim::SimFrame f;
+        f.format = format;
+        f.rtr = rtr;
+        if ((format & kFrameExtended) != 0) {
+            f.extendedId = id;
+        } else {
+            f.cobId = static_cast<std::uint16_t>(id);
+        }
+        return f;
+    };
+    // Each row wins over the next.
+    const sim::SimFrame order[] = {
+        frame(0, 0x000, false),
+        frame(kFrameExtended, 0x00000001, false),
+        frame(0, 0x100, false),
+        frame(0, 0x100, true),
+        frame(kFrameExtended | kFrameFd, 0x100u << 18, false),
+        frame(kFrameExtended, (0x100u << 18) | 1, false),
+        frame(kFrameExtended, (0x100u << 18) | 1, true),
+        frame(kFrameFd, 0x101, false),
+        frame(kFrameExtended, 0x1fffffff, false),
+    };
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        EXPECT_LT(sim::ArbitrationKey(order[i]), sim::ArbitrationKey(order[i + 1])) << i;
+}
+
 TEST(SimBus, NodesBootAndAnswerOnlyAtTheirBitRate)
 {
     auto registry = SimRegistry({{5, 42}}, true);
@@ -203,6 +286,26 @@ TEST(SimServer, RefusesWhatItCannotDo)
     EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 0x800, 0, data), sim::SimServer::InvalidFrame);
     EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 0x7FF, 9, data), sim::SimServer::InvalidFrame);
     EXPECT_EQ(server->WriteFrame("KVPortal+:refuse", 0x7FF, 8, data), 0);
+    CanFrame layer2;
+    layer2.format = kFrameExtended;
+    layer2.extendedId = 0x20000000;
+    EXPECT_EQ(server->WriteLayer2Frame("KVPortal+:refuse", layer2), sim::SimServer::InvalidLayer2Frame);
+    layer2.extendedId = 0x1fffffff;
+    layer2.dlc = 9;
+    EXPECT_EQ(server->WriteLayer2Frame("KVPortal+:refuse", layer2), sim::SimServer::InvalidLayer2Frame);
+    layer2.format = kFrameFd;
+    layer2.cobId = 0x800;
+    EXPECT_EQ(server->WriteLayer2Frame("KVPortal+:refuse", layer2), sim::SimServer::InvalidLayer2Frame);
+    layer2.cobId = 0x7ff;
+    layer2.rtr = 1;
+    EXPECT_EQ(server->WriteLayer2Frame("KVPortal+:refuse", layer2), sim::SimServer::InvalidLayer2Frame)
+        << "FD has no remote requests";
+    layer2.rtr = 0;
+    layer2.dlc = 15;
+    EXPECT_EQ(server->WriteLayer2Frame("KVPortal+:refuse", layer2), 0);
+    layer2.format = 0;
+    EXPECT_EQ(server->WriteLayer2Frame("KVPortal+:refuse", layer2), sim::SimServer::InvalidLayer2Frame)
+        << "a base frame is no layer-2 frame";
     std::optional<std::wstring> text;
     server->GetErrorText(12345, text);
     EXPECT_FALSE(text.has_value());

@@ -33,6 +33,7 @@ public:
     std::optional<std::wstring> errorText = L"details";
     std::function<void()> openHook;
     std::optional<std::string> bitRateRefusal;
+    bool layer2 = true;
 
     int Advise(std::shared_ptr<ICanCallBack> s) override
     {
@@ -62,6 +63,15 @@ public:
         writes.push_back(WrittenFrame{name, cobId, true, 0, {}});
         return writeResult;
     }
+    // Extended and FD frames, taken whole (with writeResult) when layer2 is on; else refused as a
+    // server of base frames only refuses them.
+    int WriteLayer2Frame(const char* name, const CanFrame& frame) override
+    {
+        if (!layer2) return ICanServer::WriteLayer2Frame(name, frame);
+        std::lock_guard lock(mutex);
+        layer2Writes.push_back(frame);
+        return writeResult;
+    }
     int GetErrorText(std::int32_t, std::optional<std::wstring>& text) override
     {
         text = errorText;
@@ -85,6 +95,7 @@ public:
     std::shared_ptr<ICanCallBack> sink;
     std::vector<std::string> opens;
     std::vector<WrittenFrame> writes;
+    std::vector<CanFrame> layer2Writes;
 };
 
 // Hands sink one received frame, as a server does: data points at 8 bytes, all copied.

@@ -35,6 +35,47 @@ TEST(FrameBits, NominalAndWorstCaseLengths)
     }
 }
 
+// A received or sent frame counts by its own format: the FD frames' fields (stuff count, the longer
+// CRC above 16 bytes, the FD control bits) at the nominal rate, their length from the FD DLC code.
+TEST(FrameBits, EachFrameCountsByItsFormat)
+{
+    struct Case {
+        const char* what;
+        std::uint8_t format;
+        std::uint8_t rtr;
+        std::uint8_t dlc;
+        int nominal;
+    };
+    const Case cases[] = {
+        {"base, 8 bytes", 0, 0, 8, 111},
+        {"base remote request", 0, 1, 8, 47},
+        {"extended, 8 bytes", kFrameExtended, 0, 8, 131},
+        {"extended remote request", kFrameExtended, 1, 3, 67},
+        {"FD, no bytes", kFrameFd, 0, 0, 56},
+        {"FD, 8 bytes", kFrameFd, 0, 8, 56 + 64},
+        {"FD, 16 bytes (code 10): still the short CRC", kFrameFd | kFrameBitRateSwitch, 0, 10, 56 + 128},
+        {"FD, 20 bytes (code 11): the long CRC", kFrameFd, 0, 11, 60 + 160},
+        {"FD, 64 bytes", kFrameFd | kFrameBitRateSwitch | kFrameErrorState, 0, 15, 60 + 512},
+        {"FD extended, 64 bytes", kFrameFd | kFrameExtended, 0, 15, 79 + 512},
+        {"FD extended, 12 bytes", kFrameFd | kFrameExtended, 0, 9, 75 + 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CanFrame frame;
+        frame.format = c.format;
+        frame.rtr = c.rtr;
+        frame.dlc = c.dlc;
+        frame.cobId = 0x123;
+        frame.extendedId = 0x1abcdef0;
+        EXPECT_EQ(NominalFrameBits(frame), c.nominal);
+        BusMeter meter;
+        meter.CountReceived(frame);
+        meter.CountSent(frame);
+        EXPECT_EQ(meter.Totals().bitsReceived, static_cast<std::uint64_t>(c.nominal));
+        EXPECT_EQ(meter.Totals().bitsSent, static_cast<std::uint64_t>(c.nominal));
+    }
+}
+
 CanFrame Frame(int dlc, bool remote = false)
 {
     CanFrame frame;

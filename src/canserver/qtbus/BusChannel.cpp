@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "canserver/qtbus/CanInterfaceMtu.h"
 #include "canserver/qtbus/FrameDelivery.h"
 #include "canserver/qtbus/FrameStamp.h"
 #include "canserver/qtbus/QtBusResult.h"
@@ -24,7 +25,8 @@ std::string Narrow(const QString& text)
 std::string CobIdText(const QCanBusFrame& frame)
 {
     char text[16];
-    std::snprintf(text, sizeof text, "%03x", static_cast<unsigned>(frame.frameId()));
+    std::snprintf(text, sizeof text, frame.hasExtendedFrameFormat() ? "%08x" : "%03x",
+                  static_cast<unsigned>(frame.frameId()));
     return text;
 }
 
@@ -32,6 +34,34 @@ std::uint64_t StampOf(const QCanBusFrame& frame)
 {
     const QCanBusFrame::TimeStamp time = frame.timeStamp();
     return StampFromUnixTime(time.seconds(), time.microSeconds());
+}
+
+// An extended or FD frame of the plugin as the program keeps it.
+CanFrame Layer2Frame(const QCanBusFrame& received)
+{
+    const QByteArray payload = received.payload();
+    CanFrame frame;
+    frame.timeStamp = StampOf(received);
+    if (received.hasExtendedFrameFormat()) {
+        frame.format |= kFrameExtended;
+        frame.extendedId = received.frameId() & 0x1fffffff;
+    } else {
+        frame.cobId = static_cast<std::uint16_t>(received.frameId() & 0x7ff);
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.constData());
+    const int length = static_cast<int>(std::min<qsizetype>(payload.size(), kMaxFdBytes));
+    if (received.hasFlexibleDataRateFormat()) {
+        frame.format |= kFrameFd;
+        if (received.hasBitrateSwitch()) frame.format |= kFrameBitRateSwitch;
+        if (received.hasErrorStateIndicator()) frame.format |= kFrameErrorState;
+        SetFrameBytes(frame, bytes, length);
+    } else if (received.frameType() == QCanBusFrame::RemoteRequestFrame) {
+        frame.rtr = 1;
+        frame.dlc = static_cast<std::uint8_t>(std::min(length, 8));
+    } else {
+        SetFrameBytes(frame, bytes, std::min(length, 8));
+    }
+    return frame;
 }
 
 // Adds one frame the plugin read to the delivery; frames of other types are passed over.
@@ -42,9 +72,12 @@ void GatherFrame(FrameDelivery& delivery, const QCanBusFrame& frame)
     switch (frame.frameType()) {
         case QCanBusFrame::DataFrame:
         case QCanBusFrame::RemoteRequestFrame:
-            // The program speaks 11-bit CAN: extended and FD frames would alias its identifiers.
-            if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat() || frame.hasLocalEcho())
+            // What this device sent: shown by the transmit path already.
+            if (frame.hasLocalEcho()) return;
+            if (frame.hasExtendedFrameFormat() || frame.hasFlexibleDataRateFormat()) {
+                delivery.Layer2(Layer2Frame(frame));
                 return;
+            }
             delivery.Data(static_cast<std::uint16_t>(frame.frameId()),
                           frame.frameType() == QCanBusFrame::RemoteRequestFrame,
                           static_cast<std::uint8_t>(std::min<qsizetype>(payload.size(), 8)), bytes,
@@ -330,7 +363,33 @@ void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, Io
         done(Fail(kQtBusNotOpen, "The bus " + busName + " is not open"));
         return;
     }
+    if (frame.hasFlexibleDataRateFormat()) {
+        if (const std::optional<std::string> refusal = FdRefusal()) {
+            done(Fail(kQtBusNoFd, *refusal));
+            return;
+        }
+    }
     writes_.Push(frame, std::move(done));
+}
+
+std::optional<std::string> BusChannel::FdRefusal()
+{
+    const std::string notFd =
+        "The CAN device " + Narrow(deviceName_) + " of " + busName_ + " is not a CAN FD interface";
+    // A SocketCAN interface says so by its MTU (the kernel would refuse the write without a reason).
+    if (follow_ == BusFollow::KernelLink) {
+        if (const std::optional<int> mtu = CanInterfaceMtu(Narrow(deviceName_)); mtu && !IsCanFdMtu(*mtu))
+            return notFd + " (MTU " + std::to_string(*mtu) + ")";
+    }
+    // Another device that names itself says whether it can; one that does not is tried.
+    const QCanBusDeviceInfo info = device_->deviceInfo();
+    if (!info.name().isEmpty() && !info.hasFlexibleDataRate()) return notFd;
+    if (device_->configurationParameter(QCanBusDevice::CanFdKey).toBool()) return std::nullopt;
+    device_->setConfigurationParameter(QCanBusDevice::CanFdKey, true);
+    if (device_->configurationParameter(QCanBusDevice::CanFdKey).toBool()) return std::nullopt;
+    const std::string error = Narrow(device_->errorString());
+    return "The CAN device " + Narrow(deviceName_) + " of " + busName_ + " does not take CAN FD frames" +
+           (error.empty() ? std::string() : " (" + error + ")");
 }
 
 void BusChannel::CloseDevice()

@@ -24,9 +24,11 @@
 #pragma once
 
 #include <QCanBusDevice>
+#include <QCanBusDeviceInfo>
 #include <QCanBusFrame>
 #include <QObject>
 #include <QTimer>
+#include <QVariant>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -62,7 +64,9 @@ public:
     }
     // Closes any open device, then opens deviceName at bitRate; reports 0 once it is connected.
     void Open(std::string busName, const QString& deviceName, std::uint32_t bitRate, IoThread::Done done);
-    // Writes a frame on the open bus busName; reports 0 once the device took it.
+    // Writes a frame on the open bus busName; reports 0 once the device took it. An FD frame first
+    // turns the device's CAN FD option on; a device that is no FD interface refuses it (kQtBusNoFd,
+    // with the reason).
     void Write(const std::string& busName, const QCanBusFrame& frame, IoThread::Done done);
     // Why the last open kept the interface's own bit rate (the plugin refused ours); nothing when
     // it runs at ours.
@@ -90,6 +94,8 @@ private:
     // Says a bus error of the device (not of a received frame) with its text.
     void ReportBusError(std::int32_t number, const std::string& text, std::uint64_t stamp);
     void CloseDevice();
+    // Why the open device cannot send an FD frame; nothing once its CAN FD option is on.
+    std::optional<std::string> FdRefusal();
     int Fail(int result, const std::string& text);
     // What the follower asks of the channel.
     BusFollower::Hooks FollowerHooks();

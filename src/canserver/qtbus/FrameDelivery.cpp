@@ -23,6 +23,16 @@ void FrameDelivery::Data(std::uint16_t cobId, bool remote, std::uint8_t dlc, con
     if (!remote) frame.SetData(data, frame.dlc);
 }
 
+void FrameDelivery::Layer2(const CanFrame& frame)
+{
+    CanFrame& gathered = frames_.emplace_back(frame);
+    gathered.portName.clear();
+    if (gathered.rtr != 0) {
+        gathered.data.fill(0);
+        gathered.fdData.fill(0);
+    }
+}
+
 void FrameDelivery::Error(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size,
                           std::uint64_t stamp)
 {

@@ -1,7 +1,7 @@
 // Hands what one read of the bus brought to a callback sink, in the order received: data and remote
-// frames gathered into one OnFrames batch, error frames decoded into OnBusStatus and OnBusError,
-// each error with its own text. The one delivery road of the adapter, shared by the plugin's reader
-// on the I/O thread and the SocketCAN socket reader on its own thread.
+// frames (base, extended and FD alike) gathered into one OnFrames batch, error frames decoded into
+// OnBusStatus and OnBusError, each error with its own text. The one delivery road of the adapter, shared by
+// the plugin's reader on the I/O thread and the SocketCAN socket reader on its own thread.
 //
 // Thread rule: a FrameDelivery is used on one thread at a time (the one that reads); the sink must
 // allow being called on it (callbacks never wait). stopped, when given, is asked on that thread
@@ -29,6 +29,9 @@ public:
     // bus, whatever its length); dlc is cut to 8.
     void Data(std::uint16_t cobId, bool remote, std::uint8_t dlc, const std::uint8_t* data,
               std::uint64_t stamp);
+    // Gathers an extended (29-bit) or CAN FD frame as given: identifier, format bits, DLC (FD: the
+    // FD DLC code), its bytes and stamp; a remote request's bytes are cleared.
+    void Layer2(const CanFrame& frame);
     // Hands over the frames gathered so far, then the decoded error frame. errorClass: the frame's
     // error bits; data/size: its payload.
     void Error(std::uint32_t errorClass, const std::uint8_t* data, std::size_t size, std::uint64_t stamp);

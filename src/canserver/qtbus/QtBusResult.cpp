@@ -25,6 +25,10 @@ constexpr TextRow kTexts[] = {
     {kQtBusBitRateNotSet, "The bit rate could not be set; the interface runs at its configured rate"},
     {kQtBusReceiveOverflow, "Received frames were left out: the receive queue was full"},
     {kQtBusLinkNotWatched, "The interface's link state cannot be followed"},
+    {kQtBusBadLayer2Frame,
+     "The frame cannot be sent: an extended identifier above 0x1fffffff, a base one above 0x7ff, a DLC "
+     "above 8 (FD: 15) or an FD remote request"},
+    {kQtBusNoFd, "The CAN interface cannot send CAN FD frames"},
     {kQtBusDeviceError + 1, "CAN device read error"},
     {kQtBusDeviceError + 2, "CAN device write error"},
     {kQtBusDeviceError + 3, "CAN device connection error"},

@@ -33,6 +33,10 @@ enum QtBusResult : std::int32_t {
     kQtBusReceiveOverflow = 0x1011,
     // The interface's link state cannot be followed: a quiet loss of the bus would go unseen.
     kQtBusLinkNotWatched = 0x1012,
+    // An extended or FD frame that cannot go on a bus (identifier, DLC or remote flag out of range).
+    kQtBusBadLayer2Frame = 0x1013,
+    // An FD frame on an interface that cannot send CAN FD (the latest text says why).
+    kQtBusNoFd = 0x1014,
     // Device errors: kQtBusDeviceError + QCanBusDevice::CanBusError (1 read ... 7 timeout).
     kQtBusDeviceError = 0x1100,
     // Error frames.

@@ -5,12 +5,14 @@
 #include <QString>
 #include <charconv>
 #include <cstring>
+#include <optional>
 
 #include "canserver/DevicePattern.h"
 #include "canserver/WideText.h"
 #include "canserver/qtbus/BusChannel.h"
 #include "canserver/qtbus/IoThread.h"
 #include "canserver/qtbus/QtBusResult.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane {
 
@@ -18,6 +20,7 @@ namespace {
 
 constexpr std::uint32_t kMaxBitRate = 1000000;
 constexpr std::uint16_t kMaxCobId = 0x7ff;
+constexpr std::uint32_t kMaxExtendedId = 0x1fffffff;
 
 DeviceFactory PluginFactory(std::string plugin)
 {
@@ -40,6 +43,35 @@ std::optional<std::uint32_t> ParseBitRate(const char* text)
     const auto [stop, error] = std::from_chars(text, end, value);
     if (error != std::errc() || stop != end || value == 0 || value > kMaxBitRate) return std::nullopt;
     return value;
+}
+
+// The plugin's frame for an extended or FD frame; nothing for a frame that cannot go on the bus.
+std::optional<QCanBusFrame> Layer2BusFrame(const CanFrame& frame)
+{
+    const bool extended = (frame.format & kFrameExtended) != 0;
+    const bool fd = (frame.format & kFrameFd) != 0;
+    if (!IsLayer2Only(frame) || (extended && frame.extendedId > kMaxExtendedId) ||
+        (!extended && frame.cobId > kMaxCobId) || (fd ? frame.rtr != 0 || frame.dlc > 15 : frame.dlc > 8))
+        return std::nullopt;
+    QByteArray payload;
+    const int length = FrameLength(frame);
+    payload.reserve(length);
+    for (int i = 0; i < length; ++i) payload.append(static_cast<char>(FrameByte(frame, i)));
+    QCanBusFrame written(frame.rtr != 0 ? QCanBusFrame::RemoteRequestFrame : QCanBusFrame::DataFrame);
+    written.setExtendedFrameFormat(extended);
+    written.setFrameId(extended ? frame.extendedId : frame.cobId);
+    if (frame.rtr != 0) {
+        // A remote request's DLC is the size of its (empty) payload.
+        written.setPayload(QByteArray(frame.dlc, '\0'));
+        return written;
+    }
+    written.setFlexibleDataRateFormat(fd);
+    written.setPayload(payload);
+    if (fd) {
+        written.setBitrateSwitch((frame.format & kFrameBitRateSwitch) != 0);
+        written.setErrorStateIndicator((frame.format & kFrameErrorState) != 0);
+    }
+    return written;
 }
 
 BusFollow FollowOf(const std::string& plugin)
@@ -171,6 +203,14 @@ int QtBusServer::WriteRemoteRequest(const char* interfaceName, std::uint16_t cob
     QCanBusFrame frame(QCanBusFrame::RemoteRequestFrame);
     frame.setFrameId(cobId);
     return Write(interfaceName, frame);
+}
+
+int QtBusServer::WriteLayer2Frame(const char* interfaceName, const CanFrame& frame)
+{
+    if (interfaceName == nullptr) return Fail(kQtBusBadArgument, "WriteLayer2Frame needs an interface name");
+    const std::optional<QCanBusFrame> written = Layer2BusFrame(frame);
+    if (!written) return kQtBusBadLayer2Frame;
+    return Write(interfaceName, *written);
 }
 
 int QtBusServer::Write(const std::string& busName, const QCanBusFrame& frame)

@@ -4,11 +4,12 @@
 // pattern (ExpandDevicePattern). Every device call runs on the server's I/O thread (IoThread: the
 // process-wide one unless the server was given its own); OpenBus and the writes carry their work
 // there and wait for its result. Callbacks arrive on the I/O thread: OnFrame for data frames and remote
-// requests (11-bit identifiers only), OnBusStatus and OnBusError for decoded error frames, OnBusError for
-// device errors. When the plugin refuses the requested bit rate (socketcan without privileges), OpenBus still
-// opens the interface at its configured rate and says so through BitRateRefusal, whose text names rate and
-// device. OnBusLink says when the open bus is lost (the device's connection dropped; for socketcan also the
-// kernel's word that the interface went down or was deleted) and, for socketcan, when it is back.
+// requests (base, extended and FD frames alike; the device's own echoes left out), OnBusStatus and OnBusError
+// for decoded error frames, OnBusError for device errors. When the plugin refuses the requested bit rate
+// (socketcan without privileges), OpenBus still opens the interface at its configured rate and says so
+// through BitRateRefusal, whose text names rate and device. OnBusLink says when the open bus is lost (the
+// device's connection dropped; for socketcan also the kernel's word that the interface went down or was
+// deleted) and, for socketcan, when it is back.
 //
 // Thread rule: every operation may be called from any thread, including from inside a callback.
 // io_ and channel_ are set in the constructor; channel_ is used only inside jobs on the I/O thread;
@@ -54,6 +55,10 @@ public:
     int WriteFrame(const char* interfaceName, std::uint16_t cobId, std::uint8_t dlc,
                    const std::uint8_t* data) override;
     int WriteRemoteRequest(const char* interfaceName, std::uint16_t cobId) override;
+    // Extended frames on any device; FD frames on a device that can send them (else kQtBusNoFd with
+    // the reason: the interface is no CAN FD interface or refused the CAN FD option). A frame out of
+    // range: kQtBusBadLayer2Frame.
+    int WriteLayer2Frame(const char* interfaceName, const CanFrame& frame) override;
     int GetErrorText(std::int32_t errorNumber, std::optional<std::wstring>& text) override;
     std::optional<std::string> BitRateRefusal(const char* interfaceName) override;
 

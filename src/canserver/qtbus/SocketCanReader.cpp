@@ -1,6 +1,7 @@
 #include "canserver/qtbus/SocketCanReader.h"
 
 #include <linux/can.h>
+#include <linux/can/raw.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -58,6 +59,9 @@ SocketCanReader::SocketCanReader(int fd) : fd_(fd)
 {
     const int on = 1;
     setsockopt(fd_, SOL_SOCKET, SO_TIMESTAMP, &on, sizeof on);
+    // Refused by a kernel without CAN FD or by a socket that is no raw CAN socket: frames then stay
+    // classic, which the read takes as well.
+    setsockopt(fd_, SOL_CAN_RAW, CAN_RAW_FD_FRAMES, &on, sizeof on);
 }
 
 std::span<const RawCanFrame> SocketCanReader::Read(int& errorNumber)
@@ -83,11 +87,14 @@ std::span<const RawCanFrame> SocketCanReader::Read(int& errorNumber)
     }
     int kept = 0;
     for (int i = 0; i < got; ++i) {
-        if (headers[i].msg_len != CAN_MTU) continue;
+        const bool fd = headers[i].msg_len == CANFD_MTU;
+        if (headers[i].msg_len != CAN_MTU && !fd) continue;
         RawCanFrame& frame = frames_[kept++];
         frame.canId = raw[i].can_id;
-        frame.length = std::min<std::uint8_t>(raw[i].len, CAN_MAX_DLEN);
-        std::memcpy(frame.data.data(), raw[i].data, CAN_MAX_DLEN);
+        frame.fd = fd;
+        frame.fdFlags = fd ? static_cast<std::uint8_t>(raw[i].flags & (CANFD_BRS | CANFD_ESI)) : 0;
+        frame.length = std::min<std::uint8_t>(raw[i].len, fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
+        std::memcpy(frame.data.data(), raw[i].data, fd ? CANFD_MAX_DLEN : CAN_MAX_DLEN);
         frame.ownEcho = (headers[i].msg_hdr.msg_flags & MSG_CONFIRM) != 0;
         TakeReceiveTime(headers[i].msg_hdr, frame);
     }

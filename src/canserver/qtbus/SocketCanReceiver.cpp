@@ -1,5 +1,6 @@
 #include "canserver/qtbus/SocketCanReceiver.h"
 
+#include <linux/can.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -23,6 +24,30 @@ bool PassingError(int errorNumber)
 {
     return errorNumber == ENETDOWN || errorNumber == ENODEV || errorNumber == ENXIO ||
            errorNumber == ENOBUFS || errorNumber == EINTR;
+}
+
+// An extended or FD frame of the socket as the program keeps it.
+CanFrame Layer2Frame(const RawCanFrame& raw, std::uint64_t stamp)
+{
+    CanFrame frame;
+    frame.timeStamp = stamp;
+    if (raw.Extended()) {
+        frame.format |= kFrameExtended;
+        frame.extendedId = raw.Id();
+    } else {
+        frame.cobId = static_cast<std::uint16_t>(raw.Id());
+    }
+    if (raw.fd) {
+        frame.format |= kFrameFd;
+        if ((raw.fdFlags & CANFD_BRS) != 0) frame.format |= kFrameBitRateSwitch;
+        if ((raw.fdFlags & CANFD_ESI) != 0) frame.format |= kFrameErrorState;
+        SetFrameBytes(frame, raw.data.data(), raw.length);
+        return frame;
+    }
+    frame.rtr = raw.Remote() ? 1 : 0;
+    frame.dlc = raw.length;
+    if (!raw.Remote()) SetFrameBytes(frame, raw.data.data(), raw.length);
+    return frame;
 }
 
 // The I/O device errors' numbering: kQtBusDeviceError + the device's read-error code.
@@ -105,8 +130,11 @@ void SocketCanReceiver::Gather(const RawCanFrame& frame)
     const std::uint64_t stamp = StampFromUnixTime(frame.seconds, frame.microseconds);
     if (frame.Error()) {
         delivery_.Error(frame.Id(), frame.data.data(), frame.length, stamp);
-    } else if (!frame.Extended() && !frame.ownEcho) {
-        // The program speaks 11-bit CAN: extended frames would alias its identifiers.
+    } else if (frame.ownEcho) {
+        // What this socket sent: shown by the transmit path already.
+    } else if (frame.Extended() || frame.fd) {
+        delivery_.Layer2(Layer2Frame(frame, stamp));
+    } else {
         delivery_.Data(static_cast<std::uint16_t>(frame.Id()), frame.Remote(), frame.length,
                        frame.data.data(), stamp);
     }

@@ -99,7 +99,9 @@ private:
     {
         for (const QCanBusFrame& in : device_->readAllFrames()) {
             const bool remote = in.frameType() == QCanBusFrame::RemoteRequestFrame;
-            if ((in.frameType() != QCanBusFrame::DataFrame && !remote) || in.hasExtendedFrameFormat())
+            // The nodes speak CANopen: extended and FD frames are not for them.
+            if ((in.frameType() != QCanBusFrame::DataFrame && !remote) || in.hasExtendedFrameFormat() ||
+                in.hasFlexibleDataRateFormat())
                 continue;
             SimFrame frame;
             frame.cobId = static_cast<std::uint16_t>(in.frameId());

@@ -39,6 +39,8 @@ struct Script {
     bool logBitRateRefusal = false;  // a bit rate of ours is only logged as refused (like socketcan)
     int refusedWrites = 0;           // writes refused before the device accepts again (-1: all)
     bool socketQueue = false;        // reads a kernel socket, like socketcan (a UDP one here)
+    bool classicOnly = false;        // names itself as an interface without CAN FD
+    bool refuseFdOption = false;     // the CAN FD option cannot be turned on
 };
 
 // A datagram socket on the loopback interface that a sender can overfill.
@@ -94,6 +96,20 @@ public:
     void RaiseError(const QString& text, CanBusError kind) { setError(text, kind); }
     // The connection ends by itself (the virtualcan server went away).
     void Drop() { setState(QCanBusDevice::UnconnectedState); }
+
+    QCanBusDeviceInfo deviceInfo() const override
+    {
+        if (!script_.classicOnly) return QCanBusDevice::deviceInfo();
+        return createDeviceInfo(QStringLiteral("fake"), QStringLiteral("dev3"), false, false);
+    }
+    void setConfigurationParameter(ConfigurationKey key, const QVariant& value) override
+    {
+        if (key == QCanBusDevice::CanFdKey && script_.refuseFdOption) {
+            setError(QStringLiteral("Protocol not available"), QCanBusDevice::ConfigurationError);
+            return;
+        }
+        QCanBusDevice::setConfigurationParameter(key, value);
+    }
 
     std::vector<QCanBusFrame> written;
     QVariant bitRateAtOpen;
@@ -373,15 +389,161 @@ TEST(QtBusFakeDeviceTest, ReceivedFramesKeepTheirOwnTimeStamp)
         device.Receive(extended);
         device.Receive(QCanBusFrame(0x182, QByteArray(1, 0)));  // no stamp
     });
-    ASSERT_TRUE(rig.sink->WaitForFrames(2));
+    ASSERT_TRUE(rig.sink->WaitForFrames(3));
     const std::vector<ReceivedFrame> frames = rig.sink->Frames();
-    ASSERT_EQ(frames.size(), 2u) << "extended frames are not delivered";
+    ASSERT_EQ(frames.size(), 3u);
     EXPECT_EQ(frames[0].stamp, TimeStampFromUnixMs(1700000000250LL));
     EXPECT_EQ(frames[0].dlc, 3);
     EXPECT_EQ(frames[0].data, (std::array<std::uint8_t, 8>{0x11, 0x22, 0x33}));
-    EXPECT_EQ(frames[1].cobId, 0x182);
-    ASSERT_TRUE(frames[1].stamp.has_value());
-    EXPECT_GE(*frames[1].stamp + kTicksPerSecond, CurrentTimeStamp()) << "no stamp: the current time";
+    EXPECT_EQ(frames[1].whole.format, kFrameExtended);
+    EXPECT_EQ(frames[1].whole.extendedId, 0x18ff0001u);
+    EXPECT_EQ(frames[2].cobId, 0x182);
+    ASSERT_TRUE(frames[2].stamp.has_value());
+    EXPECT_GE(*frames[2].stamp + kTicksPerSecond, CurrentTimeStamp()) << "no stamp: the current time";
+}
+
+// Extended and FD frames of the plugin arrive whole: identifier, format bits, FD DLC code and
+// flags, all bytes; the device's own echoes stay out, as for base frames.
+TEST(QtBusFakeDeviceTest, ExtendedAndFdFramesArriveWithTheirFormat)
+{
+    Rig rig({});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    QByteArray twenty;
+    for (int i = 0; i < 20; ++i) twenty.append(static_cast<char>(0x40 + i));
+    rig.OnDevice([&](FakeDevice& device) {
+        QCanBusFrame extended(0x1abcdef0, QByteArray("\x11\x22", 2));
+        extended.setExtendedFrameFormat(true);
+        device.Receive(extended);
+        QCanBusFrame remote(QCanBusFrame::RemoteRequestFrame);
+        remote.setExtendedFrameFormat(true);
+        remote.setFrameId(0x705);
+        remote.setPayload(QByteArray(3, 0));
+        device.Receive(remote);
+        QCanBusFrame fd(0x123, twenty);
+        fd.setFlexibleDataRateFormat(true);
+        fd.setBitrateSwitch(true);
+        device.Receive(fd);
+        QCanBusFrame fdExtended(0x00000705, QByteArray(1, 0));
+        fdExtended.setExtendedFrameFormat(true);
+        fdExtended.setFlexibleDataRateFormat(true);
+        fdExtended.setErrorStateIndicator(true);
+        device.Receive(fdExtended);
+        QCanBusFrame echo(0x18ff0002, QByteArray(1, 0));
+        echo.setExtendedFrameFormat(true);
+        echo.setLocalEcho(true);
+        device.Receive(echo);
+        device.Receive(QCanBusFrame(0x182, QByteArray(1, 0)));
+    });
+    ASSERT_TRUE(rig.sink->WaitForFrames(5));
+    const std::vector<ReceivedFrame> frames = rig.sink->Frames();
+    ASSERT_EQ(frames.size(), 5u) << "the echo stays out";
+    const CanFrame& extended = frames[0].whole;
+    EXPECT_EQ(extended.format, kFrameExtended);
+    EXPECT_EQ(extended.extendedId, 0x1abcdef0u);
+    EXPECT_EQ(extended.dlc, 2);
+    EXPECT_EQ(extended.data[1], 0x22);
+    EXPECT_EQ(frames[1].whole.rtr, 1);
+    EXPECT_EQ(frames[1].whole.dlc, 3);
+    EXPECT_EQ(frames[1].whole.extendedId, 0x705u);
+    const CanFrame& fd = frames[2].whole;
+    EXPECT_EQ(fd.format, kFrameFd | kFrameBitRateSwitch);
+    EXPECT_EQ(fd.cobId, 0x123);
+    EXPECT_EQ(fd.dlc, 11) << "20 bytes: FD DLC code 11";
+    EXPECT_EQ(FrameLength(fd), 20);
+    EXPECT_EQ(FrameByte(fd, 19), 0x53);
+    EXPECT_EQ(frames[3].whole.format, kFrameFd | kFrameExtended | kFrameErrorState);
+    EXPECT_EQ(frames[3].whole.extendedId, 0x705u);
+    EXPECT_EQ(frames[4].cobId, 0x182);
+    EXPECT_EQ(frames[4].whole.format, 0);
+}
+
+CanFrame Layer2Frame(std::uint8_t format, std::uint32_t id, int length)
+{
+    CanFrame frame;
+    frame.format = format;
+    if ((format & kFrameExtended) != 0) {
+        frame.extendedId = id;
+    } else {
+        frame.cobId = static_cast<std::uint16_t>(id);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0xa0 + i);
+    SetFrameBytes(frame, bytes.data(), length);
+    return frame;
+}
+
+// Extended frames go out on any device, FD frames with the device's CAN FD option turned on; the
+// plugin gets them with their format, flags and every byte.
+TEST(QtBusFakeDeviceTest, ExtendedAndFdFramesAreWrittenWhole)
+{
+    Rig rig({});
+    ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+    CanFrame remote = Layer2Frame(kFrameExtended, 0x18ff0005, 0);
+    remote.rtr = 1;
+    remote.dlc = 2;
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameExtended, 0x1abcdef0, 3)), 0);
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, remote), 0);
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameFd | kFrameBitRateSwitch, 0x123, 20)), 0);
+    EXPECT_EQ(rig.server->WriteLayer2Frame(
+                  kBus, Layer2Frame(kFrameFd | kFrameExtended | kFrameErrorState, 0x705, 64)),
+              0);
+    CanFrame tooHigh = Layer2Frame(kFrameExtended, 0x20000000, 1);
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, tooHigh), kQtBusBadLayer2Frame);
+    CanFrame remoteFd = Layer2Frame(kFrameFd, 0x123, 1);
+    remoteFd.rtr = 1;
+    EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, remoteFd), kQtBusBadLayer2Frame)
+        << "FD has no remote requests";
+    rig.OnDevice([](FakeDevice& device) {
+        ASSERT_EQ(device.written.size(), 4u);
+        const QCanBusFrame& extended = device.written[0];
+        EXPECT_TRUE(extended.hasExtendedFrameFormat());
+        EXPECT_FALSE(extended.hasFlexibleDataRateFormat());
+        EXPECT_EQ(extended.frameId(), 0x1abcdef0u);
+        EXPECT_EQ(extended.payload(), QByteArray("\xa0\xa1\xa2", 3));
+        EXPECT_EQ(device.written[1].frameType(), QCanBusFrame::RemoteRequestFrame);
+        EXPECT_TRUE(device.written[1].hasExtendedFrameFormat());
+        EXPECT_EQ(device.written[1].payload().size(), 2);
+        const QCanBusFrame& fd = device.written[2];
+        EXPECT_TRUE(fd.hasFlexibleDataRateFormat());
+        EXPECT_TRUE(fd.hasBitrateSwitch());
+        EXPECT_FALSE(fd.hasErrorStateIndicator());
+        EXPECT_FALSE(fd.hasExtendedFrameFormat());
+        EXPECT_EQ(fd.frameId(), 0x123u);
+        ASSERT_EQ(fd.payload().size(), 20);
+        EXPECT_EQ(static_cast<std::uint8_t>(fd.payload()[19]), 0xa0 + 19);
+        EXPECT_TRUE(device.written[3].hasErrorStateIndicator());
+        EXPECT_TRUE(device.written[3].hasExtendedFrameFormat());
+        EXPECT_EQ(device.written[3].payload().size(), 64);
+        EXPECT_TRUE(device.configurationParameter(QCanBusDevice::CanFdKey).toBool());
+    });
+}
+
+// A device that cannot send FD frames refuses them with its reason; extended classic frames still go.
+TEST(QtBusFakeDeviceTest, FdFramesOnADeviceWithoutFdAreRefusedWithTheReason)
+{
+    struct Row {
+        Script script;
+        const char* text;
+    };
+    const Row rows[] = {
+        {Script{.classicOnly = true}, "The CAN device dev3 of KVPortal+:3 is not a CAN FD interface"},
+        {Script{.refuseFdOption = true},
+         "The CAN device dev3 of KVPortal+:3 does not take CAN FD frames (Protocol not available)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        Rig rig(row.script);
+        ASSERT_EQ(rig.server->OpenBus(kBus, "125000"), 0);
+        EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameFd, 0x123, 8)), kQtBusNoFd);
+        std::optional<std::wstring> text;
+        rig.server->GetErrorText(kQtBusNoFd, text);
+        EXPECT_EQ(Narrow(text), row.text);
+        EXPECT_EQ(rig.server->WriteLayer2Frame(kBus, Layer2Frame(kFrameExtended, 0x18ff0001, 8)), 0);
+        rig.OnDevice([](FakeDevice& device) {
+            ASSERT_EQ(device.written.size(), 1u);
+            EXPECT_TRUE(device.written[0].hasExtendedFrameFormat());
+        });
+    }
 }
 
 // However the device loses its connection, the sink hears it once, as a loss naming the device;

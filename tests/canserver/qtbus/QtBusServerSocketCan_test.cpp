@@ -13,6 +13,7 @@
 #include "canserver/qtbus/QtBusResult.h"
 #include "canserver/qtbus/QtBusServer.h"
 #include "canserver/qtbus/QtBusTestSupport.h"
+#include "traffic/CanFrame.h"
 
 namespace orvane::test {
 namespace {
@@ -84,6 +85,85 @@ void ExpectFrameCrosses(SocketCanEndpoint& from, SocketCanEndpoint& to, const ch
     ASSERT_EQ(from.server->WriteFrame(bus, 0x181, 1, data), 0);
     ASSERT_TRUE(to.sink->WaitForFrames(before + 1)) << to.sink->FrameCount();
     EXPECT_EQ(to.sink->Frames()[before].data[0], static_cast<std::uint8_t>(before));
+}
+
+CanFrame Layer2Frame(std::uint8_t format, std::uint32_t id, int length)
+{
+    CanFrame frame;
+    frame.format = format;
+    if ((format & kFrameExtended) != 0) {
+        frame.extendedId = id;
+    } else {
+        frame.cobId = static_cast<std::uint16_t>(id);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+    for (int i = 0; i < length; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x10 + i);
+    SetFrameBytes(frame, bytes.data(), length);
+    return frame;
+}
+
+// On kernel CAN: extended and FD frames cross an FD interface (a vcan with the FD MTU, made here)
+// whole, read by the adapter's own socket reader; a classic interface (a vcan with the classic MTU)
+// takes extended frames and refuses FD ones with the reason.
+TEST(QtBusSocketCanTest, DISABLED_ExtendedAndFdFramesCrossOrAreRefusedWithTheReason)
+{
+    Shell("ip link add canfd0 type vcan && ip link set canfd0 mtu 72 && ip link set canfd0 up");
+    constexpr const char* kFdBus = "NIPortal+:canfd0";
+    {
+        SocketCanEndpoint sender;
+        SocketCanEndpoint receiver;
+        ASSERT_EQ(sender.server->OpenBus(kFdBus, "125000"), 0);
+        ASSERT_EQ(receiver.server->OpenBus(kFdBus, "125000"), 0);
+        const std::vector<CanFrame> sent = {
+            Layer2Frame(kFrameExtended, 0x1abcdef0, 8),
+            Layer2Frame(kFrameFd | kFrameBitRateSwitch, 0x705, 12),
+            Layer2Frame(kFrameFd | kFrameExtended | kFrameErrorState, 0x18ff0001, 64),
+            Layer2Frame(kFrameFd, 0x123, 0),
+        };
+        for (const CanFrame& frame : sent) {
+            const int result = sender.server->WriteLayer2Frame(kFdBus, frame);
+            std::optional<std::wstring> text;
+            sender.server->GetErrorText(result, text);
+            ASSERT_EQ(result, 0) << Narrow(text);
+        }
+        const std::uint8_t data[1] = {0x42};
+        ASSERT_EQ(sender.server->WriteFrame(kFdBus, 0x181, 1, data), 0);
+        ASSERT_TRUE(receiver.sink->WaitForFrames(sent.size() + 1)) << receiver.sink->FrameCount();
+        const std::vector<ReceivedFrame> frames = receiver.sink->Frames();
+        for (std::size_t i = 0; i < sent.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(frames[i].whole.format, sent[i].format);
+            EXPECT_EQ(FrameIdentifier(frames[i].whole), FrameIdentifier(sent[i]));
+            EXPECT_EQ(frames[i].whole.dlc, sent[i].dlc);
+            EXPECT_EQ(frames[i].whole.data, sent[i].data);
+            EXPECT_EQ(frames[i].whole.fdData, sent[i].fdData);
+        }
+        EXPECT_EQ(frames[sent.size()].cobId, 0x181);
+        EXPECT_EQ(frames[sent.size()].whole.format, 0);
+        EXPECT_TRUE(sender.sink->Frames().empty()) << "the sender's echoes stay out";
+    }
+    Shell("ip link del canfd0");
+
+    // A vcan is made with the FD MTU; this one is set to the classic one.
+    Shell("ip link add cancl0 type vcan && ip link set cancl0 mtu 16 && ip link set cancl0 up");
+    constexpr const char* kClassicBus = "NIPortal+:cancl0";
+    {
+        SocketCanEndpoint classic;
+        SocketCanEndpoint listener;
+        ASSERT_EQ(classic.server->OpenBus(kClassicBus, "125000"), 0);
+        ASSERT_EQ(listener.server->OpenBus(kClassicBus, "125000"), 0);
+        const int refused = classic.server->WriteLayer2Frame(kClassicBus, Layer2Frame(kFrameFd, 0x123, 8));
+        std::optional<std::wstring> text;
+        classic.server->GetErrorText(refused, text);
+        EXPECT_EQ(refused, kQtBusNoFd);
+        EXPECT_EQ(Narrow(text),
+                  "The CAN device cancl0 of NIPortal+:cancl0 is not a CAN FD interface (MTU 16)");
+        ASSERT_EQ(classic.server->WriteLayer2Frame(kClassicBus, Layer2Frame(kFrameExtended, 0x18ff0002, 2)),
+                  0);
+        ASSERT_TRUE(listener.sink->WaitForFrames(1));
+        EXPECT_EQ(listener.sink->Frames()[0].whole.extendedId, 0x18ff0002u);
+    }
+    Shell("ip link del cancl0");
 }
 
 // The kernel's word on can1 reaches the sink at once, though the bus is quiet: down, up, deleted,

@@ -93,6 +93,59 @@ TEST_F(QtBusVirtualCanTest, DataFramesAndRemoteRequestsCrossTheBus)
     EXPECT_TRUE(sender.sink->Frames().empty()) << "a sender does not hear its own frames";
 }
 
+// Extended and FD frames cross the virtual bus whole: identifier, format bits, FD DLC code, flags
+// and every byte.
+TEST_F(QtBusVirtualCanTest, ExtendedAndFdFramesCrossTheBus)
+{
+    Endpoint sender = OpenEndpoint();
+    Endpoint receiver = OpenEndpoint();
+    struct Row {
+        std::uint8_t format;
+        std::uint32_t id;
+        std::uint8_t rtr;
+        int length;
+    };
+    const Row rows[] = {
+        {kFrameExtended, 0x1abcdef0, 0, 8},
+        {kFrameExtended, 0x00000705, 0, 1},
+        {kFrameExtended, 0x18ff0001, 1, 0},
+        {kFrameFd | kFrameBitRateSwitch, 0x123, 0, 12},
+        {kFrameFd | kFrameExtended | kFrameErrorState, 0x00000000, 0, 64},
+        {kFrameFd, 0x7ff, 0, 0},
+    };
+    std::vector<CanFrame> sent;
+    for (const Row& row : rows) {
+        CanFrame frame;
+        frame.format = row.format;
+        frame.rtr = row.rtr;
+        if ((row.format & kFrameExtended) != 0) {
+            frame.extendedId = row.id;
+        } else {
+            frame.cobId = static_cast<std::uint16_t>(row.id);
+        }
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(row.length));
+        for (int i = 0; i < row.length; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 3);
+        SetFrameBytes(frame, bytes.data(), row.length);
+        ASSERT_EQ(sender.server->WriteLayer2Frame(kBus, frame), 0) << std::hex << row.id;
+        sent.push_back(frame);
+    }
+    ASSERT_TRUE(receiver.sink->WaitForFrames(sent.size()));
+    const std::vector<ReceivedFrame> frames = receiver.sink->Frames();
+    ASSERT_EQ(frames.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(i);
+        const CanFrame& got = frames[i].whole;
+        EXPECT_EQ(got.format, sent[i].format);
+        EXPECT_EQ(FrameIdentifier(got), FrameIdentifier(sent[i]));
+        EXPECT_EQ(got.rtr, sent[i].rtr);
+        EXPECT_EQ(got.dlc, sent[i].dlc);
+        EXPECT_EQ(got.data, sent[i].data);
+        EXPECT_EQ(got.fdData, sent[i].fdData);
+    }
+    EXPECT_TRUE(sender.sink->Frames().empty()) << "a sender does not hear its own frames";
+}
+
 TEST_F(QtBusVirtualCanTest, BurstOfFramesArrivesCompleteAndInOrder)
 {
     Endpoint sender = OpenEndpoint();

@@ -42,6 +42,7 @@ struct ReceivedFrame {
     std::array<std::uint8_t, 8> data{};
     std::optional<std::uint64_t> stamp;
     std::thread::id thread;
+    CanFrame whole;  // the frame as delivered
 };
 
 struct ReceivedStatus {
@@ -86,7 +87,8 @@ public:
                                 received.dlc,
                                 received.data,
                                 {},
-                                std::this_thread::get_id()};
+                                std::this_thread::get_id(),
+                                received};
             if (received.timeStamp != 0) frame.stamp = received.timeStamp;
             std::function<bool()> hook;
             {

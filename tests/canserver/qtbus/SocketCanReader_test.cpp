@@ -95,15 +95,53 @@ TEST(SocketCanReaderTest, DatagramsOfAnotherSizeArePassedOver)
     SocketPair pair;
     SocketCanReader reader(pair.Reading());
     const char shortOne[5] = {1, 2, 3, 4, 5};
-    canfd_frame fdFrame{};
-    fdFrame.can_id = 0x123;
-    fdFrame.len = 12;
+    const char between[CAN_MTU + 8] = {};
     pair.Send(shortOne, sizeof shortOne);
-    pair.Send(&fdFrame, sizeof fdFrame);
+    pair.Send(between, sizeof between);
     pair.SendFrame(0x181, 3);
     const std::vector<RawCanFrame> frames = ReadAll(reader);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0].Id(), 0x181u);
+    EXPECT_FALSE(frames[0].fd);
+}
+
+// FD datagrams keep their length (up to 64), their bytes and the BRS and ESI flags; a length
+// above 64 is held to 64.
+TEST(SocketCanReaderTest, FdFramesKeepTheirLengthBytesAndFlags)
+{
+    struct Row {
+        std::uint32_t canId;
+        std::uint8_t length;
+        std::uint8_t flags;
+        std::uint8_t keptLength;
+    };
+    const Row rows[] = {
+        {0x123, 12, CANFD_BRS, 12},
+        {0x1abcdef0 | CAN_EFF_FLAG, 64, CANFD_BRS | CANFD_ESI, 64},
+        {0x7ff, 0, 0, 0},
+        {0x100, 200, CANFD_ESI, 64},
+    };
+    SocketPair pair;
+    SocketCanReader reader(pair.Reading());
+    for (const Row& row : rows) {
+        canfd_frame frame{};
+        frame.can_id = row.canId;
+        frame.len = row.length;
+        frame.flags = row.flags;
+        for (int i = 0; i < CANFD_MAX_DLEN; ++i) frame.data[i] = static_cast<std::uint8_t>(0x80 + i);
+        pair.Send(&frame, sizeof frame);
+    }
+    const std::vector<RawCanFrame> frames = ReadAll(reader);
+    ASSERT_EQ(frames.size(), std::size(rows));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(frames[i].fd);
+        EXPECT_EQ(frames[i].Id(), rows[i].canId & CAN_EFF_MASK);
+        EXPECT_EQ(frames[i].Extended(), (rows[i].canId & CAN_EFF_FLAG) != 0);
+        EXPECT_EQ(frames[i].length, rows[i].keptLength);
+        EXPECT_EQ(frames[i].fdFlags, rows[i].flags);
+        EXPECT_EQ(frames[i].data[63], 0x80 + 63);
+    }
 }
 
 TEST(SocketCanReaderTest, ReadsInBatchesUntilNothingWaits)

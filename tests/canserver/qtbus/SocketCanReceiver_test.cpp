@@ -97,11 +97,10 @@ protected:
     std::unique_ptr<SocketCanReceiver> receiver_;
 };
 
-TEST_F(ReceiverFixture, DeliversDataRemoteAndErrorFramesOnItsOwnThreadAndLeavesExtendedOnesOut)
+TEST_F(ReceiverFixture, DeliversDataRemoteAndErrorFramesOnItsOwnThread)
 {
     Start();
     Send(0x181, 8, 0x10);
-    Send(0x12345678 | CAN_EFF_FLAG, 8);
     Send(0x701 | CAN_RTR_FLAG, 1, 0x55);
     Send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, 8);
     ASSERT_TRUE(sink_->WaitForFrames(2));
@@ -120,6 +119,48 @@ TEST_F(ReceiverFixture, DeliversDataRemoteAndErrorFramesOnItsOwnThreadAndLeavesE
     EXPECT_EQ(frames[1].dlc, 1);
     EXPECT_EQ(frames[1].data[0], 0);
     EXPECT_EQ(sink_->Statuses().front().passive, 1);
+}
+
+// Extended and FD frames arrive whole, each as its own kind, between the base frames in the order
+// received.
+TEST_F(ReceiverFixture, DeliversExtendedAndFdFramesWithTheirFormat)
+{
+    Start();
+    Send(0x12345678 | CAN_EFF_FLAG, 8, 0x20);
+    Send(0x18ff0001 | CAN_EFF_FLAG | CAN_RTR_FLAG, 4, 0x30);
+    canfd_frame fd{};
+    fd.can_id = 0x705;
+    fd.len = 48;
+    fd.flags = CANFD_BRS;
+    for (int i = 0; i < CANFD_MAX_DLEN; ++i) fd.data[i] = static_cast<std::uint8_t>(i);
+    ASSERT_EQ(send(fds_[1], &fd, sizeof fd, 0), static_cast<ssize_t>(sizeof fd));
+    fd.can_id = 0x00000000 | CAN_EFF_FLAG;
+    fd.len = 12;
+    fd.flags = CANFD_ESI;
+    ASSERT_EQ(send(fds_[1], &fd, sizeof fd, 0), static_cast<ssize_t>(sizeof fd));
+    Send(0x182, 1);
+    ASSERT_TRUE(sink_->WaitForFrames(5));
+    const std::vector<ReceivedFrame> frames = sink_->Frames();
+    ASSERT_EQ(frames.size(), 5u);
+    const CanFrame& extended = frames[0].whole;
+    EXPECT_EQ(extended.format, kFrameExtended);
+    EXPECT_EQ(extended.extendedId, 0x12345678u);
+    EXPECT_EQ(extended.cobId, 0);
+    EXPECT_EQ(extended.dlc, 8);
+    EXPECT_EQ(extended.data[7], 0x27);
+    EXPECT_NE(extended.timeStamp, 0u);
+    EXPECT_EQ(frames[1].whole.rtr, 1);
+    EXPECT_EQ(frames[1].whole.dlc, 4);
+    EXPECT_EQ(frames[1].whole.data[0], 0) << "a remote request carries no bytes";
+    const CanFrame& fdFrame = frames[2].whole;
+    EXPECT_EQ(fdFrame.format, kFrameFd | kFrameBitRateSwitch);
+    EXPECT_EQ(fdFrame.cobId, 0x705);
+    EXPECT_EQ(fdFrame.dlc, 14) << "48 bytes: FD DLC code 14";
+    EXPECT_EQ(FrameByte(fdFrame, 47), 47);
+    EXPECT_EQ(frames[3].whole.format, kFrameFd | kFrameExtended | kFrameErrorState);
+    EXPECT_EQ(frames[3].whole.extendedId, 0u);
+    EXPECT_EQ(FrameLength(frames[3].whole), 12);
+    EXPECT_EQ(frames[4].cobId, 0x182);
 }
 
 TEST_F(ReceiverFixture, StoppingEndsTheThreadAndNoFrameComesAfter)
