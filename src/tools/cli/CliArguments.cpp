@@ -1,6 +1,7 @@
 #include "tools/cli/CliArguments.h"
 
 #include <array>
+#include <charconv>
 #include <map>
 #include <set>
 
@@ -22,7 +23,7 @@ struct CommandHelp {
     std::string_view text;
 };
 
-constexpr std::array<CommandHelp, 10> kCommands = {{
+constexpr std::array<CommandHelp, 11> kCommands = {{
     {"scan", "orvane-cli [global options] scan",
      "Asks every node address (0 to 127) for its device type and prints the node IDs that answered,\n"
      "one a line.\n"},
@@ -85,6 +86,15 @@ constexpr std::array<CommandHelp, 10> kCommands = {{
      "whose value differs, reads each back to verify it and, with --save, stores all parameters\n"
      "(\"save\" to 0x1010 sub 1). A file with any fault writes nothing. --dry-run only lists the\n"
      "differences (entry, value in node, value in file). NODE is 1 to 127.\n"},
+    {"replay", "orvane-cli [global options] replay FILE [--speed X|max] [--loop N]",
+     "Sends the frames of FILE, a candump log or a pcap / pcapng capture of SocketCAN frames, onto\n"
+     "the bus in their recorded order and timing: each frame at its time after the first one.\n"
+     "  --speed X    X times as fast (0.01 to 1000; 1, the recorded timing, by default); max sends\n"
+     "               every frame as soon as the bus takes it\n"
+     "  --loop N     plays the file N times (1 to 1000000), each pass timed afresh\n"
+     "Notices in a log are not sent. Prints how many frames went out; a frame the bus refused is\n"
+     "counted with the first refusal's reason. Exit code 1 when the bus refused any frame, when\n"
+     "the file had lines that are no frame or ended in a fault, or on Ctrl+C.\n"},
 }};
 
 constexpr std::string_view kToolHelp =
@@ -110,15 +120,16 @@ constexpr std::string_view kToolHelp =
     "  dump NODE [--eds FILE]                every readable entry with its value\n"
     "  dcf export NODE --eds FILE OUT.dcf    a node's values in a DCF\n"
     "  dcf import NODE IN.dcf [--dry-run] [--save]\n"
+    "  replay FILE [--speed X|max] [--loop N]  a candump log or capture sent onto the bus\n"
     "\n"
     "NODE is a node ID from 1 to 127; only nmt also takes 0, for all nodes.\n"
     "Numbers are decimal or hexadecimal with 0x. The card families and their servers are set in the\n"
     "program's settings file (~/.config/orvane.conf).\n"
     "Exit codes: 0 success, 1 failure or partial import, 2 usage error.\n";
 
-constexpr std::array<std::string_view, 10> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
+constexpr std::array<std::string_view, 12> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
                                                             "--format", "--count", "--seconds", "--type",
-                                                            "--eds",    "--file"};
+                                                            "--eds",    "--file",  "--speed",   "--loop"};
 constexpr std::array<std::string_view, 7> kFlags = {"--json", "--dry-run", "--save", "--calibration",
                                                     "--yes",  "--help",    "--block"};
 
@@ -129,6 +140,19 @@ constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {
     {"reset", NmtCommand::Reset},
     {"reset-comm", NmtCommand::ResetCommunication},
 }};
+
+constexpr double kMinReplaySpeed = 0.01;
+constexpr double kMaxReplaySpeed = 1000;
+
+// A plain decimal number ("2", "0.5", "10.25"), read whole; no sign, exponent or hex.
+std::optional<double> DecimalArgument(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 template <std::size_t N>
 bool Holds(const std::array<std::string_view, N>& names, std::string_view name)
@@ -312,6 +336,7 @@ private:
         if (topic_ == "dump") error = ReadDump();
         if (topic_ == "dcf export") error = ReadDcfExport();
         if (topic_ == "dcf import") error = ReadDcfImport();
+        if (topic_ == "replay") error = ReadReplay();
         if (error) return error;
         return NoOtherOptions();
     }
@@ -451,6 +476,29 @@ private:
         request_.dryRun = Flag("--dry-run");
         request_.save = Flag("--save");
         if (request_.dryRun && request_.save) return Fail("--dry-run and --save exclude each other");
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadReplay()
+    {
+        request_.command = Command::Replay;
+        if (auto error = Words(1)) return error;
+        request_.file = words_[0];
+        if (auto speed = Option("--speed")) {
+            if (*speed == "max") {
+                request_.speed = 0;
+            } else if (const std::optional<double> factor = DecimalArgument(*speed);
+                       factor && *factor >= kMinReplaySpeed && *factor <= kMaxReplaySpeed) {
+                request_.speed = *factor;
+            } else {
+                return Fail("--speed must be a number from 0.01 to 1000, or max, not " + TextExcerpt(*speed));
+            }
+        }
+        std::int64_t loops = 1;
+        if (auto loop = Option("--loop")) {
+            if (auto error = Number(*loop, "--loop", 1, 1000000, loops)) return error;
+        }
+        request_.loops = static_cast<int>(loops);
         return std::nullopt;
     }
 

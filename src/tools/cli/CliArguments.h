@@ -32,7 +32,8 @@ enum class Command {
     Import,
     Dump,
     DcfExport,
-    DcfImport
+    DcfImport,
+    Replay
 };
 
 struct Request {
@@ -67,6 +68,10 @@ struct Request {
     std::optional<std::string> valueText;  // sdo write: VALUE as typed (without --file)
     std::optional<std::string> dataFile;   // --file
     bool block = false;                    // --block
+
+    // replay FILE (in file): the speed factor (0: as fast as possible) and the passes.
+    double speed = 1.0;
+    int loops = 1;
 };
 
 struct UsageError {

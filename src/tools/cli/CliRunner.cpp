@@ -19,6 +19,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommandIo.h"
 #include "tools/cli/CliCommands.h"
+#include "tools/cli/CliReplay.h"
 
 namespace orvane::cli {
 
@@ -79,6 +80,8 @@ public:
             connection_.SetDisplayFormat(request_.format);
             connection_.SetMessageSink(&lines_);
         }
+        // A replay's refused frames come with the port's error line: the reason for the summary.
+        if (request_.command == Command::Replay) connection_.SetMessageSink(&errors_);
         if (!Open()) return Finish(kFailure);
         switch (request_.command) {
             case Command::Scan:
@@ -101,6 +104,8 @@ public:
                 return Export();
             case Command::Import:
                 return Import();
+            case Command::Replay:
+                return ReplayRecording(io_, connection_, errors_, TraceFileOpener(request_.file));
             case Command::Help:
                 break;
         }
@@ -405,7 +410,9 @@ private:
 
     const Request& request_;
     const Environment& env_;
-    LineQueue lines_;  // before the connection: the port's sink outlives its callbacks
+    // Before the connection: the port's sinks outlive its callbacks.
+    LineQueue lines_;
+    ErrorNotices errors_;
     CommandIo io_;
     Json& json_ = io_.json;
     CanopenConnection connection_;
