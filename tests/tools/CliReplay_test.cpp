@@ -146,7 +146,7 @@ TEST_F(CliReplayTest, RefusedFramesAndFileFaultsFailTheRunAndSayWhy)
     const Outcome garbled = Run({"replay", Log("(1.0) can0 301#01\nthis is no frame\n"), "--speed", "max"});
     EXPECT_EQ(garbled.code, 1);
     EXPECT_EQ(garbled.out, "Replayed 1 frames\n");
-    EXPECT_NE(garbled.err.find("1 lines or blocks passed over"), std::string::npos) << garbled.err;
+    EXPECT_NE(garbled.err.find("1 line or block passed over"), std::string::npos) << garbled.err;
 }
 
 // The recording's second frame is an hour after its first: Ctrl+C ends the wait.

@@ -87,7 +87,7 @@ int ReplayRecording(CommandIo& io, PortConnection& port, ErrorNotices& errors, c
     }
     if (result.skipped > 0)
         io.Fault(request.file + ": " + std::to_string(result.skipped) +
-                 " lines or blocks passed over as no frame");
+                 (result.skipped == 1 ? " line or block" : " lines or blocks") + " passed over as no frame");
     if (!result.fileError.empty()) io.Fault(request.file + ": " + result.fileError);
     if (result.stopped) io.Fault("stopped before the end of the recording");
     return io.Finish(result.Clean() ? kSuccess : kFailure);
