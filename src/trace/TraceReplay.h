@@ -11,8 +11,9 @@
 // refuses is counted, the first refusal's reason kept, and the replay goes on. A file that ends
 // early (Error()) ends the replay with its reason; lines passed over by the reader are counted.
 //
-// Thread rule: Start, Pause, Resume, Stop, Wait, Snapshot and the destructor on any one owning
-// thread; the send function, the reader and the opener run on the replay's thread only. mutex_
+// Thread rule: Start, Wait and the destructor on the owning thread; Pause, Resume, Stop and
+// Snapshot on any thread (a Ctrl+C handler stops); the send function, the reader, the opener and
+// done run on the replay's thread only. mutex_
 // guards progress_, result_, schedule_ (which holds the pause), stopRequested_, started_ and done_; wake_
 // tells the replay's thread of a pause, resume or stop. The destructor stops and joins, so the send function
 // and the opener may use what lives as long as the TraceReplay.
