@@ -18,6 +18,7 @@
 #include "windows/tova/NodeConfigDialog.h"
 #include "windows/tova/PlotChannelsDialog.h"
 #include "windows/tova/WindowLimitsDialog.h"
+#include "windows/trace/ReplayDialog.h"
 
 namespace orvane {
 
@@ -69,7 +70,13 @@ std::unique_ptr<ChildDialog> MakeNodeOverview(const Context& c)
     return std::make_unique<NodeOverviewDialog>(c.parent, c.port->Connection().Monitor());
 }
 
-constexpr std::array<PortChildEntry, 14> kTable = {{
+std::unique_ptr<ChildDialog> MakeReplay(const Context& c)
+{
+    return std::make_unique<ReplayDialog>(c.parent, c.port->Connection(), *c.services->fileDialogs,
+                                          *c.services->prompter);
+}
+
+constexpr std::array<PortChildEntry, 15> kTable = {{
     {ChildWindow::About, MakeAbout},
     {ChildWindow::LogSetup, MakeLogSetup},
     {ChildWindow::SyncInterval, MakeSyncInterval},
@@ -84,6 +91,7 @@ constexpr std::array<PortChildEntry, 14> kTable = {{
     {ChildWindow::NodeConfig, SessionFileWindow<NodeConfigDialog>},
     {ChildWindow::NodeOverview, MakeNodeOverview},
     {ChildWindow::PlotChannels, SessionFileWindow<PlotChannelsDialog>},
+    {ChildWindow::Replay, MakeReplay},
 }};
 
 }  // namespace

@@ -33,6 +33,7 @@ enum class ChildWindow {
     NodeConfig,
     NodeOverview,
     PlotChannels,
+    Replay,
     // One per node (keyed by the node ID; 0 for a window without a node yet).
     ObjectDictionary,
 };

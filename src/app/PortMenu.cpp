@@ -38,6 +38,7 @@ void BuildData(QMenuBar& bar, PortMenu& menu)
     menu.showDate = Checkable(data, QStringLiteral("Show date"));
     data->addSeparator();
     menu.saveToFile = data->addAction(QStringLiteral("Save to file..."));
+    menu.replayLog = data->addAction(QStringLiteral("Replay Log..."));
     menu.clearMessages = data->addAction(QStringLiteral("Clear messages"));
 }
 

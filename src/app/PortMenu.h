@@ -20,6 +20,7 @@ struct PortMenu {
     QAction* showOutgoing = nullptr;
     QAction* showDate = nullptr;
     QAction* saveToFile = nullptr;
+    QAction* replayLog = nullptr;
     QAction* clearMessages = nullptr;
     // "Bus"
     QAction* scan = nullptr;

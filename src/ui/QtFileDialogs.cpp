@@ -102,4 +102,12 @@ QString QtFileDialogs::ChooseCsvFile(QWidget* owner)
     return dialog.selectedFiles().front();
 }
 
+QString QtFileDialogs::ChooseReplayFile(QWidget* owner)
+{
+    return QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Replay Log"), QDir::homePath(),
+        QStringLiteral("CAN logs and captures (*.log *.pcap *.pcapng);;All files (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+}
+
 }  // namespace orvane

@@ -20,6 +20,7 @@ public:
     QString ChooseEdsFile(QWidget* owner) override;
     QString ChooseDcfToSave(QWidget* owner, const QString& suggestedName) override;
     QString ChooseCsvFile(QWidget* owner) override;
+    QString ChooseReplayFile(QWidget* owner) override;
 
     // The "Select log file" save dialog, set up but not shown.
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);

@@ -96,6 +96,7 @@ public:
         ++csvCalls;
         return csvChosen;
     }
+    QString ChooseReplayFile(QWidget*) override { return replayChosen; }
     QString chosen;
     int calls = 0;
     std::vector<CalibrationFileUse> calibrationUses;
@@ -105,6 +106,8 @@ public:
     int csvCalls = 0;
     QString edsChosen;  // the EDS file "Select EDS file" takes
     QString dcfChosen;  // the file "Export DCF..." writes
+    // The recording "Replay Log" takes.
+    QString replayChosen;
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a
