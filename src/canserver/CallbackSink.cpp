@@ -29,6 +29,7 @@ int CallbackSink::OnFrames(const char* busName, std::span<const CanFrame> frames
     const CallbackGate::Pass pass(gate_);
     if (!pass.Admitted()) return 0;
     for (const CanFrame& received : frames) {
+        port_->Trace().Append(received, TraceKind::Received);
         CanFrame frame = received;
         if (busName != nullptr) frame.portName = busName;
         port_->Meter().CountReceived(frame);

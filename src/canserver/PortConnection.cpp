@@ -77,6 +77,8 @@ int PortConnection::Initialise(const std::optional<std::string>& portName,
 
     // The port name comes from outside (a settings file, a command line): shown only as escapes.
     const std::string shownName = VisibleText(interfaceName);
+    // The trace holds what happened since the port opened.
+    trace_.Clear();
     ShowPlainNotice("Initializing CAN-interface " + shownName + " - bitrate = " + VisibleText(rate) +
                     " Bit/s");
     const int result = server->OpenBus(interfaceName.c_str(), rate.c_str());
@@ -154,12 +156,14 @@ void PortConnection::ShowFrame(const CanFrame& frame, MessageKind kind)
 
 void PortConnection::ShowPlainNotice(const std::string& text)
 {
+    trace_.AppendNotice(CurrentTimeStamp(), text, false);
     MessageSink* sink = messageSink_.load();
     if (sink != nullptr) sink->AddLine(text, MessageKind::Notice);
 }
 
 void PortConnection::ShowNotice(const std::string& text, std::optional<std::uint64_t> time, bool isError)
 {
+    trace_.AppendNotice(time.value_or(CurrentTimeStamp()), text, isError);
     MessageSink* sink = messageSink_.load();
     if (sink == nullptr) return;
     sink->AddLine(FormatNotice(text, time, isError, ShowDate()), MessageKind::Notice);
@@ -280,6 +284,7 @@ bool PortConnection::Transmit(CanFrame& frame, bool remote)
     frame.portName = name;
     ShowFrame(frame, MessageKind::Outgoing);
     if (result == 0) {
+        trace_.Append(frame, TraceKind::Sent);
         meter_.CountSent(frame);
         HandleSent(frame);
         return true;

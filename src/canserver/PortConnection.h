@@ -10,7 +10,7 @@
 //   several at once. Close waits for callbacks in flight, and no callback starts after it.
 // - stateMutex_ guards server_, interfaceName_, bitRate_, cardIndex_ and connectFault_ (copied out
 //   under the lock, used without it); connected_, portOpen_, busLost_, openFailed_, notOpenSaid_,
-//   bitRateApplied_, showDate_ and messageSink_ are atomics; meter_ guards itself.
+//   bitRateApplied_, showDate_ and messageSink_ are atomics; meter_ and trace_ guard themselves.
 // - SetBusLost runs on the server's callback threads (through the sink).
 #pragma once
 
@@ -25,6 +25,7 @@
 #include "canserver/ICanServer.h"
 #include "traffic/BusMeter.h"
 #include "traffic/CanFrame.h"
+#include "traffic/FrameStore.h"
 #include "traffic/MessageSink.h"
 
 namespace orvane {
@@ -88,6 +89,11 @@ public:
     // line. Received frames are counted by the callback sink, sent ones by the transmit path.
     BusMeter& Meter() { return meter_; }
     const BusMeter& Meter() const { return meter_; }
+    // Every frame received and sent and every notice and error line since the port last opened
+    // (Initialise empties it), up to its budget. Fed from the callback threads and the senders.
+    FrameStore& Trace() { return trace_; }
+    const FrameStore& Trace() const { return trace_; }
+
     // The bit rate the bus runs at, in bit/s; 0 when unknown (the interface kept a rate of its own).
     int BitRateValue() const;
 
@@ -118,6 +124,7 @@ private:
     std::atomic<bool> notOpenSaid_{false};
     std::atomic<bool> bitRateApplied_{true};
     BusMeter meter_;
+    FrameStore trace_;
 
     mutable std::mutex stateMutex_;
     std::string bitRate_;

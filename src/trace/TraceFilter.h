@@ -1,7 +1,7 @@
 // Which entries of a trace a Trace window shows: filters that combine (every part set must hold).
 //
-// Thread rule: a TraceFilter is a plain value; TraceMatcher is made once per run and then only read,
-// so one matcher may serve several threads.
+// Thread rule: a TraceFilter is a plain value; a TraceMatcher belongs to one thread (it reuses its
+// decode buffers), so a run makes its own and several threads make one each.
 #pragma once
 
 #include <bitset>
@@ -72,19 +72,31 @@ struct TraceFilter {
     bool PassesAll() const;
 };
 
-// A filter made ready for many entries (the text lower-cased once, decode buffers reused: one
-// matcher per thread).
+// A filter made ready for many entries (the text lower-cased once, the verdict of the service, node
+// and identifier parts worked out once for each 11-bit identifier, decode buffers reused: one matcher
+// per thread).
 class TraceMatcher {
 public:
     explicit TraceMatcher(TraceFilter filter);
     bool Matches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // Appends the matching entry numbers of [from, to) within the view to matches, in order (the
+    // fast road of a long run: no call per entry).
+    void Collect(const FrameStoreView& view, std::uint64_t from, std::uint64_t to,
+                 std::vector<std::uint64_t>& matches);
 
 private:
     bool TextMatches(const FrameStoreView& view, std::uint64_t n, const TraceRecord& record);
+    // Every part but the text.
+    bool PartsMatch(const TraceRecord& record) const;
+    // The service, node and identifier parts for an entry of this service, node and identifier.
+    bool PartsPass(std::uint32_t service, int node, std::uint32_t id, bool isFrame) const;
     TraceFilter filter_;
     std::string needle_;
     std::string first_;
     std::string second_;
+    // PartsPass for each classic 11-bit frame, by identifier.
+    std::vector<std::uint8_t> baseIdPasses_;
+    bool noticePasses_ = true;
 };
 
 }  // namespace orvane

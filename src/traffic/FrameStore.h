@@ -1,11 +1,13 @@
 // Every frame of a port since it opened (received and sent, notices and errors in their place), or
 // of a recording opened from a file, up to a memory budget: the trace.
 //
-// Each entry is a fixed 24-byte TraceRecord; the bytes 9..64 of an FD frame and the text of a
-// notice go to a side area of the record's chunk. Records live in chunks of up to kChunkRecords;
-// when the chunks held pass the budget, the oldest chunk goes whole and its entries are counted as
-// dropped. Entries are numbered from 0 in the order appended; a number is never reused, so a
-// filter's result or a view's row keeps naming the same entry while the store grows and drops.
+// Each entry is a fixed 24-byte TraceRecord; the data of an FD frame longer than 8 bytes (all of
+// it) and the text of a notice go to a side area of the record's chunk. Records live in chunks of up
+// to kChunkRecords (fewer under a small budget: a chunk takes about an eighth of it); records and
+// side blocks are allocated once and never move. When the chunks held pass the budget, the oldest
+// chunk goes whole and its entries are counted as dropped (a notice text is kept up to 64 KiB). Entries are
+// numbered from 0 in the order appended; a number is never reused, so a filter's result or a view's row keeps
+// naming the same entry while the store grows and drops.
 //
 // Thread rule: Append, AppendNotice, SetBudget, Clear and Snapshot may be called from any thread,
 // several at once (the CAN server's callback threads, senders, the window thread, workers); mutex_

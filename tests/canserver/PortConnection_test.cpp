@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <thread>
 
@@ -346,6 +347,88 @@ TEST(TransmitPath, SendFrameSetsOnlyStampAndPortName)
     EXPECT_EQ(frame.data, before.data);
     EXPECT_EQ(frame.portName, "KVPortal+:0");
     EXPECT_GE(frame.timeStamp, t0);
+}
+
+// What the trace holds of one entry, for comparing a whole trace at once.
+std::string TraceLine(const FrameStoreView& view, std::uint64_t n)
+{
+    const TraceRecord& record = view.Record(n);
+    switch (record.kind) {
+        case TraceKind::Notice:
+            return "notice " + std::string(view.NoticeText(n));
+        case TraceKind::Error:
+            return "error " + std::string(view.NoticeText(n));
+        default: {
+            const CanFrame frame = view.Frame(n);
+            char text[64];
+            std::snprintf(text, sizeof text, "%s %x f%d n%d",
+                          record.kind == TraceKind::Sent ? "sent" : "received", record.id, record.format,
+                          FrameLength(frame));
+            return text;
+        }
+    }
+}
+
+std::vector<std::string> TraceLines(const PortConnection& port)
+{
+    const FrameStoreView view = port.Trace().Snapshot();
+    std::vector<std::string> lines;
+    for (std::uint64_t n = view.First(); n < view.End(); ++n) lines.push_back(TraceLine(view, n));
+    return lines;
+}
+
+// The port's trace: every frame received (extended and FD too) and sent, and every notice and error
+// in its place, whether or not lines are shown; a refused frame is not in it, its error is; opening
+// the port starts it anew.
+TEST(PortTrace, HoldsEverythingSinceThePortOpened)
+{
+    Port p;
+    EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+    EXPECT_EQ(TraceLines(p.port).size(), 1u) << "the not-open error";
+    p.Open();
+    auto sink = p.server->Sink();
+    ASSERT_NE(sink, nullptr);
+
+    const std::uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_TRUE(p.port.Send(0x605, 0, 8, data));
+    std::thread([&] {
+        test::Receive(*sink, "KVPortal+:0", 0x585, false, 8, data);
+        CanFrame extended;
+        extended.format = kFrameExtended;
+        extended.extendedId = 0x18feef00;
+        extended.dlc = 2;
+        CanFrame fd;
+        fd.format = kFrameFd | kFrameBitRateSwitch;
+        fd.cobId = 0x123;
+        const std::uint8_t bytes[20] = {9};
+        SetFrameBytes(fd, bytes, 20);
+        const CanFrame both[2] = {extended, fd};
+        sink->OnFrames("KVPortal+:0", std::span<const CanFrame>(both, 2));
+        sink->OnBusStatus("KVPortal+:0", 0, nullptr);
+    }).join();
+    p.server->writeResult = 0x1F;
+    EXPECT_FALSE(p.port.Send(0x080, 0, 0, nullptr));
+    p.port.SetMessageSink(nullptr);
+    sink->OnBusStatus("KVPortal+:0", 1, nullptr);
+
+    const std::vector<std::string> expected = {
+        "notice Initializing CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s",
+        "notice CAN-interface KVPortal+:0 - bitrate = 125000 Bit/s initialised",
+        "sent 605 f0 n8",
+        "received 585 f0 n8",
+        "received 18feef00 f1 n2",
+        "received 123 f6 n20",
+        "notice Bus KVPortal+:0 is functioning correctly",
+        "error ###ncWrite: 1f (details)",
+        "error Passive error on bus KVPortal+:0. This is usually seen when no nodes are connected",
+    };
+    EXPECT_EQ(TraceLines(p.port), expected);
+
+    p.server->writeResult = 0;
+    ASSERT_EQ(p.port.Initialise(std::nullopt, std::nullopt), 0);
+    const FrameStoreView reopened = p.port.Trace().Snapshot();
+    EXPECT_EQ(reopened.First(), expected.size() + 1) << "numbering goes on";
+    EXPECT_EQ(TraceLines(p.port), (std::vector<std::string>{expected[0], expected[1]}));
 }
 
 TEST(CallbackSink, FramesStatusAndErrorsBecomeLines)
