@@ -17,6 +17,9 @@ public:
     }
 };
 
+// Ten years: far beyond any replay, far within the clock's range.
+constexpr double kLongestOffsetTicks = 10.0 * 365 * 24 * 3600 * 1e7;
+
 bool IsFrame(const TraceFileEntry& entry)
 {
     return entry.kind == TraceKind::Received || entry.kind == TraceKind::Sent;
@@ -54,8 +57,9 @@ void ReplaySchedule::Resume(ReplayTime now)
 ReplayTime ReplaySchedule::Due(std::uint64_t stamp) const
 {
     if (speed_ <= 0 || stamp <= firstStamp_) return start_;
-    // 100 ns ticks; in double so that no factor overflows, then back to the clock's unit.
-    const double ticks = static_cast<double>(stamp - firstStamp_) / speed_;
+    // 100 ns ticks; in double so that no factor overflows, and at most kLongestOffset (a stamp
+    // of a hostile file may lie centuries on), then back to the clock's unit.
+    const double ticks = std::min(static_cast<double>(stamp - firstStamp_) / speed_, kLongestOffsetTicks);
     const std::chrono::duration<double, std::ratio<1, 10000000>> offset(ticks);
     return start_ + std::chrono::duration_cast<ReplayTime::duration>(offset);
 }
@@ -123,10 +127,18 @@ ReplayProgress TraceReplay::Snapshot() const
     return progress;
 }
 
+std::uint64_t TraceReplay::TotalFrames() const
+{
+    std::lock_guard lock(mutex_);
+    return progress_.total;
+}
+
 void TraceReplay::Run()
 {
     bool whole = Count();
-    for (int loop = 1; whole && loop <= options_.loops; ++loop) whole = Pass(loop);
+    // A recording without a frame is read once, however many loops were asked for.
+    const int loops = TotalFrames() == 0 ? 1 : options_.loops;
+    for (int loop = 1; whole && loop <= loops; ++loop) whole = Pass(loop);
     std::function<void(const ReplayResult&)> done;
     ReplayResult result;
     {

@@ -129,6 +129,7 @@ private:
     void Run();
     // One pass over the recording; false when the replay is to end (stop or file fault).
     bool Pass(int loop);
+    std::uint64_t TotalFrames() const;
     // Counts the frames of one pass; false on a file fault or stop.
     bool Count();
     // Waits until stamp is due (or a stop); false on a stop.

@@ -116,6 +116,14 @@ TEST(ReplaySchedule, FramesAreDueAtTheirOffsetDividedByTheSpeed)
     }
 }
 
+// A stamp centuries after the first (a hostile file) is due far away, never wrapped round to now.
+TEST(ReplaySchedule, AStampFarAwayIsDueFarAway)
+{
+    ReplaySchedule schedule(0.01);
+    schedule.Begin(ReplayTime(1s), kRecordStart);
+    EXPECT_GT(schedule.Due(~std::uint64_t{0}), ReplayTime(1s) + std::chrono::hours(24 * 365));
+}
+
 TEST(ReplaySchedule, AStampBeforeTheFirstIsDueAtOnce)
 {
     ReplaySchedule schedule(1.0);
@@ -211,6 +219,24 @@ TEST(TraceReplay, EachLoopPlaysTheRecordingAgainWithItsOwnTiming)
     const ReplayProgress progress = replay.Snapshot();
     EXPECT_EQ(progress.total, 6u);
     EXPECT_EQ(progress.loop, 3);
+}
+
+TEST(TraceReplay, ARecordingWithoutFramesIsReadOnceWhateverTheLoops)
+{
+    JumpingClock clock;
+    BusRecord bus;
+    int opened = 0;
+    ReplayOpener opener = [&](std::string&) {
+        ++opened;
+        return std::make_unique<TraceListReader>(
+            std::vector<TraceFileEntry>{FrameAt(0, 0, TraceKind::Notice)});
+    };
+    TraceReplay replay(opener, bus.Sender(&clock), {1.0, 1000000}, clock);
+    replay.Start();
+    const ReplayResult result = replay.Wait();
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(result.sent, 0u);
+    EXPECT_EQ(result.notices, 1u);
 }
 
 TEST(TraceReplay, NoticesOfALogAreNotSent)
