@@ -93,8 +93,9 @@ constexpr std::array<CommandHelp, 11> kCommands = {{
      "               every frame as soon as the bus takes it\n"
      "  --loop N     plays the file N times (1 to 1000000), each pass timed afresh\n"
      "Notices in a log are not sent. Prints how many frames went out; a frame the bus refused is\n"
-     "counted with the first refusal's reason. Exit code 1 when the bus refused any frame, when\n"
-     "the file had lines that are no frame or ended in a fault, or on Ctrl+C.\n"},
+     "counted with the first refusal's reason. The port stays open 0.2 s after the last frame, so\n"
+     "that frames the interface still holds reach the bus. Exit code 1 when the bus refused any\n"
+     "frame, when the file had lines that are no frame or ended in a fault, or on Ctrl+C.\n"},
 }};
 
 constexpr std::string_view kToolHelp =

@@ -2,6 +2,7 @@
 // what the bus did with them.
 #include <chrono>
 #include <condition_variable>
+#include <mutex>
 #include <stop_token>
 
 #include "base/VisibleText.h"
@@ -11,9 +12,20 @@ namespace orvane::cli {
 
 namespace {
 
-constexpr std::string_view kErrorMark = "*ERROR*: ";
 // A long replay tells how far it is on standard error this often.
 constexpr std::chrono::seconds kProgressEvery{10};
+// The port stays open this long after the last frame: the interface may still hold frames it took
+// (closing the port drops them), and the bus carries about 60 frames in this time at 50 kbit/s.
+constexpr std::chrono::milliseconds kDrainTime{200};
+
+// Keeps the port open for kDrainTime, or until Ctrl+C.
+void LetTheWireDrain(std::stop_token stop)
+{
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait_for(lock, stop, kDrainTime, [] { return false; });
+}
 
 std::string Frames(std::uint64_t count)
 {
@@ -43,36 +55,23 @@ ReplayResult WaitForEnd(CommandIo& io, TraceReplay& replay)
 
 }  // namespace
 
-void ErrorNotices::AddLine(std::string line, MessageKind kind)
-{
-    if (kind != MessageKind::Notice) return;
-    const std::size_t mark = line.find(kErrorMark);
-    if (mark == std::string::npos) return;
-    std::lock_guard lock(mutex_);
-    last_ = line.substr(mark + kErrorMark.size());
-}
-
-std::string ErrorNotices::Take()
-{
-    std::lock_guard lock(mutex_);
-    return std::exchange(last_, {});
-}
-
-int ReplayRecording(CommandIo& io, PortConnection& port, ErrorNotices& errors, const ReplayOpener& opener)
+int ReplayRecording(CommandIo& io, PortConnection& port, const ReplayOpener& opener)
 {
     const Request& request = io.request;
     io.json["command"] = "replay";
     io.json["file"] = VisibleText(request.file);
     io.json["speed"] = request.speed > 0 ? Json(request.speed) : Json("max");
     io.json["loops"] = request.loops;
-    ReplaySend send = [&port, &errors](CanFrame& frame, std::string& reason) {
-        errors.Take();
+    // A refusal's reason is the error line the port says while refusing (kept in its trace).
+    ReplaySend send = [&port](CanFrame& frame, std::string& reason) {
+        const std::uint64_t before = port.Trace().Appended();
         if (port.SendFrame(&frame)) return true;
-        reason = errors.Take();
+        reason = FirstErrorSince(port.Trace(), before);
         return false;
     };
     TraceReplay replay(opener, send, {request.speed, request.loops});
     const ReplayResult result = WaitForEnd(io, replay);
+    if (result.sent > 0) LetTheWireDrain(io.env.stop);
 
     io.json["sent"] = result.sent;
     io.json["refused"] = result.refused;

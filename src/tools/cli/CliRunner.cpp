@@ -80,8 +80,6 @@ public:
             connection_.SetDisplayFormat(request_.format);
             connection_.SetMessageSink(&lines_);
         }
-        // A replay's refused frames come with the port's error line: the reason for the summary.
-        if (request_.command == Command::Replay) connection_.SetMessageSink(&errors_);
         if (!Open()) return Finish(kFailure);
         switch (request_.command) {
             case Command::Scan:
@@ -105,7 +103,7 @@ public:
             case Command::Import:
                 return Import();
             case Command::Replay:
-                return ReplayRecording(io_, connection_, errors_, TraceFileOpener(request_.file));
+                return ReplayRecording(io_, connection_, TraceFileOpener(request_.file));
             case Command::Help:
                 break;
         }
@@ -410,9 +408,7 @@ private:
 
     const Request& request_;
     const Environment& env_;
-    // Before the connection: the port's sinks outlive its callbacks.
-    LineQueue lines_;
-    ErrorNotices errors_;
+    LineQueue lines_;  // before the connection: the port's sink outlives its callbacks
     CommandIo io_;
     Json& json_ = io_.json;
     CanopenConnection connection_;

@@ -155,11 +155,13 @@ void ReplayDialog::Start()
         return;
     }
     PortConnection& port = port_;
+    // A refusal's reason is the error line the port says while refusing (kept in its trace); a
+    // port that said it was not open before says it no more.
     ReplaySend send = [&port](CanFrame& frame, std::string& reason) {
+        const std::uint64_t before = port.Trace().Appended();
         if (port.SendFrame(&frame)) return true;
-        // The port says its own reason as an error line in the port window's list.
-        reason = port.IsPortOpen() ? "the port refused the frame (its reason is in the port window's list)"
-                                   : "the port is not open";
+        reason = FirstErrorSince(port.Trace(), before);
+        if (reason.empty() && !port.IsPortOpen()) reason = "the port is not open";
         return false;
     };
     replay_.reset();
