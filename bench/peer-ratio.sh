@@ -4,7 +4,7 @@
 # the VM against candump logging to a file. The program side is bench/peer_receiver: a port window
 # (offscreen) in "TOVA" format logging to a file. Prints frames taken by each and the ratio.
 #
-# Usage: bench/peer-ratio.sh [BUILD_DIR] [--vm]     (COUNT and RATE from the environment)
+# Usage: bench/peer-ratio.sh [BUILD_DIR] [--vm | --vm-only]   (COUNT, RATE, RATES, TRACE from the environment)
 set -eu
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -47,31 +47,50 @@ virtualcan() {
     rm -rf "$work"
 }
 
-# The same over kernel SocketCAN in the virtual machine: cangen floods can0, candump -L logs it to
-# a file, the program's road listens beside it. The machine is emulated: only the ratio counts.
+# The same over kernel SocketCAN in the virtual machine: cangen floods can0 at each rate of RATES
+# (frames/s; 10 s each), candump -L logs it to a file, the program's road listens beside it (with
+# TRACE=1 in the environment: its Trace window open, following, and recording to a pcapng file).
+# The machine is emulated (nested KVM hangs the guest here), so only the ratios count, and a rate the
+# emulated flood cannot reach is printed as the time the flood took.
 socketcan_in_vm() {
     ./scripts/install-packages.sh can-utils
     script=$(mktemp /tmp/orvane-peer-vm.XXXXXX)
-    cat > "$script" <<VM
-cd /tmp
+    {
+        echo "cd /tmp"
+        for rate in ${RATES:-1000 4000 20000}; do
+            gap=$(awk -v r="$rate" 'BEGIN { printf "%.4f", 1000 / r }')
+            frames=$((rate * ${SECONDS_PER_RATE:-10}))
+            cat <<VM
+rm -f /tmp/candump.log /tmp/program.log /tmp/trace.pcapng
 candump -L can0 > /tmp/candump.log &
 dump=\$!
-QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 3000 \
+TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 10000 \
     > /tmp/program.out 2> /tmp/program.err &
 program=\$!
-sleep 10
-cangen can0 -g ${GAP_MS:-0.05} -n $count -I 181 -L 8 -D i
+sleep 8
+start=\$(date +%s.%N)
+cangen can0 -g $gap -n $frames -I 181 -L 8 -D i
+took=\$(awk -v s=\$start -v e=\$(date +%s.%N) 'BEGIN { printf "%.2f", e - s }')
 wait \$program || cat /tmp/program.err
 dump_cpu=\$(awk -v hz=\$(getconf CLK_TCK) '{ printf "%.3f", (\$14 + \$15) / hz }' /proc/\$dump/stat)
 kill -INT \$dump
 wait \$dump 2> /dev/null
-echo "vm \$(cat /tmp/program.out) candump \$(grep -c . /tmp/candump.log) \$dump_cpu"
+echo "vm $rate \$took \$(cat /tmp/program.out) candump \$(grep -c . /tmp/candump.log) \$dump_cpu"
 VM
-    result=$(tests/vm/socketcan-tests.sh "$build" "$script" | grep '^vm ')
-    rm -f "$script"
-    set -- $result
-    ratio "SocketCAN in the VM vs candump -L" "$5" "$3" "$8" "$7" "$count"
+        done
+        cat <<VM
+IDLE_SECONDS=20 TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/idle.log
+VM
+    } > "$script"
+    tests/vm/socketcan-tests.sh "$build" "$script" > "$script.out" || { cat "$script.out"; exit 1; }
+    grep '^vm ' "$script.out" | while read -r _ rate took _ program_frames _ program_cpu _ dump_frames dump_cpu; do
+        ratio "SocketCAN in the VM at $rate frames/s (flood took $took s) vs candump -L" \
+            "$program_cpu" "$program_frames" "$dump_cpu" "$dump_frames" "$((rate * ${SECONDS_PER_RATE:-10}))"
+    done
+    grep '^idle ' "$script.out" | sed 's/^/SocketCAN in the VM, open port without traffic: /'
+    rm -f "$script" "$script.out"
 }
 
+if [ "${2:-}" = "--vm-only" ]; then socketcan_in_vm; exit 0; fi
 virtualcan
 if [ "${2:-}" = "--vm" ]; then socketcan_in_vm; fi

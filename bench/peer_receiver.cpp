@@ -2,6 +2,9 @@
 // QtSerialBus bus, "TOVA" display format, logging to a file. Runs until the log file has stopped
 // growing for IDLE_MS after the first frame, then prints the lines it logged and its CPU time.
 //
+// With IDLE_SECONDS=N in the environment it measures an open port without traffic instead: the CPU
+// the whole process takes over N seconds, printed as a share of one core.
+//
 // Usage: peer_receiver PLUGIN DEVICE_PATTERN PORT LOGFILE [IDLE_MS]
 #include <sys/resource.h>
 
@@ -98,6 +101,16 @@ int main(int argc, char** argv)
         settle.exec();
     }
     const double cpuAtStart = CpuSeconds();
+    if (const int idleSeconds = qEnvironmentVariableIntValue("IDLE_SECONDS"); idleSeconds > 0) {
+        QEventLoop quiet;
+        QTimer::singleShot(idleSeconds * 1000, &quiet, &QEventLoop::quit);
+        quiet.exec();
+        const double cpu = CpuSeconds() - cpuAtStart;
+        std::printf("idle %d s cpu %.3f s, %.3f %% of a core\n", idleSeconds, cpu, cpu * 100.0 / idleSeconds);
+        window->ClosePortConnection();
+        delete window;
+        return 0;
+    }
     // A loop of our own: quitting the application would close (and so delete) the window first.
     QEventLoop loop;
     QElapsedTimer idle;

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/AppIcon.h"
 #include "app/InterfaceSelection.h"
@@ -43,7 +44,7 @@ namespace {
 // often, as the lines scroll by faster than anyone reads them and each rebuild lays out and paints
 // the whole list.
 constexpr int kRefreshMilliseconds = 40;
-constexpr int kFloodRefreshMilliseconds = 250;
+constexpr int kSteadyRefreshMilliseconds = 250;
 // The status line's figures are sampled this often.
 constexpr int kStatusMilliseconds = 250;
 
@@ -388,16 +389,18 @@ NodeConfigDialog& PortWindow::NodeConfigWindow()
 
 void PortWindow::ScheduleListRefresh()
 {
-    if (!refreshTimer_.isActive()) refreshTimer_.start();
+    if (refreshTimer_.isActive()) return;
+    // Lines that keep coming are shown four times a second; a line after a quiet spell at once.
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : kSteadyRefreshMilliseconds;
+    const qint64 steadyWait = kSteadyRefreshMilliseconds - since;
+    refreshTimer_.start(static_cast<int>(std::max<qint64>(kRefreshMilliseconds, steadyWait)));
 }
 
-// Rebuilds the list box from the model: at most 100 lines, the newest selected. The next rebuild
-// waits longer while the bus floods the list.
+// Rebuilds the list box from the model: at most 100 lines, the newest selected.
 void PortWindow::RefreshList()
 {
-    const bool flood = Log().PendingCount() >= MessageList::kMaxLines;
-    refreshTimer_.setInterval(flood ? kFloodRefreshMilliseconds : kRefreshMilliseconds);
     if (!Log().Drain()) return;
+    lastRefresh_.start();
     UpdateTitle();  // a lost bus arrives with its notice
     // A write error stops logging from the writer's thread; its notice arrives with these lines.
     if (auto* setup = static_cast<LogSetupDialog*>(children_.Find(static_cast<int>(ChildWindow::LogSetup))))

@@ -5,8 +5,9 @@
 //
 // Thread rule: every member runs on the window thread, the owner's thread: the owner posts what
 // the CAN server's threads and its opener report to this window's event queue (never waiting). The
-// list refresh is merged by refreshTimer_ (40 ms; 250 ms while more than a list of lines waits, as
-// nobody reads lines that pass faster and repainting is the costliest work of a flood), so a
+// list refresh is merged by refreshTimer_: a line after a quiet spell shows within 40 ms, while lines
+// keep coming (the last refresh less than 250 ms ago) the list repaints four times a second, as
+// nobody reads lines that pass faster and repainting is the costliest work of steady traffic; so a
 // flooded bus cannot flood the event queue. The status line samples the connection's bus meter
 // (counted on the callback and sending threads) on statusTimer_, four times a second.
 // The window is not shown before the first open ends.
@@ -15,6 +16,7 @@
 // after its writer wrote what it held, then the session and the connection go).
 #pragma once
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -129,6 +131,8 @@ private:
     QListWidget* messages_ = nullptr;
     QLineEdit* nodeCount_ = nullptr;
     QTimer refreshTimer_;
+    // When the list last took new lines (invalid before the first).
+    QElapsedTimer lastRefresh_;
     QLabel* busFigures_ = nullptr;
     QTimer statusTimer_;
     BusRates busRates_;

@@ -72,6 +72,8 @@ public:
     virtual bool Commit() = 0;
     virtual std::string Error() const = 0;
     virtual std::uint64_t Written() const = 0;
+    // Notices and errors passed over.
+    virtual std::uint64_t Skipped() const = 0;
 };
 // interfaceName: the name written for frames without a port name ("can0").
 std::unique_ptr<TraceFileWriter> CreateTraceFile(const std::string& path, TraceFileFormat format,

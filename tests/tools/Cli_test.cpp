@@ -78,6 +78,11 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSayWhy)
         {{"import", "5", "f.toml", "--calibration"}, "cannot be undone: add --yes"},
         {{"import", "5", "f.toml", "--yes"}, "--yes goes only with --calibration"},
         {{"scan", "--calibration"}, "option --calibration does not belong to scan"},
+        {{"record"}, "record needs --out FILE"},
+        {{"record", "--out", "f.log", "--seconds", "0"}, "--seconds must be a whole number in 1..1000000"},
+        {{"monitor", "--pcap"}, "option --pcap does not belong to monitor"},
+        {{"decode"}, "too few arguments"},
+        {{"decode", "f.log", "--format", "asc"}, "--format must be"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -230,7 +235,9 @@ TEST_F(CliTest, HelpForTheToolAndEveryCommand)
                                                         {"import", "--help"},
                                                         {"dump", "--help"},
                                                         {"dcf", "export", "--help"},
-                                                        {"dcf", "import", "--help"}};
+                                                        {"dcf", "import", "--help"},
+                                                        {"decode", "--help"},
+                                                        {"record", "--help"}};
     for (const auto& args : asks) {
         const Outcome outcome = Run(args);
         EXPECT_EQ(outcome.code, 0);

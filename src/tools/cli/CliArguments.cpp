@@ -23,7 +23,7 @@ struct CommandHelp {
     std::string_view text;
 };
 
-constexpr std::array<CommandHelp, 11> kCommands = {{
+constexpr std::array<CommandHelp, 13> kCommands = {{
     {"scan", "orvane-cli [global options] scan",
      "Asks every node address (0 to 127) for its device type and prints the node IDs that answered,\n"
      "one a line.\n"},
@@ -86,6 +86,19 @@ constexpr std::array<CommandHelp, 11> kCommands = {{
      "whose value differs, reads each back to verify it and, with --save, stores all parameters\n"
      "(\"save\" to 0x1010 sub 1). A file with any fault writes nothing. --dry-run only lists the\n"
      "differences (entry, value in node, value in file). NODE is 1 to 127.\n"},
+    {"decode", "orvane-cli decode FILE [--format \"CAN Layer 2\"|CANopen|TOVA] [--json]",
+     "Prints every frame of FILE, a candump log (candump -L) or a pcap or pcapng capture of\n"
+     "SocketCAN frames, as the message list shows it in the format (default \"CAN Layer 2\"), SDO\n"
+     "second lines included. Opens no port. With --json: one JSON object a line per frame (time,\n"
+     "direction, id, extended, fd, remote, dlc, data, text: the lines shown), then one with the\n"
+     "counts. Lines and blocks that hold no frame (error frames among them) are passed over and\n"
+     "counted. Exit code 1 when the file cannot be read to its end.\n"},
+    {"record", "orvane-cli [global options] record --out FILE [--pcap] [--seconds S]",
+     "Opens the port and writes every frame received and sent, from the opening on, to FILE: a\n"
+     "candump log, or with --pcap a pcapng capture. Runs until Ctrl+C (or SIGTERM) or for S\n"
+     "seconds, then puts FILE in place (an old FILE stays until then) and prints the number of\n"
+     "frames written. Frames the port's trace had to drop before they were written are counted as\n"
+     "lost, and the run then ends with exit code 1.\n"},
     {"replay", "orvane-cli [global options] replay FILE [--speed X|max] [--loop N]",
      "Sends the frames of FILE, a candump log or a pcap / pcapng capture of SocketCAN frames, onto\n"
      "the bus in their recorded order and timing: each frame at its time after the first one.\n"
@@ -121,6 +134,8 @@ constexpr std::string_view kToolHelp =
     "  dump NODE [--eds FILE]                every readable entry with its value\n"
     "  dcf export NODE --eds FILE OUT.dcf    a node's values in a DCF\n"
     "  dcf import NODE IN.dcf [--dry-run] [--save]\n"
+    "  decode FILE [--format F]              the frames of a candump log or capture file\n"
+    "  record --out FILE [--pcap] [--seconds S]   the bus into a candump log or capture file\n"
     "  replay FILE [--speed X|max] [--loop N]  a candump log or capture sent onto the bus\n"
     "\n"
     "NODE is a node ID from 1 to 127; only nmt also takes 0, for all nodes.\n"
@@ -128,11 +143,11 @@ constexpr std::string_view kToolHelp =
     "program's settings file (~/.config/orvane.conf).\n"
     "Exit codes: 0 success, 1 failure or partial import, 2 usage error.\n";
 
-constexpr std::array<std::string_view, 12> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
-                                                            "--format", "--count", "--seconds", "--type",
-                                                            "--eds",    "--file",  "--speed",   "--loop"};
-constexpr std::array<std::string_view, 7> kFlags = {"--json", "--dry-run", "--save", "--calibration",
-                                                    "--yes",  "--help",    "--block"};
+constexpr std::array<std::string_view, 13> kValueOptions = {
+    "--card", "--port", "--bitrate", "--size", "--format", "--count", "--seconds",
+    "--type", "--eds",  "--file",    "--out",  "--speed",  "--loop"};
+constexpr std::array<std::string_view, 8> kFlags = {"--json", "--dry-run", "--save",  "--calibration",
+                                                    "--yes",  "--help",    "--block", "--pcap"};
 
 constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {{
     {"start", NmtCommand::Start},
@@ -337,6 +352,8 @@ private:
         if (topic_ == "dump") error = ReadDump();
         if (topic_ == "dcf export") error = ReadDcfExport();
         if (topic_ == "dcf import") error = ReadDcfImport();
+        if (topic_ == "decode") error = ReadDecode();
+        if (topic_ == "record") error = ReadRecord();
         if (topic_ == "replay") error = ReadReplay();
         if (error) return error;
         return NoOtherOptions();
@@ -518,6 +535,35 @@ private:
             request_.count = number;
         }
         if (auto seconds = Option("--seconds")) {
+            if (auto error = Number(*seconds, "--seconds", 1, 1000000, number)) return error;
+            request_.seconds = number;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadDecode()
+    {
+        request_.command = Command::Decode;
+        if (auto error = Words(1)) return error;
+        request_.file = words_[0];
+        if (auto format = Option("--format")) {
+            const std::optional<int> index = DisplayFormatIndex(*format);
+            if (!index) return Fail("--format must be \"CAN Layer 2\", CANopen or TOVA");
+            request_.format = *index;
+        }
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadRecord()
+    {
+        request_.command = Command::Record;
+        if (auto error = Words(0)) return error;
+        const std::optional<std::string> out = Option("--out");
+        if (!out || out->empty()) return Fail("record needs --out FILE");
+        request_.file = *out;
+        request_.pcap = Flag("--pcap");
+        if (auto seconds = Option("--seconds")) {
+            std::int64_t number = 0;
             if (auto error = Number(*seconds, "--seconds", 1, 1000000, number)) return error;
             request_.seconds = number;
         }

@@ -33,6 +33,8 @@ enum class Command {
     Dump,
     DcfExport,
     DcfImport,
+    Decode,
+    Record,
     Replay
 };
 
@@ -52,10 +54,11 @@ struct Request {
     int subIndex = 0;
     std::int64_t value = 0;
     int size = 4;
-    int format = 0;  // monitor: display format
+    int format = 0;  // monitor, decode: display format
     std::optional<std::int64_t> count;
     std::optional<std::int64_t> seconds;
-    std::string file;
+    std::string file;   // record: --out
+    bool pcap = false;  // record: a pcapng capture instead of a candump log
     bool dryRun = false;
     bool save = false;
     bool calibration = false;  // export, import: the calibration constants too

@@ -20,6 +20,7 @@
 #include "tools/cli/CliCommandIo.h"
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliReplay.h"
+#include "tools/cli/CliTraceCommands.h"
 
 namespace orvane::cli {
 
@@ -102,9 +103,12 @@ public:
                 return Export();
             case Command::Import:
                 return Import();
+            case Command::Record:
+                return RecordTrace(io_, connection_.Trace(), port_);
             case Command::Replay:
                 return ReplayRecording(io_, connection_, TraceFileOpener(request_.file));
             case Command::Help:
+            case Command::Decode:
                 break;
         }
         return kUsage;
@@ -115,6 +119,7 @@ private:
     {
         const int card = request_.card;
         const std::string port = request_.port.value_or(PortName(card, 0));
+        port_ = port;
         json_["card"] = VisibleText(CardName(card).value_or(""));
         json_["port"] = VisibleText(port);
         json_["bitrate"] = std::stoi(request_.bitRate);
@@ -412,6 +417,7 @@ private:
     CommandIo io_;
     Json& json_ = io_.json;
     CanopenConnection connection_;
+    std::string port_;  // the port opened
 };
 
 int RunParsed(const std::vector<std::string>& args, const Environment& env)
@@ -438,6 +444,11 @@ int RunParsed(const std::vector<std::string>& args, const Environment& env)
             env.err << "orvane-cli: " << VisibleText(warning) << "\n";
         env.out << HelpText(request.helpTopic);
         return kSuccess;
+    }
+    if (request.command == Command::Decode) {
+        CommandIo io{request, env};
+        for (const std::string& warning : env.warnings) io.Warn(warning);
+        return DecodeTraceFile(io);
     }
     return CommandRun(request, env).Run();
 }
