@@ -12,6 +12,7 @@
 #include "sim/SimServer.h"
 #include "support/WaitUntil.h"
 #include "tools/CliTestBus.h"
+#include "trace/TraceFile.h"
 
 namespace orvane {
 namespace {
@@ -108,6 +109,32 @@ TEST_F(CliReplayTest, ASecondPortOnTheBusSeesTheFramesInOrder)
     std::vector<std::string> twice = once;
     twice.insert(twice.end(), once.begin(), once.end());
     EXPECT_EQ(Heard(8), twice);
+}
+
+// A pcapng capture (as the program writes it) goes out as its candump log would.
+TEST_F(CliReplayTest, ACaptureReplaysAsTheLogDoes)
+{
+    const std::string path = Path("recording.pcapng");
+    std::string error;
+    std::unique_ptr<TraceFileWriter> writer = CreateTraceFile(path, TraceFileFormat::Pcapng, "can0", error);
+    ASSERT_NE(writer, nullptr) << error;
+    CanFrame frame;
+    frame.timeStamp = TimeStampFromUnixMs(1436509052249);
+    frame.cobId = 0x301;
+    frame.dlc = 2;
+    frame.data = {0x11, 0x22};
+    ASSERT_TRUE(writer->Write(frame, TraceKind::Received));
+    frame.timeStamp += 20000;  // 2 ms on
+    frame.cobId = 0x3a0;
+    frame.rtr = 1;
+    frame.dlc = 0;
+    ASSERT_TRUE(writer->Write(frame, TraceKind::Sent));
+    ASSERT_TRUE(writer->Commit()) << writer->Error();
+
+    const Outcome outcome = Run({"replay", path});
+    EXPECT_EQ(outcome.code, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, "Replayed 2 frames\n");
+    EXPECT_EQ(Heard(2), (std::vector<std::string>{"769: 17 34", "928R:"}));
 }
 
 TEST_F(CliReplayTest, TheDocumentCountsWhatWentOut)
