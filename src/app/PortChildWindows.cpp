@@ -19,6 +19,7 @@
 #include "windows/tova/NodeConfigDialog.h"
 #include "windows/tova/PlotChannelsDialog.h"
 #include "windows/tova/WindowLimitsDialog.h"
+#include "windows/trace/ReplayDialog.h"
 
 namespace orvane {
 
@@ -73,6 +74,10 @@ std::unique_ptr<ChildDialog> MakeNodeOverview(const Context& c)
 std::unique_ptr<ChildDialog> MakeTrace(const Context& c)
 {
     return MakePortTraceWindow(c.parent, *c.services, c.port->Connection());
+std::unique_ptr<ChildDialog> MakeReplay(const Context& c)
+{
+    return std::make_unique<ReplayDialog>(c.parent, c.port->Connection(), *c.services->fileDialogs,
+                                          *c.services->prompter);
 }
 
 constexpr std::array<PortChildEntry, 15> kTable = {{
@@ -91,6 +96,7 @@ constexpr std::array<PortChildEntry, 15> kTable = {{
     {ChildWindow::NodeOverview, MakeNodeOverview},
     {ChildWindow::PlotChannels, SessionFileWindow<PlotChannelsDialog>},
     {ChildWindow::Trace, MakeTrace},
+    {ChildWindow::Replay, MakeReplay},
 }};
 
 }  // namespace

@@ -34,6 +34,7 @@ enum class ChildWindow {
     NodeOverview,
     PlotChannels,
     Trace,
+    Replay,
     // One per node (keyed by the node ID; 0 for a window without a node yet).
     ObjectDictionary,
 };

@@ -39,6 +39,7 @@ void BuildData(QMenuBar& bar, PortMenu& menu)
     data->addSeparator();
     menu.saveToFile = data->addAction(QStringLiteral("Save to file..."));
     menu.trace = data->addAction(QStringLiteral("Trace..."));
+    menu.replayLog = data->addAction(QStringLiteral("Replay Log..."));
     menu.clearMessages = data->addAction(QStringLiteral("Clear messages"));
 }
 

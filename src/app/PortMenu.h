@@ -21,6 +21,7 @@ struct PortMenu {
     QAction* showDate = nullptr;
     QAction* saveToFile = nullptr;
     QAction* trace = nullptr;
+    QAction* replayLog = nullptr;
     QAction* clearMessages = nullptr;
     // "Bus"
     QAction* scan = nullptr;

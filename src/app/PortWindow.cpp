@@ -147,6 +147,7 @@ void PortWindow::ConnectMenu()
     connect(menu_.showDate, &QAction::triggered, this, &PortWindow::ToggleShowDate);
     connect(menu_.saveToFile, &QAction::triggered, this, [this] { OpenChild(ChildWindow::LogSetup); });
     connect(menu_.trace, &QAction::triggered, this, [this] { OpenChild(ChildWindow::Trace); });
+    connect(menu_.replayLog, &QAction::triggered, this, [this] { OpenChild(ChildWindow::Replay); });
     connect(menu_.clearMessages, &QAction::triggered, this, &PortWindow::ClearMessages);
     connect(menu_.scan, &QAction::triggered, this, [this] { ScanBus(Connection()); });
     connect(menu_.sendSync, &QAction::triggered, this, [this] { SendSync(Connection()); });

@@ -41,6 +41,9 @@ public:
     virtual QString ChooseTraceFileToSave(QWidget* /*owner*/) { return {}; }
     // The save dialog of a CSV export ("Export to CSV file"); empty when the user cancels.
     virtual QString ChooseCsvFile(QWidget* owner) = 0;
+    // The candump log or pcap / pcapng capture to replay onto the port ("Replay Log"); empty when
+    // cancelled.
+    virtual QString ChooseReplayFile(QWidget* /*owner*/) { return {}; }
 };
 
 }  // namespace orvane

@@ -122,4 +122,12 @@ QString QtFileDialogs::ChooseTraceFileToSave(QWidget* owner)
                                         kTraceSaveFilter, nullptr, QFileDialog::DontUseNativeDialog);
 }
 
+QString QtFileDialogs::ChooseReplayFile(QWidget* owner)
+{
+    return QFileDialog::getOpenFileName(
+        owner, QStringLiteral("Replay Log"), QDir::homePath(),
+        QStringLiteral("CAN logs and captures (*.log *.pcap *.pcapng);;All files (*)"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+}
+
 }  // namespace orvane

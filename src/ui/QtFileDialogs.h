@@ -22,6 +22,7 @@ public:
     QString ChooseCsvFile(QWidget* owner) override;
     QString ChooseTraceFileToOpen(QWidget* owner) override;
     QString ChooseTraceFileToSave(QWidget* owner) override;
+    QString ChooseReplayFile(QWidget* owner) override;
 
     // The "Select log file" save dialog, set up but not shown.
     static std::unique_ptr<QFileDialog> MakeLogFileDialog(QWidget* owner);

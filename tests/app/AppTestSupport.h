@@ -98,6 +98,7 @@ public:
     }
     QString ChooseTraceFileToOpen(QWidget*) override { return traceToOpen; }
     QString ChooseTraceFileToSave(QWidget*) override { return traceToSave; }
+    QString ChooseReplayFile(QWidget*) override { return replayChosen; }
     QString chosen;
     int calls = 0;
     std::vector<CalibrationFileUse> calibrationUses;
@@ -105,10 +106,11 @@ public:
     QString suggested;   // the name the export offered
     QString csvChosen;
     int csvCalls = 0;
-    QString edsChosen;    // the EDS file "Select EDS file" takes
-    QString dcfChosen;    // the file "Export DCF..." writes
-    QString traceToOpen;  // the trace file "Open Trace File" takes
-    QString traceToSave;  // the file a trace is saved or recorded to
+    QString edsChosen;     // the EDS file "Select EDS file" takes
+    QString dcfChosen;     // the file "Export DCF..." writes
+    QString traceToOpen;   // the trace file "Open Trace File" takes
+    QString traceToSave;   // the file a trace is saved or recorded to
+    QString replayChosen;  // the recording "Replay Log" takes
 };
 
 // The start window on the given (by default the default) settings, with the key table installed, a

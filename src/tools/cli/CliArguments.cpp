@@ -1,6 +1,7 @@
 #include "tools/cli/CliArguments.h"
 
 #include <array>
+#include <charconv>
 #include <map>
 #include <set>
 
@@ -22,7 +23,7 @@ struct CommandHelp {
     std::string_view text;
 };
 
-constexpr std::array<CommandHelp, 12> kCommands = {{
+constexpr std::array<CommandHelp, 13> kCommands = {{
     {"scan", "orvane-cli [global options] scan",
      "Asks every node address (0 to 127) for its device type and prints the node IDs that answered,\n"
      "one a line.\n"},
@@ -98,6 +99,16 @@ constexpr std::array<CommandHelp, 12> kCommands = {{
      "seconds, then puts FILE in place (an old FILE stays until then) and prints the number of\n"
      "frames written. Frames the port's trace had to drop before they were written are counted as\n"
      "lost, and the run then ends with exit code 1.\n"},
+    {"replay", "orvane-cli [global options] replay FILE [--speed X|max] [--loop N]",
+     "Sends the frames of FILE, a candump log or a pcap / pcapng capture of SocketCAN frames, onto\n"
+     "the bus in their recorded order and timing: each frame at its time after the first one.\n"
+     "  --speed X    X times as fast (0.01 to 1000; 1, the recorded timing, by default); max sends\n"
+     "               every frame as soon as the bus takes it\n"
+     "  --loop N     plays the file N times (1 to 1000000), each pass timed afresh\n"
+     "Notices in a log are not sent. Prints how many frames went out; a frame the bus refused is\n"
+     "counted with the first refusal's reason. The port stays open 0.2 s after the last frame, so\n"
+     "that frames the interface still holds reach the bus. Exit code 1 when the bus refused any\n"
+     "frame, when the file had lines that are no frame or ended in a fault, or on Ctrl+C.\n"},
 }};
 
 constexpr std::string_view kToolHelp =
@@ -125,15 +136,16 @@ constexpr std::string_view kToolHelp =
     "  dcf import NODE IN.dcf [--dry-run] [--save]\n"
     "  decode FILE [--format F]              the frames of a candump log or capture file\n"
     "  record --out FILE [--pcap] [--seconds S]   the bus into a candump log or capture file\n"
+    "  replay FILE [--speed X|max] [--loop N]  a candump log or capture sent onto the bus\n"
     "\n"
     "NODE is a node ID from 1 to 127; only nmt also takes 0, for all nodes.\n"
     "Numbers are decimal or hexadecimal with 0x. The card families and their servers are set in the\n"
     "program's settings file (~/.config/orvane.conf).\n"
     "Exit codes: 0 success, 1 failure or partial import, 2 usage error.\n";
 
-constexpr std::array<std::string_view, 11> kValueOptions = {"--card",   "--port",  "--bitrate", "--size",
-                                                            "--format", "--count", "--seconds", "--type",
-                                                            "--eds",    "--file",  "--out"};
+constexpr std::array<std::string_view, 13> kValueOptions = {
+    "--card", "--port", "--bitrate", "--size", "--format", "--count", "--seconds",
+    "--type", "--eds",  "--file",    "--out",  "--speed",  "--loop"};
 constexpr std::array<std::string_view, 8> kFlags = {"--json", "--dry-run", "--save",  "--calibration",
                                                     "--yes",  "--help",    "--block", "--pcap"};
 
@@ -144,6 +156,19 @@ constexpr std::array<std::pair<std::string_view, NmtCommand>, 5> kNmtActions = {
     {"reset", NmtCommand::Reset},
     {"reset-comm", NmtCommand::ResetCommunication},
 }};
+
+constexpr double kMinReplaySpeed = 0.01;
+constexpr double kMaxReplaySpeed = 1000;
+
+// A plain decimal number ("2", "0.5", "10.25"), read whole; no sign, exponent or hex.
+std::optional<double> DecimalArgument(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return std::nullopt;
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 template <std::size_t N>
 bool Holds(const std::array<std::string_view, N>& names, std::string_view name)
@@ -329,6 +354,7 @@ private:
         if (topic_ == "dcf import") error = ReadDcfImport();
         if (topic_ == "decode") error = ReadDecode();
         if (topic_ == "record") error = ReadRecord();
+        if (topic_ == "replay") error = ReadReplay();
         if (error) return error;
         return NoOtherOptions();
     }
@@ -468,6 +494,29 @@ private:
         request_.dryRun = Flag("--dry-run");
         request_.save = Flag("--save");
         if (request_.dryRun && request_.save) return Fail("--dry-run and --save exclude each other");
+        return std::nullopt;
+    }
+
+    std::optional<UsageError> ReadReplay()
+    {
+        request_.command = Command::Replay;
+        if (auto error = Words(1)) return error;
+        request_.file = words_[0];
+        if (auto speed = Option("--speed")) {
+            if (*speed == "max") {
+                request_.speed = 0;
+            } else if (const std::optional<double> factor = DecimalArgument(*speed);
+                       factor && *factor >= kMinReplaySpeed && *factor <= kMaxReplaySpeed) {
+                request_.speed = *factor;
+            } else {
+                return Fail("--speed must be a number from 0.01 to 1000, or max, not " + TextExcerpt(*speed));
+            }
+        }
+        std::int64_t loops = 1;
+        if (auto loop = Option("--loop")) {
+            if (auto error = Number(*loop, "--loop", 1, 1000000, loops)) return error;
+        }
+        request_.loops = static_cast<int>(loops);
         return std::nullopt;
     }
 

@@ -34,7 +34,8 @@ enum class Command {
     DcfExport,
     DcfImport,
     Decode,
-    Record
+    Record,
+    Replay
 };
 
 struct Request {
@@ -70,6 +71,10 @@ struct Request {
     std::optional<std::string> valueText;  // sdo write: VALUE as typed (without --file)
     std::optional<std::string> dataFile;   // --file
     bool block = false;                    // --block
+
+    // replay FILE (in file): the speed factor (0: as fast as possible) and the passes.
+    double speed = 1.0;
+    int loops = 1;
 };
 
 struct UsageError {

@@ -19,6 +19,7 @@
 #include "tools/cli/CliArguments.h"
 #include "tools/cli/CliCommandIo.h"
 #include "tools/cli/CliCommands.h"
+#include "tools/cli/CliReplay.h"
 #include "tools/cli/CliTraceCommands.h"
 
 namespace orvane::cli {
@@ -104,6 +105,8 @@ public:
                 return Import();
             case Command::Record:
                 return RecordTrace(io_, connection_.Trace(), port_);
+            case Command::Replay:
+                return ReplayRecording(io_, connection_, TraceFileOpener(request_.file));
             case Command::Help:
             case Command::Decode:
                 break;
