@@ -74,13 +74,15 @@ std::unique_ptr<ChildDialog> MakeNodeOverview(const Context& c)
 std::unique_ptr<ChildDialog> MakeTrace(const Context& c)
 {
     return MakePortTraceWindow(c.parent, *c.services, c.port->Connection());
+}
+
 std::unique_ptr<ChildDialog> MakeReplay(const Context& c)
 {
     return std::make_unique<ReplayDialog>(c.parent, c.port->Connection(), *c.services->fileDialogs,
                                           *c.services->prompter);
 }
 
-constexpr std::array<PortChildEntry, 15> kTable = {{
+constexpr std::array<PortChildEntry, 16> kTable = {{
     {ChildWindow::About, MakeAbout},
     {ChildWindow::LogSetup, MakeLogSetup},
     {ChildWindow::SyncInterval, MakeSyncInterval},

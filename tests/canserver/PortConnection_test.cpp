@@ -429,6 +429,8 @@ TEST(PortTrace, HoldsEverythingSinceThePortOpened)
     const FrameStoreView reopened = p.port.Trace().Snapshot();
     EXPECT_EQ(reopened.First(), expected.size() + 1) << "numbering goes on";
     EXPECT_EQ(TraceLines(p.port), (std::vector<std::string>{expected[0], expected[1]}));
+}
+
 CanFrame ExtendedFrame(std::uint32_t id, std::initializer_list<std::uint8_t> bytes)
 {
     CanFrame frame;
