@@ -24,6 +24,8 @@ public:
     QString ChooseLogFile(QWidget*) override { return {}; }
     QString ChooseCalibrationFile(QWidget*, CalibrationFileUse) override { return {}; }
     QString ChooseCsvFile(QWidget*) override { return {}; }
+    // The recording of a Trace window goes to $TRACE_RECORD.
+    QString ChooseTraceFileToSave(QWidget*) override { return qEnvironmentVariable("TRACE_RECORD"); }
 };
 
 }  // namespace orvane::bench

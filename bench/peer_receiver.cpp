@@ -2,16 +2,20 @@
 // QtSerialBus bus, "TOVA" display format, logging to a file. Runs until the log file has stopped
 // growing for IDLE_MS after the first frame, then prints the lines it logged and its CPU time.
 //
+// With TRACE_RECORD=FILE in the environment the port's Trace window is open too, following the
+// newest entry and recording to FILE (a pcapng capture for a .pcapng name, else a candump log).
 // With IDLE_SECONDS=N in the environment it measures an open port without traffic instead: the CPU
 // the whole process takes over N seconds, printed as a share of one core.
 //
 // Usage: peer_receiver PLUGIN DEVICE_PATTERN PORT LOGFILE [IDLE_MS]
 #include <sys/resource.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <cstdint>
 #include <cstdio>
@@ -59,6 +63,39 @@ std::uintmax_t SizeOf(const std::string& path)
     return error ? 0 : size;
 }
 
+QAction* MenuAction(QWidget& window, const QString& text)
+{
+    for (QAction* action : window.findChildren<QAction*>()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+QPushButton* Button(QWidget& window, const QString& text)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+// "Data" > "Trace...", then "Record..." (the file from $TRACE_RECORD), as a user would.
+bool OpenRecordingTrace(QWidget& portWindow)
+{
+    QAction* trace = MenuAction(portWindow, QStringLiteral("Trace..."));
+    if (trace == nullptr) return false;
+    trace->trigger();
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->windowTitle().startsWith(QStringLiteral("Trace - "))) continue;
+        QPushButton* record = Button(*top, QStringLiteral("Record..."));
+        if (record == nullptr) return false;
+        record->click();
+        return Button(*top, QStringLiteral("Stop Recording")) != nullptr;
+    }
+    std::fprintf(stderr, "no Trace window opened\n");
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -92,6 +129,7 @@ int main(int argc, char** argv)
     window->Connection().SetDisplayFormat(2);  // "TOVA"
     window->Log().SetLogFile(true, logFile);
     window->Log().SetShowOutgoing(false);
+    if (!qEnvironmentVariable("TRACE_RECORD").isEmpty() && !OpenRecordingTrace(*window)) return 1;
 
     // The window's first layout and paint (fonts, glyph caches) are its start, not the receive road:
     // the count begins once they are done.

@@ -31,7 +31,11 @@ namespace orvane {
 
 namespace {
 
-constexpr int kRefreshMs = 100;
+// New rows show four times a second (a table repaint is the costliest work of steady traffic, and
+// nobody reads rows that pass faster); while matching new entries lags behind the store, the next
+// refresh comes sooner.
+constexpr int kRefreshMs = 250;
+constexpr int kCatchUpMs = 40;
 // The window thread's time for matching new entries per refresh and for one step of "Find", taken
 // in blocks of entries or rows between looks at the clock: a text filter or search decodes every
 // entry it looks at, a few microseconds each, so counts alone could not bound the time.
@@ -242,6 +246,8 @@ void TraceWindow::Refresh()
         if (matcher_ && runDone_) MatchNewEntries();
         if (follow_->isChecked() && model_.Rows() != before) table_->scrollToBottom();
     }
+    const bool behind = !paused_ && matcher_ && runDone_ && scannedTo_ < model_.View().End();
+    refresh_.setInterval(behind ? kCatchUpMs : kRefreshMs);
     if (recorder_ && !recorder_->Finished())
         fileStatus_->setText(QStringLiteral("Recording to %1: %2 frames")
                                  .arg(QString::fromStdString(recordPath_))

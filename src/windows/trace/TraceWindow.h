@@ -2,9 +2,9 @@
 // virtual table, decoded when shown, with filters, "Find", "Pause", "Follow", "Copy" and the trace
 // files ("Save...", "Record...", "Open...").
 //
-// Thread rule: every member runs on the window thread. refresh_ (10 times a second) takes a new
-// snapshot of the store (never waiting for its writers: its lock is held for the copy of the chunk
-// list only), adds the rows of the new entries, matches a bounded batch of new entries against the
+// Thread rule: every member runs on the window thread. refresh_ (four times a second; sooner while matching
+// lags) takes a new snapshot of the store (never waiting for its writers: its lock is held for the copy of
+// the chunk list only), adds the rows of the new entries, matches a bounded batch of new entries against the
 // filter in force, and moves a running "Find" on. The filter run (TraceFilterRun) works on a
 // worker thread of its own over a snapshot and posts its batches to this window (generation_
 // tells a stale run's batches apart); saving and loading run on WindowWorkers. The store, owned
