@@ -15,6 +15,7 @@ constexpr std::uint64_t kUnix = kEpochDelta1601Seconds * kTicksPerSecond;
 
 // Builds capture bytes in either byte order.
 struct Bytes {
+    explicit Bytes(bool bigEndian = false) : big(bigEndian) {}
     bool big = false;
     std::string text;
     Bytes& U8(std::uint8_t v)
