@@ -167,7 +167,9 @@ public:
     void Clear()
     {
         std::lock_guard lock(mutex_);
-        while (!chunks_.empty()) DropFront();
+        chunks_.clear();
+        bytesHeld_ = 0;
+        dropped_ = 0;
     }
 
     FrameStoreView Snapshot() const

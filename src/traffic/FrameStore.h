@@ -108,7 +108,8 @@ public:
     // A new budget; entries beyond it go at once (oldest first).
     void SetBudget(std::uint64_t budgetBytes);
     std::uint64_t Budget() const;
-    // Drops every entry (counted as dropped); numbering goes on.
+    // Starts the trace anew (a port opened again): every entry goes, not counted as dropped, and the
+    // count of entries dropped to the budget starts again at 0; numbering goes on.
     void Clear();
 
     FrameStoreView Snapshot() const;

@@ -189,7 +189,7 @@ TEST(FrameStore, LowerBudgetDropsAtOnceAndClearKeepsNumbering)
 
     store.Clear();
     EXPECT_EQ(store.BytesHeld(), 0u);
-    EXPECT_EQ(store.Dropped(), 20000u);
+    EXPECT_EQ(store.Dropped(), 0u) << "a trace started anew has dropped nothing yet";
     EXPECT_EQ(store.Snapshot().Size(), 0u);
 
     store.Append(Classic(0x181, 20000), TraceKind::Sent);
