@@ -61,21 +61,28 @@ socketcan_in_vm() {
             gap=$(awk -v r="$rate" 'BEGIN { printf "%.4f", 1000 / r }')
             frames=$((rate * ${SECONDS_PER_RATE:-10}))
             cat <<VM
-rm -f /tmp/candump.log /tmp/program.log /tmp/trace.pcapng
+rm -f /tmp/candump.log /tmp/program.log /tmp/trace.pcapng /tmp/ready
 candump -L can0 > /tmp/candump.log &
 dump=\$!
-TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 10000 \
+READY_FILE=/tmp/ready TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscreen "$build/bench/peer_receiver" socketcan "{port}" can0 /tmp/program.log 10000 \
     > /tmp/program.out 2> /tmp/program.err &
 program=\$!
-sleep 8
+waited=0
+while [ ! -e /tmp/ready ] && [ \$waited -lt 600 ]; do sleep 0.2; waited=\$((waited + 1)); done
+cpu() { awk -v hz=\$(getconf CLK_TCK) '{ printf "%.3f", (\$14 + \$15) / hz }' /proc/\$1/stat; }
+program_cpu0=\$(cpu \$program)
+dump_cpu0=\$(cpu \$dump)
 start=\$(date +%s.%N)
 cangen can0 -g $gap -n $frames -I 181 -L 8 -D i
 took=\$(awk -v s=\$start -v e=\$(date +%s.%N) 'BEGIN { printf "%.2f", e - s }')
+sleep 2
+# Both are read at the same moments: from the program's readiness to two seconds after the flood.
+program_cpu=\$(awk -v a=\$program_cpu0 -v b=\$(cpu \$program) 'BEGIN { printf "%.3f", b - a }')
+dump_cpu=\$(awk -v a=\$dump_cpu0 -v b=\$(cpu \$dump) 'BEGIN { printf "%.3f", b - a }')
 wait \$program || cat /tmp/program.err
-dump_cpu=\$(awk -v hz=\$(getconf CLK_TCK) '{ printf "%.3f", (\$14 + \$15) / hz }' /proc/\$dump/stat)
 kill -INT \$dump
 wait \$dump 2> /dev/null
-echo "vm $rate \$took \$(cat /tmp/program.out) candump \$(grep -c . /tmp/candump.log) \$dump_cpu"
+echo "vm $rate \$took \$(awk '{ print \$2 }' /tmp/program.out) \$program_cpu \$(grep -c . /tmp/candump.log) \$dump_cpu"
 VM
         done
         cat <<VM
@@ -83,7 +90,7 @@ IDLE_SECONDS=20 TRACE_RECORD=${TRACE:+/tmp/trace.pcapng} QT_QPA_PLATFORM=offscre
 VM
     } > "$script"
     tests/vm/socketcan-tests.sh "$build" "$script" > "$script.out" || { cat "$script.out"; exit 1; }
-    grep '^vm ' "$script.out" | while read -r _ rate took _ program_frames _ program_cpu _ dump_frames dump_cpu; do
+    grep '^vm ' "$script.out" | while read -r _ rate took program_frames program_cpu dump_frames dump_cpu; do
         ratio "SocketCAN in the VM at $rate frames/s (flood took $took s) vs candump -L" \
             "$program_cpu" "$program_frames" "$dump_cpu" "$dump_frames" "$((rate * ${SECONDS_PER_RATE:-10}))"
     done

@@ -139,6 +139,9 @@ int main(int argc, char** argv)
         settle.exec();
     }
     const double cpuAtStart = CpuSeconds();
+    // The flood may start now (the VM run waits for this file: starting a window there takes seconds).
+    if (const QString ready = qEnvironmentVariable("READY_FILE"); !ready.isEmpty())
+        std::ofstream(ready.toStdString());
     if (const int idleSeconds = qEnvironmentVariableIntValue("IDLE_SECONDS"); idleSeconds > 0) {
         QEventLoop quiet;
         QTimer::singleShot(idleSeconds * 1000, &quiet, &QEventLoop::quit);
