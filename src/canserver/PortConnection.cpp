@@ -236,14 +236,15 @@ bool PortConnection::Send(int cobId, int remote, int dlc, const std::uint8_t* da
     return Transmit(frame, remote != 0);
 }
 
-bool PortConnection::SendFrame(CanFrame* frame)
+bool PortConnection::SendFrame(CanFrame* frame, std::string* refusal)
 {
     if (frame == nullptr) return false;
     if (!IsPortOpen()) {
         ReportNotOpen();
+        if (refusal != nullptr) *refusal = "the port is not open (" + NotOpenReason() + ")";
         return false;
     }
-    return Transmit(*frame, frame->rtr != 0);
+    return Transmit(*frame, frame->rtr != 0, refusal);
 }
 
 void PortConnection::ReportNotOpen()
@@ -273,7 +274,7 @@ int PortConnection::Write(ICanServer& server, const std::string& name, const Can
     return server.WriteFrame(name.c_str(), frame.cobId, frame.dlc, frame.data.data());
 }
 
-bool PortConnection::Transmit(CanFrame& frame, bool remote)
+bool PortConnection::Transmit(CanFrame& frame, bool remote, std::string* refusal)
 {
     // The stamp is the moment just before the frame is handed over.
     const std::uint64_t stamp = CurrentTimeStamp();
@@ -299,6 +300,7 @@ bool PortConnection::Transmit(CanFrame& frame, bool remote)
     if (const std::optional<std::string> reason = ErrorText(result); reason && !reason->empty())
         text += " (" + *reason + ")";
     ShowNotice(text, std::nullopt, true);
+    if (refusal != nullptr) *refusal = std::move(text);
     return false;
 }
 

@@ -59,7 +59,9 @@ public:
     // frames through the server's WriteLayer2Frame (a server or interface that cannot send them
     // refuses, and the error line gives its reason). On return the frame carries the send time and
     // the interface name.
-    bool SendFrame(CanFrame* frame);
+    // refusal, when given, gets the reason of a false return: the text of the error line the port
+    // shows for it, or that the port is not open.
+    bool SendFrame(CanFrame* frame, std::string* refusal = nullptr);
 
     // Hand-over points. HandleReceived gets every received base frame (a bare port does nothing
     // with it), never an extended or FD one (IsLayer2Only): those go to ShowFrame(Incoming) alone.
@@ -111,7 +113,7 @@ private:
     // A notice line as it is, without time or mark (the port-opening notices).
     void ShowPlainNotice(const std::string& text);
     // Stamps, hands over, shows and reports one frame.
-    bool Transmit(CanFrame& frame, bool remote);
+    bool Transmit(CanFrame& frame, bool remote, std::string* refusal = nullptr);
     // Hands one frame to the server by its kind (base, remote request, extended or FD); the result.
     static int Write(ICanServer& server, const std::string& name, const CanFrame& frame, bool remote);
     // The first refused send since the port last opened says why nothing goes out.

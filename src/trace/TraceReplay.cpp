@@ -247,15 +247,6 @@ void TraceReplay::SendOne(CanFrame frame)
     if (result_.refused++ == 0) result_.firstRefusal = reason;
 }
 
-std::string FirstErrorSince(const FrameStore& store, std::uint64_t from)
-{
-    const FrameStoreView view = store.Snapshot();
-    for (std::uint64_t n = std::max(from, view.First()); n < view.End(); ++n) {
-        if (view.Record(n).kind == TraceKind::Error) return std::string(view.NoticeText(n));
-    }
-    return {};
-}
-
 // --- TraceListReader --------------------------------------------------------
 
 bool TraceListReader::Next(TraceFileEntry& entry)

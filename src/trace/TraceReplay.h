@@ -170,10 +170,6 @@ private:
     std::size_t next_ = 0;
 };
 
-// The text of the first error line store took as entry number from or later (a sender's refusal,
-// said while refusing); empty when there is none.
-std::string FirstErrorSince(const FrameStore& store, std::uint64_t from);
-
 // An opener that plays path (OpenTraceFile) at every pass. In a file of its own: the replay itself
 // needs no file reader.
 ReplayOpener TraceFileOpener(std::string path);

@@ -530,8 +530,10 @@ TEST(TransmitPath, RefusedLayer2FramesSayWhyAndAreNotCounted)
         p.server->writeResult = row.result;
         p.server->errorText = row.text;
         CanFrame frame = FdFrame(0x123, 0, 8);
-        EXPECT_FALSE(p.port.SendFrame(&frame));
+        std::string refusal;
+        EXPECT_FALSE(p.port.SendFrame(&frame, &refusal));
         EXPECT_EQ(p.lines.Lines().back(), row.line);
+        EXPECT_EQ("*ERROR*: " + refusal, row.line) << "the caller gets the reason the line shows";
         EXPECT_TRUE(p.server->Writes().empty());
         EXPECT_EQ(p.port.Meter().Totals().framesSent, 0u);
     }

@@ -94,20 +94,6 @@ bool WaitFor(Predicate predicate)
     return true;
 }
 
-TEST(FirstErrorSince, FindsTheFirstErrorFromTheEntryOn)
-{
-    FrameStore store;
-    store.AppendNotice(1, "an old refusal", true);
-    const std::uint64_t from = store.Appended();
-    EXPECT_EQ(FirstErrorSince(store, from), "");
-    store.Append(FrameAt(0, 0x181).frame, TraceKind::Received);
-    store.AppendNotice(2, "a notice", false);
-    store.AppendNotice(3, "###ncWrite: 105 (queue full)", true);
-    store.AppendNotice(4, "a later error", true);
-    EXPECT_EQ(FirstErrorSince(store, from), "###ncWrite: 105 (queue full)");
-    EXPECT_EQ(FirstErrorSince(store, 0), "an old refusal");
-}
-
 // --- The schedule -------------------------------------------------------------
 
 TEST(ReplaySchedule, FramesAreDueAtTheirOffsetDividedByTheSpeed)

@@ -62,12 +62,8 @@ int ReplayRecording(CommandIo& io, PortConnection& port, const ReplayOpener& ope
     io.json["file"] = VisibleText(request.file);
     io.json["speed"] = request.speed > 0 ? Json(request.speed) : Json("max");
     io.json["loops"] = request.loops;
-    // A refusal's reason is the error line the port says while refusing (kept in its trace).
     ReplaySend send = [&port](CanFrame& frame, std::string& reason) {
-        const std::uint64_t before = port.Trace().Appended();
-        if (port.SendFrame(&frame)) return true;
-        reason = FirstErrorSince(port.Trace(), before);
-        return false;
+        return port.SendFrame(&frame, &reason);
     };
     TraceReplay replay(opener, send, {request.speed, request.loops});
     const ReplayResult result = WaitForEnd(io, replay);

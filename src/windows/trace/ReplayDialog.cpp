@@ -155,14 +155,8 @@ void ReplayDialog::Start()
         return;
     }
     PortConnection& port = port_;
-    // A refusal's reason is the error line the port says while refusing (kept in its trace); a
-    // port that said it was not open before says it no more.
     ReplaySend send = [&port](CanFrame& frame, std::string& reason) {
-        const std::uint64_t before = port.Trace().Appended();
-        if (port.SendFrame(&frame)) return true;
-        reason = FirstErrorSince(port.Trace(), before);
-        if (reason.empty() && !port.IsPortOpen()) reason = "the port is not open";
-        return false;
+        return port.SendFrame(&frame, &reason);
     };
     replay_.reset();
     replay_ = std::make_unique<TraceReplay>(openerFor_(file_->text().toStdString()), std::move(send),
