@@ -24,6 +24,7 @@
 #include "traffic/MessageList.h"
 #include "ui/FixedPitchLineDelegate.h"
 #include "ui/FormWidgets.h"
+#include "ui/WindowRefreshPace.h"
 #include "windows/canopen/NodeOverviewDialog.h"
 #include "windows/canopen/SdoClientDialog.h"
 #include "windows/canopen/SyncIntervalDialog.h"
@@ -40,13 +41,12 @@ namespace orvane {
 
 namespace {
 
-// The list is rebuilt at most this often; under a flood (a whole list of new lines each time) less
-// often, as the lines scroll by faster than anyone reads them and each rebuild lays out and paints
-// the whole list.
+// The list is rebuilt at most this often; lines that keep coming at the window thread's pace (four
+// times a second, less where showing costs more), as they scroll by faster than anyone reads them
+// and each rebuild lays out and paints the whole list. The status line's figures follow that pace.
 constexpr int kRefreshMilliseconds = 40;
-constexpr int kSteadyRefreshMilliseconds = 250;
-// The status line's figures are sampled this often.
-constexpr int kStatusMilliseconds = 250;
+// While the figures stay as they are (a quiet bus), they are sampled once a second.
+constexpr int kIdleStatusMilliseconds = 1000;
 
 }  // namespace
 
@@ -78,7 +78,7 @@ PortWindow::PortWindow(AppServices services, InterfaceSelection* owner, std::str
     RefreshNodeCombo();
     busFigures_ = new QLabel;
     statusBar()->addWidget(busFigures_, 1);
-    statusTimer_.setInterval(kStatusMilliseconds);
+    statusTimer_.setInterval(NextRefreshInterval());
     connect(&statusTimer_, &QTimer::timeout, this, &PortWindow::RefreshStatusLine);
     statusTimer_.start();
     RefreshStatusLine();
@@ -392,15 +392,17 @@ NodeConfigDialog& PortWindow::NodeConfigWindow()
 void PortWindow::ScheduleListRefresh()
 {
     if (refreshTimer_.isActive()) return;
-    // Lines that keep coming are shown four times a second; a line after a quiet spell at once.
-    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : kSteadyRefreshMilliseconds;
-    const qint64 steadyWait = kSteadyRefreshMilliseconds - since;
+    // Lines that keep coming are shown at the window thread's pace; a line after a quiet spell at once.
+    const qint64 steady = NextRefreshInterval().count();
+    const qint64 since = lastRefresh_.isValid() ? lastRefresh_.elapsed() : steady;
+    const qint64 steadyWait = steady - since;
     refreshTimer_.start(static_cast<int>(std::max<qint64>(kRefreshMilliseconds, steadyWait)));
 }
 
 // Rebuilds the list box from the model: at most 100 lines, the newest selected.
 void PortWindow::RefreshList()
 {
+    const RefreshCost cost;
     if (!Log().Drain()) return;
     lastRefresh_.start();
     UpdateTitle();  // a lost bus arrives with its notice
@@ -424,6 +426,8 @@ void PortWindow::RefreshList()
     // Selecting the row that is already selected would lay the list out again.
     if (messages_->currentRow() != Log().List().Selected()) messages_->setCurrentRow(Log().List().Selected());
     messages_->scrollToBottom();
+    // Painted now, so that its cost counts in the pace.
+    messages_->viewport()->repaint();
 }
 
 void PortWindow::RefreshNodeCombo()
@@ -490,7 +494,15 @@ void PortWindow::RefreshStatusLine()
     const BusFigures figures =
         busRates_.Sample(Connection().Meter().Totals(), Connection().Meter().Status(),
                          std::chrono::steady_clock::now(), Connection().BitRateValue());
-    busFigures_->setText(QString::fromStdString(FormatBusFigures(figures)));
+    const RefreshCost cost;
+    const QString text = QString::fromStdString(FormatBusFigures(figures));
+    if (text == busFigures_->text()) {
+        statusTimer_.setInterval(kIdleStatusMilliseconds);
+        return;
+    }
+    busFigures_->setText(text);
+    busFigures_->repaint();  // now, so that its cost counts in the pace
+    statusTimer_.setInterval(NextRefreshInterval());
 }
 
 void PortWindow::UpdateCalibrationEntry()

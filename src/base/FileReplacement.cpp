@@ -92,20 +92,6 @@ std::string FreshName(const std::string& target)
     return folder + "." + NameOf(target).substr(0, kNameKept) + unique;
 }
 
-int CreateFresh(const std::string& target, std::string& name)
-{
-    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        name = FreshName(target);
-        int fd;
-        do {
-            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        } while (fd < 0 && errno == EINTR);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Zero, or the errno of the failed write.
 int WriteAll(int fd, std::string_view text)
 {
@@ -154,6 +140,20 @@ void SyncFolder(const std::string& folder)
 
 }  // namespace
 
+int CreateFileBeside(const std::string& target, std::string& name)
+{
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        name = FreshName(target);
+        int fd;
+        do {
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 std::optional<FileReplacementFault> ReplaceFile(const std::string& path, std::string_view text)
 {
     if (path.empty()) return Fault(FileReplacementFault::Stage::Opening, ENOENT);
@@ -162,7 +162,7 @@ std::optional<FileReplacementFault> ReplaceFile(const std::string& path, std::st
     const Target& target = std::get<Target>(found);
 
     std::string fresh;
-    const int fd = CreateFresh(target.path, fresh);
+    const int fd = CreateFileBeside(target.path, fresh);
     if (fd < 0) return Fault(FileReplacementFault::Stage::Opening, errno);
     if (target.status) KeepModeAndOwner(fd, *target.status);
     int error = WriteAndSync(fd, text);

@@ -32,6 +32,11 @@ struct FileReplacementFault {
     std::string reason;
 };
 
+// Creates a new, empty file beside target (a resolved path) under a name no file has yet
+// (".<name>.<unique>.new"), open for writing: its descriptor, with its name in name; or -1 with
+// errno set.
+int CreateFileBeside(const std::string& target, std::string& name);
+
 // Makes text the whole content of the file at path. Nothing on success.
 std::optional<FileReplacementFault> ReplaceFile(const std::string& path, std::string_view text);
 

@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
+
+#include "base/FileReplacement.h"
 
 namespace orvane {
 
@@ -54,20 +54,6 @@ std::string ResolveTarget(const std::string& path, std::string& error)
     return target;
 }
 
-// A name beside target that no file has yet: ".<name>.<unique>.new".
-std::string FreshName(const std::string& target)
-{
-    static std::atomic<unsigned> counter{0};
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    char unique[64];
-    std::snprintf(unique, sizeof unique, ".%x-%x-%llx.new", static_cast<unsigned>(::getpid()), counter++,
-                  static_cast<unsigned long long>(now));
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    return folder + "." + name.substr(0, 200) + unique;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -88,14 +74,7 @@ std::unique_ptr<TraceFileOutput> TraceFileOutput::Create(const std::string& path
     if (target.empty()) return nullptr;
     std::unique_ptr<TraceFileOutput> output(new TraceFileOutput);
     output->target_ = target;
-    for (int attempt = 0; attempt < 100 && output->fd_ < 0; ++attempt) {
-        output->fresh_ = FreshName(target);
-        do {
-            output->fd_ =
-                ::open(output->fresh_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        } while (output->fd_ < 0 && errno == EINTR);
-        if (output->fd_ < 0 && errno != EEXIST) break;
-    }
+    output->fd_ = CreateFileBeside(target, output->fresh_);
     if (output->fd_ < 0) {
         error = Reason(errno);
         return nullptr;

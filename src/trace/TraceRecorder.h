@@ -40,7 +40,7 @@ class TraceRecorder {
 public:
     // Which entries are recorded: from the store's next entry on, or from the oldest it holds.
     enum class From { Now, Oldest };
-    static constexpr std::chrono::milliseconds kDefaultPeriod{100};
+    static constexpr std::chrono::milliseconds kDefaultPeriod{500};
 
     TraceRecorder(const FrameStore& store, std::unique_ptr<TraceFileWriter> writer, From from = From::Now,
                   std::chrono::milliseconds period = kDefaultPeriod);

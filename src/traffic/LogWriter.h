@@ -46,7 +46,7 @@ public:
     // About 10000 lines of the message list: more than a second of a full bus at 1 Mbit/s.
     static constexpr std::size_t kDefaultQueueBytes = std::size_t{1} << 20;
     // How long the first line of a batch waits for more, and the batch that ends the wait early.
-    static constexpr std::chrono::milliseconds kGatherTime{20};
+    static constexpr std::chrono::milliseconds kGatherTime{100};
     static constexpr std::size_t kBatchBytes = std::size_t{64} << 10;
     using NoticeCallback = std::function<void(std::string line)>;
 

@@ -73,8 +73,14 @@ void FixedPitchLineDelegate::paint(QPainter* painter, const QStyleOptionViewItem
     item.text.clear();
     const QWidget* widget = item.widget;
     QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
-    // Background, selection and focus as the style draws them, then the characters.
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    // Background, selection and focus as the style draws them, then the characters. A plain item
+    // (no selection, focus, hover, background of its own or check box) has nothing but its characters:
+    // the view has drawn its row already, and the style would only lay the item out to draw nothing.
+    const bool plain =
+        !(item.state & (QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver)) &&
+        item.backgroundBrush.style() == Qt::NoBrush &&
+        !(item.features & QStyleOptionViewItem::HasCheckIndicator);
+    if (!plain) style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRectF area = QRectF(item.rect).adjusted(margin, 0, -margin, 0);

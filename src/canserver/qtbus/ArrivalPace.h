@@ -11,11 +11,14 @@ namespace orvane {
 
 class ArrivalPace {
 public:
-    // Frames closer than this on average (1,600 frames/s and more) flood the bus.
-    static constexpr std::int64_t kFloodGapMicroseconds = 625;
+    // Frames closer than this on average (400 frames/s and more) make a busy bus, where letting
+    // frames gather before a wake takes several at once.
+    static constexpr std::int64_t kBusyGapMicroseconds = 2500;
 
     void Arrived(std::int64_t seconds, std::int64_t microseconds);
-    bool Flooded() const { return known_ && averageGap_ < kFloodGapMicroseconds; }
+    bool Busy() const { return known_ && averageGap_ < kBusyGapMicroseconds; }
+    // The average gap between frames (0 until two frames have come).
+    std::int64_t AverageGapMicroseconds() const { return known_ ? averageGap_ : 0; }
 
 private:
     // A gap longer than this counts as this much: one pause must not hide a flood for long.

@@ -369,6 +369,7 @@ void BusChannel::Write(const std::string& busName, const QCanBusFrame& frame, Io
             return;
         }
     }
+    reading_.FrameSent();
     writes_.Push(frame, std::move(done));
 }
 

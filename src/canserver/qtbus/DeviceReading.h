@@ -31,6 +31,11 @@ public:
     bool ReadsDirectly() const { return directSocket_.has_value(); }
     // (Re)starts reading the socket directly for target; false when the thread could not be set up.
     bool StartReceiver(SocketCanReceiver::Target target);
+    // A frame goes out: the direct reading, if any, delivers replies at once (see SocketCanReceiver).
+    void FrameSent()
+    {
+        if (receiver_) receiver_->FrameSent();
+    }
     // Ends the direct reading, if any (before the device closes its socket or the sink changes).
     void StopReceiver() { receiver_.reset(); }
     // Ends the direct reading of the socket, if any, and forgets the socket (before the device

@@ -5,7 +5,9 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <span>
 
@@ -50,6 +52,13 @@ CanFrame Layer2Frame(const RawCanFrame& raw, std::uint64_t stamp)
     return frame;
 }
 
+// Resets an eventfd's count.
+void TakeEvents(int fd)
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(fd, &count, sizeof count);
+}
+
 // The I/O device errors' numbering: kQtBusDeviceError + the device's read-error code.
 constexpr int kReadErrorNumber = kQtBusDeviceError + 1;
 
@@ -65,6 +74,8 @@ SocketCanReceiver::SocketCanReceiver(int fd, Target target)
 {
     stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (stopFd_ < 0) return;
+    // Without it a gathering wake runs its course (kGatherMs) before a reply.
+    hurryFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -77,6 +88,27 @@ SocketCanReceiver::~SocketCanReceiver()
         thread_.join();
     }
     if (stopFd_ >= 0) close(stopFd_);
+    if (hurryFd_ >= 0) close(hurryFd_);
+}
+
+void SocketCanReceiver::FrameSent()
+{
+    lastSent_.store(std::chrono::steady_clock::now().time_since_epoch().count());
+    // Sequentially consistent with GatherStopped: a gathering wake either sees this send or is
+    // hurried by it.
+    if (gathering_.load() && hurryFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = write(hurryFd_, &one, sizeof one);
+    }
+}
+
+bool SocketCanReceiver::AwaitingReplies() const
+{
+    const std::int64_t sent = lastSent_.load();
+    if (sent == 0) return false;
+    const std::chrono::steady_clock::duration since =
+        std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(sent);
+    return since < std::chrono::milliseconds(kReplyWindowMs);
 }
 
 void SocketCanReceiver::Run()
@@ -94,16 +126,29 @@ void SocketCanReceiver::Run()
             return;
         }
         if (watched[0].revents == 0) continue;
-        // On a flooded bus a few more frames gather first, so that one wake takes several.
-        if (pace_.Flooded() && StopWithin(kGatherMs)) return;
+        // On a busy bus a few more frames gather first, so that one wake takes several.
+        if (pace_.Busy() && GatherStopped()) return;
         if (!Drain()) return;
     }
 }
 
-bool SocketCanReceiver::StopWithin(int milliseconds) const
+bool SocketCanReceiver::GatherStopped()
 {
-    pollfd stop = {stopFd_, POLLIN, 0};
-    return poll(&stop, 1, milliseconds) > 0;
+    gathering_.store(true);
+    bool stopped = false;
+    if (!AwaitingReplies()) {
+        const std::int64_t microseconds = std::min<std::int64_t>(
+            std::int64_t{target_.gatherMs} * 1000, target_.gatherFrames * pace_.AverageGapMicroseconds());
+        const timespec wait{static_cast<time_t>(microseconds / 1000000),
+                            static_cast<long>(microseconds % 1000000 * 1000)};
+        pollfd watched[2] = {{stopFd_, POLLIN, 0}, {hurryFd_, POLLIN, 0}};
+        if (ppoll(watched, 2, &wait, nullptr) > 0) {
+            stopped = watched[0].revents != 0;
+            if (watched[1].revents != 0) TakeEvents(hurryFd_);
+        }
+    }
+    gathering_.store(false);
+    return stopped;
 }
 
 bool SocketCanReceiver::Drain()

@@ -164,6 +164,7 @@ void ReplayDialog::Start()
     running_ = true;
     summary_->clear();
     bar_->setRange(0, 0);  // busy until the frames are counted
+    paused_ = false;
     pause_->setText(QStringLiteral("Pause"));
     UpdateButtons();
     // The end is posted to this window: the destructor joins the replay first, and an end still
@@ -178,13 +179,13 @@ void ReplayDialog::Start()
 void ReplayDialog::TogglePause()
 {
     if (!running_ || replay_ == nullptr) return;
-    if (pause_->text() == QStringLiteral("Pause")) {
+    paused_ = !paused_;
+    if (paused_) {
         replay_->Pause();
-        pause_->setText(QStringLiteral("Resume"));
     } else {
         replay_->Resume();
-        pause_->setText(QStringLiteral("Pause"));
     }
+    pause_->setText(paused_ ? QStringLiteral("Resume") : QStringLiteral("Pause"));
 }
 
 void ReplayDialog::Stop()

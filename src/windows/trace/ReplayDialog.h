@@ -69,6 +69,7 @@ private:
     // The replay under way or the last one; replaced by the next Start.
     std::unique_ptr<TraceReplay> replay_;
     bool running_ = false;
+    bool paused_ = false;  // the running replay is paused (the button offers "Resume")
 };
 
 }  // namespace orvane

@@ -25,17 +25,20 @@
 #include "traffic/DisplayFormat.h"
 #include "ui/FixedPitchLineDelegate.h"
 #include "ui/Prompter.h"
+#include "ui/WindowRefreshPace.h"
 #include "windows/trace/TraceFilterPanel.h"
 
 namespace orvane {
 
 namespace {
 
-// New rows show four times a second (a table repaint is the costliest work of steady traffic, and
-// nobody reads rows that pass faster); while matching new entries lags behind the store, the next
-// refresh comes sooner.
-constexpr int kRefreshMs = 250;
+// New rows show at the window thread's pace, four times a second where showing is cheap (a table
+// repaint is the costliest work of steady traffic, and nobody reads rows that pass faster); while
+// matching new entries lags behind the store, the next refresh comes sooner.
 constexpr int kCatchUpMs = 40;
+// While nothing comes, the window looks for new entries once a second (an idle port costs next to
+// nothing); the first entries after a quiet spell show within that.
+constexpr int kIdleMs = 1000;
 // The window thread's time for matching new entries per refresh and for one step of "Find", taken
 // in blocks of entries or rows between looks at the clock: a text filter or search decodes every
 // entry it looks at, a few microseconds each, so counts alone could not bound the time.
@@ -98,8 +101,8 @@ TraceWindow::TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<Fram
     status_ = new QLabel(this);
     layout->addWidget(status_);
 
-    connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
-    refresh_.start(kRefreshMs);
+    connect(&refresh_, &QTimer::timeout, this, [this] { RefreshIfChanged(); });
+    refresh_.start(NextRefreshInterval());
     findTimer_.setInterval(0);
     connect(&findTimer_, &QTimer::timeout, this, [this] { StepFind(); });
     Refresh();
@@ -235,8 +238,23 @@ void TraceWindow::closeEvent(QCloseEvent* event)
 
 // --- Refresh ----------------------------------------------------------------
 
+void TraceWindow::RefreshIfChanged()
+{
+    const bool recording = recorder_ && !recorder_->Finished();
+    const RefreshMark mark{store_.Appended(), store_.Dropped(), recording ? recorder_->Written() : 0,
+                           recording, runDone_};
+    if (mark == seen_ && pendingMatches_.empty() && !MatchingBehind()) {
+        refresh_.setInterval(kIdleMs);
+        return;
+    }
+    Refresh();
+}
+
 void TraceWindow::Refresh()
 {
+    const RefreshCost cost;
+    const bool recording = recorder_ && !recorder_->Finished();
+    seen_ = {store_.Appended(), store_.Dropped(), recording ? recorder_->Written() : 0, recording, runDone_};
     if (!paused_) {
         const std::uint64_t before = model_.Rows();
         const std::uint64_t removed = model_.SetView(store_.Snapshot());
@@ -245,14 +263,24 @@ void TraceWindow::Refresh()
         pendingMatches_.clear();
         if (matcher_ && runDone_) MatchNewEntries();
         if (follow_->isChecked() && model_.Rows() != before) table_->scrollToBottom();
+        // Painted now, so that its cost counts in the pace.
+        if (model_.Rows() != before || removed > 0) table_->viewport()->repaint();
     }
-    const bool behind = !paused_ && matcher_ && runDone_ && scannedTo_ < model_.View().End();
-    refresh_.setInterval(behind ? kCatchUpMs : kRefreshMs);
-    if (recorder_ && !recorder_->Finished())
+    if (MatchingBehind()) {
+        refresh_.setInterval(kCatchUpMs);
+    } else {
+        refresh_.setInterval(NextRefreshInterval());
+    }
+    if (recording)
         fileStatus_->setText(QStringLiteral("Recording to %1: %2 frames")
                                  .arg(QString::fromStdString(recordPath_))
                                  .arg(recorder_->Written()));
     UpdateStatus();
+}
+
+bool TraceWindow::MatchingBehind() const
+{
+    return !paused_ && matcher_ && runDone_ && scannedTo_ < model_.View().End();
 }
 
 void TraceWindow::UpdateStatus()

@@ -97,6 +97,10 @@ private:
     void StepFind();
     void CopySelection();
     void SetPaused(bool paused);
+    // The timer's refresh: none while nothing it shows has changed (an idle port costs nothing).
+    void RefreshIfChanged();
+    // Matching new entries with the filter lags behind the snapshot shown.
+    bool MatchingBehind() const;
     void UpdateStatus();
     void Save();
     void Saved(const std::string& path, const TraceSaveResult& result);
@@ -115,6 +119,16 @@ private:
     QTimer refresh_;
     QTimer findTimer_;
     bool paused_ = false;
+    // What the last refresh saw: the store's counts, the recording's, the filter run's end.
+    struct RefreshMark {
+        std::uint64_t appended = 0;
+        std::uint64_t dropped = 0;
+        std::uint64_t written = 0;
+        bool recording = false;
+        bool runDone = false;
+        bool operator==(const RefreshMark&) const = default;
+    };
+    RefreshMark seen_;
 
     // The filter in force: none when every entry is shown. Entries up to scannedTo_ have been
     // matched (by the run, then by MatchNewEntries).

@@ -7,8 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "canserver/qtbus/ArrivalPace.h"
@@ -19,18 +21,19 @@
 namespace orvane::test {
 namespace {
 
-TEST(ArrivalPaceTest, FloodIsFramesCloserThanTheLimitByTheirReceiveTimes)
+TEST(ArrivalPaceTest, BusyIsFramesCloserThanTheLimitByTheirReceiveTimes)
 {
     struct Row {
         const char* what;
         std::vector<std::int64_t> gapsUs;  // between consecutive frames
-        bool flooded;
+        bool busy;
     };
     const Row rows[] = {
         {"one frame says nothing", {}, false},
         {"2000 frames/s", std::vector<std::int64_t>(40, 500), true},
-        {"an SDO exchange at 125 kbit/s", std::vector<std::int64_t>(40, 1900), false},
-        {"just under the limit", std::vector<std::int64_t>(40, ArrivalPace::kFloodGapMicroseconds + 10),
+        {"1000 frames/s", std::vector<std::int64_t>(40, 1000), true},
+        {"200 frames/s", std::vector<std::int64_t>(40, 5000), false},
+        {"just under the limit", std::vector<std::int64_t>(40, ArrivalPace::kBusyGapMicroseconds + 10),
          false},
         {"a flood that stopped a second ago",
          [] {
@@ -57,7 +60,7 @@ TEST(ArrivalPaceTest, FloodIsFramesCloserThanTheLimitByTheirReceiveTimes)
             at += gap;
             pace.Arrived(at / 1000000, at % 1000000);
         }
-        EXPECT_EQ(pace.Flooded(), row.flooded);
+        EXPECT_EQ(pace.Busy(), row.busy);
     }
 }
 
@@ -65,7 +68,7 @@ TEST(ArrivalPaceTest, FramesWithoutAReceiveTimeAreLeftOut)
 {
     ArrivalPace pace;
     for (int i = 0; i < 40; ++i) pace.Arrived(0, 0);
-    EXPECT_FALSE(pace.Flooded());
+    EXPECT_FALSE(pace.Busy());
 }
 
 class ReceiverFixture : public ::testing::Test {
@@ -77,10 +80,11 @@ protected:
         for (const int fd : fds_)
             if (fd >= 0) close(fd);
     }
-    void Start()
+    void Start(int gatherMs = SocketCanReceiver::kGatherMs,
+               int gatherFrames = SocketCanReceiver::kGatherFrames)
     {
         receiver_ = std::make_unique<SocketCanReceiver>(
-            fds_[0], SocketCanReceiver::Target{sink_, "NIPortal+:can0", "can0"});
+            fds_[0], SocketCanReceiver::Target{sink_, "NIPortal+:can0", "can0", gatherMs, gatherFrames});
         ASSERT_TRUE(receiver_->Running());
     }
     void Send(std::uint32_t canId, std::uint8_t length, std::uint8_t first = 0)
@@ -161,6 +165,22 @@ TEST_F(ReceiverFixture, DeliversExtendedAndFdFramesWithTheirFormat)
     EXPECT_EQ(frames[3].whole.extendedId, 0u);
     EXPECT_EQ(FrameLength(frames[3].whole), 12);
     EXPECT_EQ(frames[4].cobId, 0x182);
+}
+
+// On a busy bus a wake lets frames gather; a frame going out ends that at once, so that its reply
+// is never held up. The gathering here lasts far longer than any wait of the test.
+TEST_F(ReceiverFixture, AFrameGoingOutEndsTheGatheringOfABusyBus)
+{
+    // Frames microseconds apart, all read by the first wake: the bus is busy from then on.
+    for (int i = 0; i < 8; ++i) Send(0x181, 8, static_cast<std::uint8_t>(i));
+    Start(600000, 1 << 30);
+    ASSERT_TRUE(sink_->WaitForFrames(8));
+    Send(0x581, 8);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sink_->FrameCount(), 8u) << "a busy bus lets the next frames gather";
+    receiver_->FrameSent();
+    ASSERT_TRUE(sink_->WaitForFrames(9));
+    EXPECT_EQ(sink_->Frames().back().cobId, 0x581);
 }
 
 TEST_F(ReceiverFixture, StoppingEndsTheThreadAndNoFrameComesAfter)
