@@ -5,40 +5,31 @@
 // frame; the position never passes the size.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "TraceFuzzChecks.h"
 #include "trace/PcapFile.h"
 #include "trace/TraceFileInput.h"
 
 namespace {
 
-void Check(bool condition)
-{
-    if (!condition) std::abort();
-}
-
 void ReadAll(std::string_view bytes, orvane::TraceFileFormat format)
 {
     using namespace orvane;
+    using fuzz::Check;
     auto reader = ReadPcap(TraceFileInput::FromMemory(bytes), format);
     TraceFileEntry entry;
     while (reader->Next(entry)) {
         const CanFrame& frame = entry.frame;
         Check(reader->Position() <= reader->Size());
-        Check(frame.dlc <= 15);
-        if ((frame.format & kFrameExtended) != 0)
-            Check(frame.extendedId <= 0x1FFFFFFF);
-        else
-            Check(frame.cobId <= 0x7FF);
+        fuzz::CheckCarriable(frame);
         Check(entry.kind == TraceKind::Received || entry.kind == TraceKind::Sent);
         std::uint8_t record[72];
         const std::size_t size = PutSocketCanRecord(frame, record);
         CanFrame back;
         Check(ReadSocketCanRecord(record, size, back));
-        Check(back.cobId == frame.cobId && back.extendedId == frame.extendedId &&
-              back.format == frame.format && back.rtr == frame.rtr && back.dlc == frame.dlc &&
-              back.data == frame.data && back.fdData == frame.fdData);
+        Check(fuzz::SameFrame(back, frame));
     }
     const std::string error = reader->Error();
     Check(error.empty() || error.find(" at byte ") != std::string::npos);

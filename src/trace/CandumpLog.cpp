@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "trace/OutputTraceWriter.h"
 #include "trace/TraceFileInput.h"
 #include "trace/TraceFileOutput.h"
 
@@ -322,10 +323,10 @@ private:
     std::string error_;
 };
 
-class CandumpWriter final : public TraceFileWriter {
+class CandumpWriter final : public OutputTraceWriter {
 public:
     CandumpWriter(std::unique_ptr<TraceFileOutput> output, std::string interfaceName)
-        : output_(std::move(output)), interfaceName_(std::move(interfaceName))
+        : OutputTraceWriter(std::move(output)), interfaceName_(std::move(interfaceName))
     {
     }
 
@@ -335,25 +336,11 @@ public:
         char line[kLineBuffer];
         char* end = PutLine(line, frame, interfaceName_);
         *end++ = '\n';
-        if (!output_->Append(std::string_view(line, static_cast<std::size_t>(end - line)))) return false;
-        ++written_;
-        return true;
+        return PutFrame(std::string_view(line, static_cast<std::size_t>(end - line)));
     }
-    bool WriteNotice(std::uint64_t, std::string_view, bool) override
-    {
-        ++skipped_;
-        return output_->Error().empty();
-    }
-    bool Commit() override { return output_->Commit(); }
-    std::string Error() const override { return output_->Error(); }
-    std::uint64_t Written() const override { return written_; }
-    std::uint64_t Skipped() const override { return skipped_; }
 
 private:
-    std::unique_ptr<TraceFileOutput> output_;
     std::string interfaceName_;
-    std::uint64_t written_ = 0;
-    std::uint64_t skipped_ = 0;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "trace/OutputTraceWriter.h"
 #include "trace/TraceFileInput.h"
 #include "trace/TraceFileOutput.h"
 
@@ -362,10 +363,10 @@ struct BlockBytes {
     }
 };
 
-class PcapngWriter final : public TraceFileWriter {
+class PcapngWriter final : public OutputTraceWriter {
 public:
     PcapngWriter(std::unique_ptr<TraceFileOutput> output, std::string interfaceName)
-        : output_(std::move(output)), interfaceName_(std::move(interfaceName))
+        : OutputTraceWriter(std::move(output)), interfaceName_(std::move(interfaceName))
     {
         if (interfaceName_.empty()) interfaceName_ = "can0";
         block_.bytes.reserve(256);
@@ -375,7 +376,7 @@ public:
         block_.U16(0);
         block_.U32(0xFFFFFFFF);
         block_.U32(0xFFFFFFFF);
-        output_->Append(block_.Finish());
+        Put(block_.Finish());
     }
 
     bool Write(const CanFrame& frame, TraceKind kind) override
@@ -395,19 +396,8 @@ public:
         const std::uint32_t flags = kind == TraceKind::Sent ? kOutbound : kInbound;
         block_.Option(kEpbFlags, &flags, 4);
         block_.U32(0);
-        if (!output_->Append(block_.Finish())) return false;
-        ++written_;
-        return true;
+        return PutFrame(block_.Finish());
     }
-    bool WriteNotice(std::uint64_t, std::string_view, bool) override
-    {
-        ++skipped_;
-        return output_->Error().empty();
-    }
-    bool Commit() override { return output_->Commit(); }
-    std::string Error() const override { return output_->Error(); }
-    std::uint64_t Written() const override { return written_; }
-    std::uint64_t Skipped() const override { return skipped_; }
 
 private:
     // The interface of a port name, declared at its first frame.
@@ -425,17 +415,14 @@ private:
         block_.Option(kIfName, shown.data(), shown.size());
         block_.Option(kIfTsResol, &kTickResolution, 1);
         block_.U32(0);
-        output_->Append(block_.Finish());
+        Put(block_.Finish());
         return last_ = static_cast<std::uint32_t>(names_.size() - 1);
     }
 
-    std::unique_ptr<TraceFileOutput> output_;
     std::string interfaceName_;
     std::vector<std::string> names_;
     std::uint32_t last_ = 0;
     BlockBytes block_;
-    std::uint64_t written_ = 0;
-    std::uint64_t skipped_ = 0;
 };
 
 }  // namespace

@@ -108,12 +108,18 @@ const QString kTraceOpenFilter = QStringLiteral(
     "Trace files (*.log *.pcap *.pcapng);;Candump logs (*.log);;Captures (*.pcap *.pcapng);;All files (*)");
 const QString kTraceSaveFilter = QStringLiteral("Candump logs (*.log);;Captures (*.pcapng)");
 
+// A candump log or a capture to read, to open or to replay.
+QString ChooseTraceFile(QWidget* owner, const QString& title)
+{
+    return QFileDialog::getOpenFileName(owner, title, QDir::homePath(), kTraceOpenFilter, nullptr,
+                                        QFileDialog::DontUseNativeDialog);
+}
+
 }  // namespace
 
 QString QtFileDialogs::ChooseTraceFileToOpen(QWidget* owner)
 {
-    return QFileDialog::getOpenFileName(owner, QStringLiteral("Open Trace File"), QDir::homePath(),
-                                        kTraceOpenFilter, nullptr, QFileDialog::DontUseNativeDialog);
+    return ChooseTraceFile(owner, QStringLiteral("Open Trace File"));
 }
 
 QString QtFileDialogs::ChooseTraceFileToSave(QWidget* owner)
@@ -124,10 +130,7 @@ QString QtFileDialogs::ChooseTraceFileToSave(QWidget* owner)
 
 QString QtFileDialogs::ChooseReplayFile(QWidget* owner)
 {
-    return QFileDialog::getOpenFileName(
-        owner, QStringLiteral("Replay Log"), QDir::homePath(),
-        QStringLiteral("CAN logs and captures (*.log *.pcap *.pcapng);;All files (*)"), nullptr,
-        QFileDialog::DontUseNativeDialog);
+    return ChooseTraceFile(owner, QStringLiteral("Replay Log"));
 }
 
 }  // namespace orvane

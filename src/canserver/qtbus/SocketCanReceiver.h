@@ -34,7 +34,7 @@ public:
     static constexpr int kDropCheckMs = 250;
     // How long frames gather before a wake on a busy bus (see ArrivalPace), at most: the time about
     // kGatherFrames take at the bus's pace, so that the socket's queue never has to hold many more.
-    static constexpr int kGatherMs = 20;
+    static constexpr int kGatherMs = 40;
     static constexpr int kGatherFrames = 64;
     // How long after a frame goes out every frame is delivered at once.
     static constexpr int kReplyWindowMs = 250;

@@ -105,6 +105,8 @@ TraceWindow::TraceWindow(QWidget* owner, FrameStore& store, std::unique_ptr<Fram
     refresh_.start(NextRefreshInterval());
     findTimer_.setInterval(0);
     connect(&findTimer_, &QTimer::timeout, this, [this] { StepFind(); });
+    // The rows take the keys first (arrows, Ctrl+C), not a filter field with its blinking cursor.
+    table_->setFocus();
     Refresh();
 }
 
@@ -263,7 +265,7 @@ void TraceWindow::Refresh()
         pendingMatches_.clear();
         if (matcher_ && runDone_) MatchNewEntries();
         if (follow_->isChecked() && model_.Rows() != before) table_->scrollToBottom();
-        // Painted now, so that its cost counts in the pace.
+        // Painted now, so that its cost counts in the refresh's (and so in the pace).
         if (model_.Rows() != before || removed > 0) table_->viewport()->repaint();
     }
     if (MatchingBehind()) {
@@ -276,6 +278,9 @@ void TraceWindow::Refresh()
                                  .arg(QString::fromStdString(recordPath_))
                                  .arg(recorder_->Written()));
     UpdateStatus();
+    // The lines below the table too.
+    status_->repaint();
+    if (recording) fileStatus_->repaint();
 }
 
 bool TraceWindow::MatchingBehind() const
