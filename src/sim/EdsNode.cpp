@@ -46,12 +46,12 @@ void EdsNode::PowerOff()
 
 void EdsNode::Boot(SimTime now, EdsResetScope scope, NodeOutput& out)
 {
-    state_ = EdsNodeState::kInitialising;
+    state_ = NmtState::kInitialising;
     dictionary_.Reset(scope);
     sdo_.Reset();
     toggle_ = false;
     out.Send(ErrorControl(kNmtStateBootUp));
-    state_ = EdsNodeState::kPreOperational;
+    state_ = NmtState::kPreOperational;
     ScheduleHeartbeat(now);
 }
 
@@ -74,15 +74,15 @@ void EdsNode::HandleNmt(const SimFrame& frame, SimTime now, NodeOutput& out)
     if (frame.data[1] != 0 && frame.data[1] != config_.nodeId) return;
     switch (static_cast<NmtCommand>(frame.data[0])) {
         case NmtCommand::Start:
-            state_ = EdsNodeState::kOperational;
+            state_ = NmtState::kOperational;
             break;
         case NmtCommand::Stop:
             // A stopped node serves no SDO: a transfer in progress is gone without a word.
             sdo_.Reset();
-            state_ = EdsNodeState::kStopped;
+            state_ = NmtState::kStopped;
             break;
         case NmtCommand::PreOperational:
-            state_ = EdsNodeState::kPreOperational;
+            state_ = NmtState::kPreOperational;
             break;
         case NmtCommand::Reset:
             Boot(now, EdsResetScope::kAll, out);
@@ -105,7 +105,7 @@ void EdsNode::HandleGuard(NodeOutput& out)
 
 void EdsNode::HandleSdo(const SimFrame& frame, SimTime now, NodeOutput& out)
 {
-    if (state_ != EdsNodeState::kPreOperational && state_ != EdsNodeState::kOperational) return;
+    if (state_ != NmtState::kPreOperational && state_ != NmtState::kOperational) return;
     const SdoServerAnswer result = sdo_.Handle(frame, now);
     for (const SimFrame& answer : result.frames) AnswerSdo(answer, out);
     if (result.wrote && result.wrote->index == kHeartbeatTime) ScheduleHeartbeat(now);

@@ -22,18 +22,11 @@
 #include "dictionary/DeviceDescription.h"
 #include "protocol/NmtProtocol.h"
 #include "sim/EdsDictionary.h"
+#include "sim/NmtState.h"
 #include "sim/SdoServer.h"
 #include "sim/SimNode.h"
 
 namespace orvane::sim {
-
-// NMT states, valued as the heartbeat and node-guarding byte shows them.
-enum class EdsNodeState : std::uint8_t {
-    kInitialising = kNmtStateBootUp,
-    kStopped = kNmtStateStopped,
-    kOperational = kNmtStateOperational,
-    kPreOperational = kNmtStatePreOperational,
-};
 
 struct EdsNodeConfig {
     int nodeId = 1;
@@ -60,7 +53,7 @@ public:
     std::optional<SimTime> NextWake() const override;
     void Tick(SimTime now, NodeOutput& out) override;
 
-    EdsNodeState State() const { return state_; }
+    NmtState State() const { return state_; }
     const EdsDictionary& Dictionary() const { return dictionary_; }
     // What the description gave that the node could not take (see EdsDictionary::Warnings).
     const std::vector<std::string>& Warnings() const { return dictionary_.Warnings(); }
@@ -77,7 +70,7 @@ private:
     EdsNodeConfig config_;
     EdsDictionary dictionary_;
     SdoServer sdo_;
-    EdsNodeState state_ = EdsNodeState::kInitialising;
+    NmtState state_ = NmtState::kInitialising;
     bool powered_ = false;
     bool toggle_ = false;  // node guarding
     std::optional<SimTime> nextHeartbeat_;

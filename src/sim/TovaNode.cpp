@@ -41,7 +41,7 @@ void TovaNode::PowerOn(SimTime now, NodeOutput& out)
 
 void TovaNode::Boot(SimTime now, TovaParamSet reload, NodeOutput& out)
 {
-    state_ = TovaNmtState::kInitialising;
+    state_ = NmtState::kInitialising;
     od_.Reload(reload);
     sdo_.Reset();
     if (reload == TovaParamSet::kAll) exceed_.Reset();
@@ -54,19 +54,19 @@ void TovaNode::Boot(SimTime now, TovaParamSet reload, NodeOutput& out)
     bootUp.cobId = static_cast<std::uint16_t>(kCobErrorControl + config_.nodeId);
     bootUp.dlc = 1;
     out.Send(bootUp);
-    state_ = TovaNmtState::kPreOperational;
+    state_ = NmtState::kPreOperational;
     ScheduleHeartbeat(now);
     nextScan_ = now + ScanPeriod();
-    if (od_.Value(0x3200, 2) != 0) EnterState(TovaNmtState::kOperational, now);
+    if (od_.Value(0x3200, 2) != 0) EnterState(NmtState::kOperational, now);
 }
 
-void TovaNode::EnterState(TovaNmtState state, SimTime now)
+void TovaNode::EnterState(NmtState state, SimTime now)
 {
-    if (state == TovaNmtState::kOperational && state_ != TovaNmtState::kOperational) {
+    if (state == NmtState::kOperational && state_ != NmtState::kOperational) {
         pdos_.Restart(now, Inputs(now), od_);
     }
     // A stopped node serves no SDO: a transfer in progress is gone without a word.
-    if (state == TovaNmtState::kStopped) sdo_.EndTransfer();
+    if (state == NmtState::kStopped) sdo_.EndTransfer();
     state_ = state;
 }
 
@@ -77,7 +77,7 @@ void TovaNode::OnFrame(const SimFrame& frame, SimTime now, NodeOutput& out)
     if (frame.cobId == kCobNmt && !frame.rtr) {
         HandleNmt(frame, now, out);
     } else if (frame.cobId == kCobSync && !frame.rtr) {
-        if (state_ == TovaNmtState::kOperational) pdos_.OnSync(Inputs(now), od_, out);
+        if (state_ == NmtState::kOperational) pdos_.OnSync(Inputs(now), od_, out);
     } else if (frame.cobId == kCobErrorControl + id && frame.rtr) {
         HandleGuard(now, out);
     } else if (frame.cobId == kCobSdoRequest + id && !frame.rtr) {
@@ -93,13 +93,13 @@ void TovaNode::HandleNmt(const SimFrame& frame, SimTime now, NodeOutput& out)
     if (frame.data[1] != 0 && frame.data[1] != config_.nodeId) return;
     switch (static_cast<NmtCommand>(frame.data[0])) {
         case NmtCommand::Start:
-            EnterState(TovaNmtState::kOperational, now);
+            EnterState(NmtState::kOperational, now);
             break;
         case NmtCommand::Stop:
-            EnterState(TovaNmtState::kStopped, now);
+            EnterState(NmtState::kStopped, now);
             break;
         case NmtCommand::PreOperational:
-            EnterState(TovaNmtState::kPreOperational, now);
+            EnterState(NmtState::kPreOperational, now);
             break;
         case NmtCommand::Reset:
             Boot(now, TovaParamSet::kAll, out);
@@ -132,7 +132,7 @@ void TovaNode::HandleGuard(SimTime now, NodeOutput& out)
 
 void TovaNode::HandleSdo(const SimFrame& frame, SimTime now, NodeOutput& out)
 {
-    if (state_ != TovaNmtState::kPreOperational && state_ != TovaNmtState::kOperational) return;
+    if (state_ != NmtState::kPreOperational && state_ != NmtState::kOperational) return;
     const TovaFaults& faults = faults_.Faults();
     // The client's silence counts from when the server's answer is on the bus.
     sdo_.Settings().timeout = kSdoServerTimeout + faults.answerLatency;
@@ -164,7 +164,7 @@ void TovaNode::AnswerSdo(SimFrame frame, NodeOutput& out)
 
 void TovaNode::HandleRemotePdo(const SimFrame& frame, SimTime now, NodeOutput& out)
 {
-    if (state_ != TovaNmtState::kOperational || od_.Value(0x3200, 1) != 0) return;
+    if (state_ != NmtState::kOperational || od_.Value(0x3200, 1) != 0) return;
     pdos_.OnRemoteRequest(frame.cobId, Inputs(now), od_, out);
 }
 
@@ -173,12 +173,12 @@ void TovaNode::AfterWrite(std::uint16_t index, SimTime now)
     if (index == 0x1017) ScheduleHeartbeat(now);
     if (index == 0x100C || index == 0x100D) ScheduleLifeGuarding(now);
     const bool pdoSettings = (index >= 0x1800 && index <= 0x1802) || index == 0x2100;
-    if (pdoSettings && state_ == TovaNmtState::kOperational) pdos_.Restart(now, Inputs(now), od_);
+    if (pdoSettings && state_ == NmtState::kOperational) pdos_.Restart(now, Inputs(now), od_);
 }
 
 std::optional<SimTime> TovaNode::NextWake() const
 {
-    if (!Hears() || state_ == TovaNmtState::kInitialising) return std::nullopt;
+    if (!Hears() || state_ == NmtState::kInitialising) return std::nullopt;
     std::optional<SimTime> next;
     auto consider = [&next](const std::optional<SimTime>& t) {
         if (t && (!next || *t < *next)) next = t;
@@ -187,13 +187,13 @@ std::optional<SimTime> TovaNode::NextWake() const
     consider(nextHeartbeat_);
     consider(lifeDeadline_);
     consider(sdo_.Deadline());
-    if (state_ == TovaNmtState::kOperational) consider(pdos_.NextTimer());
+    if (state_ == NmtState::kOperational) consider(pdos_.NextTimer());
     return next;
 }
 
 void TovaNode::Tick(SimTime now, NodeOutput& out)
 {
-    if (!Hears() || state_ == TovaNmtState::kInitialising) return;
+    if (!Hears() || state_ == NmtState::kInitialising) return;
     if (nextScan_ && now >= *nextScan_) {
         Scan(now, out);
         nextScan_ = now + ScanPeriod();
@@ -208,7 +208,7 @@ void TovaNode::Tick(SimTime now, NodeOutput& out)
     }
     CheckLifeGuarding(now, out);
     for (const SimFrame& abort : sdo_.Tick(now)) AnswerSdo(abort, out);
-    if (state_ == TovaNmtState::kOperational) pdos_.OnTimers(now, Inputs(now), od_, out);
+    if (state_ == NmtState::kOperational) pdos_.OnTimers(now, Inputs(now), od_, out);
 }
 
 void TovaNode::Scan(SimTime now, NodeOutput& out)
@@ -216,7 +216,7 @@ void TovaNode::Scan(SimTime now, NodeOutput& out)
     ReportBrokenChannels(out);
     const TovaInputs in = Inputs(now);
     const auto left = exceed_.Update(in.analog, od_);
-    if (state_ == TovaNmtState::kOperational) pdos_.OnScan(in, left, od_, out);
+    if (state_ == NmtState::kOperational) pdos_.OnScan(in, left, od_, out);
 }
 
 void TovaNode::CheckLifeGuarding(SimTime now, NodeOutput& out)

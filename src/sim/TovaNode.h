@@ -21,11 +21,11 @@
 #include <optional>
 #include <set>
 
+#include "sim/NmtState.h"
 #include "sim/SimNode.h"
 #include "sim/TovaConfig.h"
 #include "sim/TovaExceedMonitor.h"
 #include "sim/TovaFaultInjector.h"
-#include "sim/TovaNmtState.h"
 #include "sim/TovaObjectDictionary.h"
 #include "sim/TovaSdoServer.h"
 #include "sim/TovaSignals.h"
@@ -47,14 +47,14 @@ public:
     std::optional<SimTime> NextWake() const override;
     void Tick(SimTime now, NodeOutput& out) override;
 
-    TovaNmtState State() const { return state_; }
+    NmtState State() const { return state_; }
     // What the inputs read at a moment, as the node converts them with its current settings.
     TovaInputs Inputs(SimTime now) const;
     TovaFaults& Faults() { return faults_.Faults(); }
 
 private:
     void Boot(SimTime now, TovaParamSet reload, NodeOutput& out);
-    void EnterState(TovaNmtState state, SimTime now);
+    void EnterState(NmtState state, SimTime now);
     void HandleNmt(const SimFrame& frame, SimTime now, NodeOutput& out);
     void HandleGuard(SimTime now, NodeOutput& out);
     void HandleSdo(const SimFrame& frame, SimTime now, NodeOutput& out);
@@ -79,7 +79,7 @@ private:
     TovaTransmitPdos pdos_;
     TovaExceedMonitor exceed_;
     TovaFaultInjector faults_;
-    TovaNmtState state_ = TovaNmtState::kInitialising;
+    NmtState state_ = NmtState::kInitialising;
     bool powered_ = false;
     bool toggle_ = false;
     bool lifeGuardFailed_ = false;

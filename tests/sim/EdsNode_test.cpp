@@ -504,7 +504,7 @@ TEST(EdsNode, NmtStatesHeartbeatAndGuarding)
 {
     EdsHarness h(Describe(kFixture, "generic.eds"));
     EXPECT_EQ(h.out.Frames(), (std::vector<SimFrame>{Data(0x709, {0x00})}));  // boot-up on power-on
-    EXPECT_EQ(h.node.State(), EdsNodeState::kPreOperational);
+    EXPECT_EQ(h.node.State(), NmtState::kPreOperational);
     EXPECT_FALSE(h.node.NextWake());  // heartbeat 0: nothing timed
 
     ASSERT_EQ(h.Download(0x1017, 0, Le(100, 2)), 0u);
@@ -512,14 +512,14 @@ TEST(EdsNode, NmtStatesHeartbeatAndGuarding)
     EXPECT_EQ(pre, (std::vector<SimFrame>{Data(0x709, {0x7F}), Data(0x709, {0x7F})}));
 
     h.Deliver(Nmt(0x01, 0));
-    EXPECT_EQ(h.node.State(), EdsNodeState::kOperational);
+    EXPECT_EQ(h.node.State(), NmtState::kOperational);
     EXPECT_EQ(OnCob(h.RunUntil(h.now + std::chrono::milliseconds(100)), 0x709),
               (std::vector<SimFrame>{Data(0x709, {0x05})}));
 
     // Stopped: no SDO answer, a transfer in progress gone; heartbeat and guarding go on.
     ASSERT_EQ(h.Answer(orvane::test::SdoBytes(0x40, 0x1008, 0)).data[0], 0x41);
     h.Deliver(Nmt(0x02, kNode));
-    EXPECT_EQ(h.node.State(), EdsNodeState::kStopped);
+    EXPECT_EQ(h.node.State(), NmtState::kStopped);
     EXPECT_TRUE(h.Deliver(Sdo(kNode, 0x60, 0, 0)).empty());
     EXPECT_TRUE(h.Deliver(Sdo(kNode, 0x40, 0x1000, 0)).empty());
     EXPECT_EQ(OnCob(h.RunUntil(h.now + std::chrono::milliseconds(100)), 0x709),
@@ -528,7 +528,7 @@ TEST(EdsNode, NmtStatesHeartbeatAndGuarding)
     EXPECT_EQ(h.Deliver(Remote(0x709)), (std::vector<SimFrame>{Data(0x709, {0x84})}));
 
     h.Deliver(Nmt(0x80, kNode));
-    EXPECT_EQ(h.node.State(), EdsNodeState::kPreOperational);
+    EXPECT_EQ(h.node.State(), NmtState::kPreOperational);
     EXPECT_EQ(h.Upload(0x1000, 0).bytes, Le(0x00020192, 4));
 
     // Powered off: silent, nothing timed; on again: boot-up with the defaults (heartbeat off).

@@ -12,26 +12,26 @@ TEST(TovaNodeNmtTest, PowerOnSendsBootUpAndEntersPreOperational)
 {
     TovaNode node(TovaConfig{});
     RecordingOutput out;
-    EXPECT_EQ(node.State(), TovaNmtState::kInitialising);
+    EXPECT_EQ(node.State(), NmtState::kInitialising);
     node.OnFrame(Sdo(5, 0x40, 0x1000, 0), SimTime{0}, out);  // not powered yet: deaf
     EXPECT_TRUE(out.sent.empty());
     node.PowerOn(SimTime{0}, out);
     EXPECT_EQ(out.Frames(), std::vector<SimFrame>{kBootUp});
     EXPECT_EQ(out.sent[0].delay, SimTime{0});
-    EXPECT_EQ(node.State(), TovaNmtState::kPreOperational);
+    EXPECT_EQ(node.State(), NmtState::kPreOperational);
 }
 
 struct NmtStep {
     SimFrame frame;
-    TovaNmtState expected;
+    NmtState expected;
     bool bootUp;
 };
 
 TEST(TovaNodeNmtTest, CommandsMoveTheStateMachine)
 {
-    constexpr auto kPre = TovaNmtState::kPreOperational;
-    constexpr auto kOp = TovaNmtState::kOperational;
-    constexpr auto kStop = TovaNmtState::kStopped;
+    constexpr auto kPre = NmtState::kPreOperational;
+    constexpr auto kOp = NmtState::kOperational;
+    constexpr auto kStop = NmtState::kStopped;
     const NmtStep steps[] = {
         {Nmt(0x01, 5), kOp, false},         // start, addressed
         {Nmt(0x02, 6), kOp, false},         // another node's stop
@@ -154,7 +154,7 @@ TEST(TovaNodeNmtTest, AutoStartGoesOperationalAfterBootUp)
     ASSERT_TRUE(h.Write(0x3200, 2, 1));
     ASSERT_TRUE(h.Write(0x1010, 1, 0x65766173));
     EXPECT_EQ(h.Deliver(Nmt(0x81, 5)), std::vector<SimFrame>{kBootUp});
-    EXPECT_EQ(h.node.State(), TovaNmtState::kOperational);
+    EXPECT_EQ(h.node.State(), NmtState::kOperational);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// NMT states of the simulated TOVA node, valued as the node-guarding and heartbeat byte shows them.
+// NMT states of the simulated nodes (TOVA and EDS), valued as the node-guarding and heartbeat byte
+// shows them.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,7 @@
 
 namespace orvane::sim {
 
-enum class TovaNmtState : std::uint8_t {
+enum class NmtState : std::uint8_t {
     kInitialising = kNmtStateBootUp,
     kStopped = kNmtStateStopped,
     kOperational = kNmtStateOperational,
