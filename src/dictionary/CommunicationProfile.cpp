@@ -7,15 +7,20 @@
 #include <vector>
 
 #include "dictionary/EdsReader.h"
+#include "protocol/DataType.h"
 
 namespace orvane::dictionary {
 namespace {
 
 // The data type codes used below.
-constexpr std::uint16_t kUnsigned8 = 0x0005;
-constexpr std::uint16_t kUnsigned16 = 0x0006;
-constexpr std::uint16_t kUnsigned32 = 0x0007;
-constexpr std::uint16_t kVisibleString = 0x0009;
+constexpr std::uint16_t Code(DataType type)
+{
+    return static_cast<std::uint16_t>(type);
+}
+constexpr std::uint16_t kUnsigned8 = Code(DataType::Unsigned8);
+constexpr std::uint16_t kUnsigned16 = Code(DataType::Unsigned16);
+constexpr std::uint16_t kUnsigned32 = Code(DataType::Unsigned32);
+constexpr std::uint16_t kVisibleString = Code(DataType::VisibleString);
 
 // One sub-object (or a VAR object) as it is written into the text.
 struct Sub {
