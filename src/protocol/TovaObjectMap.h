@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "protocol/StoreRestore.h"
+
 namespace orvane::tova {
 
 // An entry: index, sub-index and value size in bytes.
@@ -36,10 +38,10 @@ inline constexpr int kVersionWithSuffix = 42;
 inline constexpr int kVersionWithSerial = 37;
 
 // Store (0x1010) and restore (0x1011) by parameter group; the value is the signature text.
-inline constexpr std::uint16_t kStoreParameters = 0x1010;
-inline constexpr std::uint16_t kRestoreDefaults = 0x1011;
-inline constexpr std::uint32_t kSaveSignature = 0x65766173;  // "save", lowest byte first
-inline constexpr std::uint32_t kLoadSignature = 0x64616F6C;  // "load"
+using orvane::kLoadSignature;
+using orvane::kRestoreDefaults;
+using orvane::kSaveSignature;
+using orvane::kStoreParameters;
 inline constexpr std::uint8_t kGroupAll = 1;
 inline constexpr std::uint8_t kGroupCommunication = 2;
 inline constexpr std::uint8_t kGroupApplication = 3;

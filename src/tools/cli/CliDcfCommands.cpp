@@ -9,6 +9,7 @@
 #include "dictionary/DcfWriter.h"
 #include "dictionary/EdsReader.h"
 #include "protocol/SdoProtocol.h"
+#include "protocol/StoreRestore.h"
 #include "tools/cli/CliCommands.h"
 #include "tools/cli/CliDictionaryRead.h"
 #include "tools/cli/CliValues.h"
@@ -17,10 +18,6 @@ namespace orvane::cli {
 
 namespace {
 
-constexpr std::uint16_t kStoreParameters = 0x1010;
-constexpr std::uint16_t kRestoreDefaults = 0x1011;
-// "save", lowest byte first.
-constexpr std::uint32_t kSaveSignature = 0x65766173;
 // ObjFlags bit 0: a tool writing the node does not write this entry.
 constexpr std::uint32_t kRefuseWriteOnDownload = 0x1;
 
