@@ -18,7 +18,7 @@ std::chrono::milliseconds RefreshPace::Interval(std::chrono::nanoseconds now)
     const double share = static_cast<double>(spent_.count()) / static_cast<double>(wall.count());
     windowStart_ = now;
     spent_ = {};
-    const double next = static_cast<double>(interval_.count()) * std::sqrt(std::max(share, 0.0) / kBudget);
+    const double next = static_cast<double>(interval_.count()) * std::sqrt(share / kBudget);
     interval_ = std::chrono::milliseconds(static_cast<std::int64_t>(
         std::clamp(next, static_cast<double>(kSteady.count()), static_cast<double>(kSlowest.count()))));
     return interval_;

@@ -240,12 +240,15 @@ void TraceWindow::closeEvent(QCloseEvent* event)
 
 // --- Refresh ----------------------------------------------------------------
 
-void TraceWindow::RefreshIfChanged()
+TraceWindow::RefreshMark TraceWindow::CurrentMark() const
 {
     const bool recording = recorder_ && !recorder_->Finished();
-    const RefreshMark mark{store_.Appended(), store_.Dropped(), recording ? recorder_->Written() : 0,
-                           recording, runDone_};
-    if (mark == seen_ && pendingMatches_.empty() && !MatchingBehind()) {
+    return {store_.Appended(), store_.Dropped(), recording ? recorder_->Written() : 0, recording, runDone_};
+}
+
+void TraceWindow::RefreshIfChanged()
+{
+    if (CurrentMark() == seen_ && pendingMatches_.empty() && !MatchingBehind()) {
         refresh_.setInterval(kIdleMs);
         return;
     }
@@ -255,8 +258,8 @@ void TraceWindow::RefreshIfChanged()
 void TraceWindow::Refresh()
 {
     const RefreshCost cost;
-    const bool recording = recorder_ && !recorder_->Finished();
-    seen_ = {store_.Appended(), store_.Dropped(), recording ? recorder_->Written() : 0, recording, runDone_};
+    seen_ = CurrentMark();
+    const bool recording = seen_.recording;
     if (!paused_) {
         const std::uint64_t before = model_.Rows();
         const std::uint64_t removed = model_.SetView(store_.Snapshot());

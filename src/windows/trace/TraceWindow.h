@@ -128,6 +128,7 @@ private:
         bool runDone = false;
         bool operator==(const RefreshMark&) const = default;
     };
+    RefreshMark CurrentMark() const;  // what a refresh would see now
     RefreshMark seen_;
 
     // The filter in force: none when every entry is shown. Entries up to scannedTo_ have been
